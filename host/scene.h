@@ -1,0 +1,114 @@
+// The stand-in's scene model: objects, lights, cameras and bones held by stable handles,
+// with item IDs derived from where each item stands.
+#ifndef PELLION2_HOST_SCENE_H
+#define PELLION2_HOST_SCENE_H
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+using ItemId = std::uint32_t;
+// Index into Scene::items; stays valid for the scene's life, across renumbering.
+using Handle = std::int32_t;
+constexpr Handle kNoItem = -1;
+
+enum class ItemType : std::int32_t { Object = 0, Light = 1, Camera = 2, Bone = 3 };
+
+struct Vec3 {
+  double x = 0.0, y = 0.0, z = 0.0;
+};
+
+// A rotation and translation: world = rot * local + pos.
+struct Frame {
+  double rot[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  Vec3 pos;
+};
+
+struct Polygon {
+  std::uint32_t type = 0;                     // four-character code, "FACE", "BONE", ...
+  std::vector<std::uint32_t> points;          // indexes into Mesh::points
+  std::map<std::uint32_t, std::string> tags;  // tag code to text, every tag type kept
+};
+
+struct Mesh {
+  std::vector<std::array<float, 3>> points;
+  std::vector<Polygon> polygons;
+};
+
+constexpr int kMaxBonesPerObject = 0x4000;
+
+struct Item {
+  ItemType type = ItemType::Object;
+  std::string name;          // 8-bit bytes, kept exactly
+  Handle parent = kNoItem;   // for a bone, none means its object
+  Vec3 position;             // local
+  Vec3 rotation;             // heading, pitch, bank in degrees
+  std::vector<double> keys;  // times of keys, in the order created
+  bool alive = true;         // false once deleted; the handle is never reused
+  std::int32_t index = 0;    // position in its list: the scene's objects, lights, cameras, or its object's bones
+
+  // objects
+  std::optional<Mesh> mesh;  // none: a null
+  std::vector<Handle> bones; // by bone index
+
+  // bones
+  Handle object = kNoItem;
+  Vec3 restPosition;
+  Vec3 restRotation;
+  double restLength = 1.0;
+  double strength = 1.0;
+  bool active = false;
+  std::optional<std::string> weightMap;
+  std::array<std::int32_t, 3> controllers{0, 0, 0}; // heading, pitch, bank
+  Handle goal = kNoItem;
+  bool fullTimeIK = false;
+};
+
+// The scene and the host state that commands act on. Every operation keeps the
+// derived IDs, the index fields and the lists consistent.
+struct Scene {
+  std::vector<Item> items;
+  std::vector<Handle> objects, lights, cameras;
+  std::vector<Handle> selection; // in selection order
+  Handle current = kNoItem;
+  bool parentInPlace = true;
+  bool autoConfirm = false;
+  std::string editMode; // "EditBones" or "EditObjects" once one was issued
+
+  // Adding items; each returns the new handle. Bones get the defaults of a scene-file bone
+  // unless the caller changes them (active is set to the given value).
+  Handle addObject(const std::string &name, std::optional<Mesh> mesh = std::nullopt);
+  Handle addLight(const std::string &name);
+  Handle addCamera(const std::string &name);
+  Handle addBone(Handle object, const std::string &name, bool active = true);
+
+  ItemId idOf(Handle h) const;            // 0 for kNoItem or a deleted item
+  Handle find(ItemId id) const;           // kNoItem for an unknown ID
+  Handle objectOf(Handle h) const;        // a bone's object; an object itself; else kNoItem
+  Frame world(Handle h) const;            // W(parent) * T(position) * R(rotation)
+  Vec3 worldPosition(Handle h) const;     // translation of world(h)
+  Vec3 tipWorldPosition(Handle bone) const; // (0, 0, restLength) in the bone's frame
+  Handle effectiveParent(Handle h) const; // the parent, or for a root bone its object
+  bool isSelected(Handle h) const;
+
+  // Deletes bones (children re-parented in place as the host does); renumbers the rest.
+  void deleteBones(const std::vector<Handle> &bones);
+};
+
+// Rotation of heading, pitch, bank in degrees: R = Ry(h) * Rx(p) * Rz(b).
+void rotationMatrix(const Vec3 &hpbDegrees, double out[3][3]);
+// The inverse: degrees from a rotation matrix.
+Vec3 decomposeRotation(const double m[3][3]);
+
+// Four-character code from text ("BONE") and back.
+std::uint32_t fourCC(const char *text);
+std::string fourCCText(std::uint32_t code);
+
+} // namespace standin
+
+#endif

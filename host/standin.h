@@ -1,0 +1,152 @@
+// The stand-in host's narrow interface: load a scene, load a module, run one
+// activation, then read the transcript, rejections, faults, call log, panel and scene.
+// Shared by the tests, the command-line tool and the Windows host.
+#ifndef PELLION2_HOST_STANDIN_H
+#define PELLION2_HOST_STANDIN_H
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/scene.h"
+#include "plugin/lwhost.h"
+
+namespace standin {
+
+// Input the stand-in refuses: a scene file, an object file or a module. The message names
+// the file and the place.
+struct InputError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// ---------------------------------------------------------------- scene files
+
+Scene loadSceneFile(const std::string &path);                           // throws InputError
+Scene parseScene(const std::string &jsonText, const std::string &path); // path for messages and "lwo"
+std::string writeScene(const Scene &scene);                             // JSON text, every field
+void saveSceneFile(const Scene &scene, const std::string &path);        // throws InputError
+
+// A scene holding one object per layer of an LWO2 file, all of them selected.
+Scene sceneFromObjectFile(const std::string &lwoPath); // throws InputError
+// The meshes of every layer of an LWO2 file, in file order, with their layer numbers
+// (as the LAYR chunk gives them) and names.
+struct ObjectLayer {
+  std::int32_t number = 0;
+  std::string name;
+  Mesh mesh;
+};
+std::vector<ObjectLayer> loadObjectFile(const std::string &lwoPath); // throws InputError
+
+// The host's own skelegon conversion ("SkelegonsToBones") on an object of the scene.
+void skelegonsToBones(Scene &scene, Handle object);
+
+// ---------------------------------------------------------------- modules
+
+// A loaded plug-in module file. Loading reads _mod_descrip, checks its signature and
+// calls its start-up; destroying calls its shutdown and unloads the file.
+class Module {
+public:
+  static std::unique_ptr<Module> load(const std::string &path); // throws InputError
+  ~Module();
+  Module(const Module &) = delete;
+  Module &operator=(const Module &) = delete;
+
+  const ModuleDescriptor &descriptor() const { return *descriptor_; }
+  // Every server of the table, in table order, up to the all-null record.
+  std::vector<const ServerRecord *> servers() const;
+  // The server of the class and name, or null.
+  const ServerRecord *findServer(const std::string &className, const std::string &name) const;
+
+private:
+  Module() = default;
+  void *handle_ = nullptr;
+  const ModuleDescriptor *descriptor_ = nullptr;
+  void *startupResult_ = nullptr;
+  std::string path_;
+};
+
+// ---------------------------------------------------------------- one activation
+
+// One step of the animator's panel script.
+struct PanelStep {
+  enum class Kind { Toggle, Set, Ok, Cancel };
+  Kind kind = Kind::Ok;
+  int control = 0;       // position of the control, from 1 (Toggle, Set)
+  std::int32_t value = 0; // Set only
+};
+
+struct RunSetup {
+  std::int32_t version = 2;                   // the interface version handed to the activation
+  std::vector<PanelStep> panelScript;         // played by the panel's open; empty ends as OK
+  std::set<std::string> withheldServices;     // these service names give null
+  bool refusePanel = false;                   // create gives null
+  bool refuseControls = false;                // addControl gives null
+  std::string serverClass = "LayoutGeneric";
+  std::string serverName = "Varn_Pellion2";
+};
+
+struct Rejection {
+  std::size_t index = 0; // position of the text in the transcript
+  std::string command;
+  std::string reason;
+};
+
+struct ControlRecord {
+  std::string typeName;
+  std::string label;          // bytes as handed over
+  std::int32_t value = 0;
+  std::vector<std::int32_t> draws; // every draw mode, in order
+  bool hasHandler = false;
+};
+
+struct PanelRecord {
+  std::string title;
+  std::vector<ControlRecord> controls;
+  int opens = 0;
+  bool destroyed = false;
+  bool globalFunWritten = false;
+};
+
+struct RunResult {
+  std::int32_t result = 0;            // what activate returned
+  std::vector<std::string> transcript; // every command text, in order
+  std::vector<Rejection> rejections;
+  std::vector<std::string> faults;     // plug-in faults: misuse of the host interface
+  std::vector<std::string> callLog;    // every call into a host record, "Record.member(args)"
+  std::vector<PanelRecord> panels;     // every panel created, in order
+};
+
+// The host: one scene and everything an activation needs. One Host may be active at a
+// time (the records are plain function pointers).
+class Host {
+public:
+  explicit Host(Scene scene);
+  ~Host();
+  Host(const Host &) = delete;
+  Host &operator=(const Host &) = delete;
+
+  // Finds the server in the module and activates it once; throws InputError when the
+  // module has no such server.
+  RunResult activate(const Module &module, const RunSetup &setup);
+
+  // Carries out one command as evaluate would (transcript, rejections); 1 done, 0 rejected.
+  std::int32_t evaluate(const std::string &command);
+
+  Scene &scene() { return scene_; }
+  const Scene &scene() const { return scene_; }
+  const RunResult &record() const { return record_; } // of the last activation (or evaluate calls)
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  Scene scene_;
+  RunResult record_;
+  friend struct HostAccess;
+};
+
+} // namespace standin
+
+#endif
