@@ -54,12 +54,12 @@ struct ServerRecord {
 
 // The one symbol a module exports, read by the host at load.
 struct ModuleDescriptor {
-  std::uint32_t sysSync;            // module signature, kModuleSignature
-  std::uint32_t sysVersion;         // module interface version, kModuleInterfaceVersion
-  std::uint32_t sysMachine;         // target machine identifier, kModuleMachine
-  void *(LWCALL *startup)(void);    // called once after load; its result goes to shutdown
-  void(LWCALL *shutdown)(void *);   // called once before unload with startup's result
-  const ServerRecord *serverDefs;   // the server table; owned by the module
+  std::uint32_t sysSync;          // module signature, kModuleSignature
+  std::uint32_t sysVersion;       // module interface version, kModuleInterfaceVersion
+  std::uint32_t sysMachine;       // target machine identifier, kModuleMachine
+  void *(LWCALL *startup)(void);  // called once after load; its result goes to shutdown
+  void(LWCALL *shutdown)(void *); // called once before unload with startup's result
+  const ServerRecord *serverDefs; // the server table; owned by the module
 };
 
 // Activation results.
@@ -144,11 +144,11 @@ typedef std::int32_t(LWCALL LWPolScanFunc)(void *data, LWPolID polygon);
 
 // A read-only view of one object's mesh; every operation takes the record first.
 struct LWMeshInfo {
-  void *priv;                                      // the host's own data
-  void(LWCALL *destroy)(LWMeshInfo *mesh);         // frees the record and the texts it handed out
-  LWUnusedFunc numPoints;                          // point count (unused)
-  LWUnusedFunc numPolygons;                        // polygon count (unused)
-  LWUnusedFunc scanPoints;                         // walks the points (unused)
+  void *priv;                              // the host's own data
+  void(LWCALL *destroy)(LWMeshInfo *mesh); // frees the record and the texts it handed out
+  LWUnusedFunc numPoints;                  // point count (unused)
+  LWUnusedFunc numPolygons;                // polygon count (unused)
+  LWUnusedFunc scanPoints;                 // walks the points (unused)
   // Calls the callback for each polygon in order until it returns non-zero; gives that value.
   std::int32_t(LWCALL *scanPolys)(LWMeshInfo *mesh, LWPolScanFunc *callback, void *data);
   // Fills out[3] with the point's base (rest) position.
@@ -191,8 +191,8 @@ constexpr const char *LWINTERFACEINFO_GLOBAL = "LW Interface Info 3";
 constexpr std::uint32_t LWITEMF_SELECTED = 1u;
 
 struct LWInterfaceInfo {
-  double curTime;            // the current time in seconds
-  const LWItemID *selItems;  // selected items in selection order, ended by 0; owned by the host
+  double curTime;           // the current time in seconds
+  const LWItemID *selItems; // selected items in selection order, ended by 0; owned by the host
   // The item's interface flags; bit 0 means selected.
   std::uint32_t(LWCALL *itemFlags)(LWItemID item);
   LWUnusedFunc previewStart; // preview range (unused)

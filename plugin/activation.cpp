@@ -1,0 +1,46 @@
+#include "plugin/activation.h"
+
+#include "options/options_panel.h"
+#include "options/rig_options.h"
+#include "plugin/host_services.h"
+#include "rig/run_rig.h"
+
+std::int32_t runActivation(GlobalFunc *global, void *local) {
+  hostServices.layoutGeneric = static_cast<LWLayoutGeneric *>(local);
+  hostServices.itemInfo = static_cast<LWItemInfo *>(global(LWITEMINFO_GLOBAL, 0));
+  hostServices.objectInfo = static_cast<LWObjectInfo *>(global(LWOBJECTINFO_GLOBAL, 0));
+  hostServices.interfaceInfo = static_cast<LWInterfaceInfo *>(global(LWINTERFACEINFO_GLOBAL, 0));
+  hostServices.panelFuncs = static_cast<LWPanelFuncs *>(global(LWPANELFUNCS_GLOBAL, 0));
+
+  // Every later step relies on all four records; without one there is nothing safe to do.
+  if (hostServices.itemInfo == nullptr || hostServices.objectInfo == nullptr ||
+      hostServices.interfaceInfo == nullptr || hostServices.panelFuncs == nullptr) {
+    return AFUNC_BADGLOBAL;
+  }
+
+  if (!OptionsPanel::build(hostServices.panelFuncs, global)) {
+    return AFUNC_OK;
+  }
+  // The panel is handed back whatever happens in between.
+  try {
+    if (OptionsPanel::edit(rigOptions)) {
+      runRig();
+    }
+  } catch (...) {
+  }
+  OptionsPanel::release();
+  return AFUNC_OK;
+}
+
+extern "C" std::int32_t LWCALL activateServer(std::int32_t version, GlobalFunc *global, void *local,
+                                              void * /*serverData*/) {
+  if (version != kLayoutGenericVersion) {
+    return AFUNC_BADVERSION;
+  }
+  // No exception may reach the host.
+  try {
+    return runActivation(global, local);
+  } catch (...) {
+    return AFUNC_OK;
+  }
+}

@@ -1,0 +1,15 @@
+// The server's activation: version check, host services, the options panel and the run.
+#ifndef PELLION2_PLUGIN_ACTIVATION_H
+#define PELLION2_PLUGIN_ACTIVATION_H
+
+#include <cstdint>
+
+#include "plugin/lwhost.h"
+
+extern "C" std::int32_t LWCALL activateServer(std::int32_t version, GlobalFunc *global, void *local,
+                                              void *serverData);
+
+// One activation after the version check; gives the activation's result.
+std::int32_t runActivation(GlobalFunc *global, void *local);
+
+#endif

@@ -1,0 +1,36 @@
+// The one channel through which the plug-in changes the scene: Layout command texts,
+// formatted into one module-wide buffer and handed to the host's evaluate.
+#ifndef PELLION2_PLUGIN_COMMAND_CHANNEL_H
+#define PELLION2_PLUGIN_COMMAND_CHANNEL_H
+
+#include <cstdarg>
+#include <cstddef>
+
+// 255 characters of text and the terminating null.
+constexpr std::size_t kCommandBufferSize = 256;
+
+extern char commandBuffer[kCommandBufferSize];
+
+// Formats a template with exactly the conversions "%s" (text), "%08x" (32-bit item ID)
+// and "%lf" (64-bit float, six decimals, full stop, no exponent, whatever the C locale).
+// False, with out holding no usable text, when the text would not fit, a "%s" argument
+// holds a control byte (a line break would smuggle in a second command), a number is not
+// finite, or the template holds another conversion.
+bool formatCommandV(char *out, std::size_t size, const char *commandTemplate, std::va_list args);
+bool formatCommand(char *out, std::size_t size, const char *commandTemplate, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+
+// Formats into the command buffer and hands it to evaluate with the layout-generic
+// record's data member. The host's result is not looked at. False when the text could
+// not be formatted; then nothing reached the host, and the caller skips what would have
+// acted on the item this command was to make or select.
+bool issueCommand(const char *commandTemplate, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+#endif

@@ -1,0 +1,3 @@
+#include "plugin/host_services.h"
+
+HostServices hostServices = {nullptr, nullptr, nullptr, nullptr, nullptr};

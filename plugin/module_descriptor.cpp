@@ -1,0 +1,33 @@
+// The module's one export. Everything here is constant data and two trivial functions,
+// so loading and unloading the module runs nothing of the plug-in's.
+#include <cstdint>
+
+#include "plugin/activation.h"
+#include "plugin/lwhost.h"
+
+#if defined(_WIN32)
+#define PELLION2_EXPORT __declspec(dllexport)
+#else
+#define PELLION2_EXPORT __attribute__((visibility("default")))
+#endif
+
+namespace {
+
+void *LWCALL moduleStartup(void) {
+  return reinterpret_cast<void *>(static_cast<std::uintptr_t>(4));
+}
+
+void LWCALL moduleShutdown(void * /*startupResult*/) {}
+
+const ServerRecord serverTable[] = {
+    {"LayoutGeneric", "Varn_Pellion2", activateServer, nullptr},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
+} // namespace
+
+extern "C" {
+PELLION2_EXPORT ModuleDescriptor _mod_descrip = {kModuleSignature, kModuleInterfaceVersion,
+                                                 kModuleMachine,   moduleStartup,
+                                                 moduleShutdown,   serverTable};
+}

@@ -1,0 +1,64 @@
+// The bones of one object with their marks, from the bone table to goal construction.
+#ifndef PELLION2_RIG_BONE_TABLE_H
+#define PELLION2_RIG_BONE_TABLE_H
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "plugin/lwhost.h"
+
+// The instruction a bone's name carries in its last two characters.
+enum NameFlag : std::int32_t {
+  kPlainBone = 0,     // no suffix
+  kFloatingDummy = 1, // "_F"
+  kGoalWanted = 2,    // "_G"
+  kNoGoal = 3,        // "_N"
+  kInactiveBone = 4,  // "_I"
+};
+
+constexpr std::int32_t kNoEntry = -1;
+
+struct BoneEntry {
+  LWItemID item = 0;              // the bone
+  LWItemID parentItem = 0;        // the parent when it is a bone, else 0
+  LWItemID goalHolder = 0;        // the bone or its goal bone, which carries the IK goal
+  std::uint8_t needsGoal = 0;     // a goal null is to be built
+  std::uint8_t floatingDummy = 0; // cleared at the end; children move up a level
+  std::uint8_t reparentToGrandparent = 0;
+  std::uint8_t deactivate = 0; // the name carried "_I"
+  std::int32_t nameFlag = kPlainBone;
+  LWItemID goalItem = 0;               // the goal null built for the bone
+  std::int32_t parentEntry = kNoEntry; // index of the parent bone's entry
+  std::string baseName;                // the whole name, then the base name
+};
+
+struct BoneTable {
+  std::vector<BoneEntry> entries; // host order
+  // Built once per object so that no phase scans the table per entry: the entries of each
+  // parent's children, in table order (childList[childStart[e] .. childStart[e + 1])).
+  std::vector<std::int32_t> childStart;
+  std::vector<std::int32_t> childList;
+  std::unordered_map<LWItemID, std::int32_t> entryOfItem;
+};
+
+// Cuts one trailing duplicate number (a space, "(", decimal digits, ")") from the name.
+void cutDuplicateNumber(std::string &name);
+// Reads and removes a flag suffix; gives the NameFlag.
+std::int32_t takeNameFlag(std::string &name);
+
+// IK controllers on every bone of the object, then its table.
+BoneTable buildBoneTable(LWItemID object);
+// Decides goals, dummies and deactivation; renames flagged bones.
+void planGoals(BoneTable &table);
+// Builds goal bones and nulls, re-parents, deactivates, clears dummies; releases the table.
+void buildGoals(LWItemID object, BoneTable &table);
+// The goal null of one entry, parented to the entry goalParent (kNoEntry: the object).
+void addGoalNull(LWItemID object, BoneTable &table, std::int32_t entry, std::int32_t goalParent);
+// Larger item ID first: the order in which dummies are cleared.
+inline bool compareItemsDescending(const BoneEntry &a, const BoneEntry &b) {
+  return a.item > b.item;
+}
+
+#endif

@@ -1,0 +1,98 @@
+#include <cmath>
+
+#include "plugin/command_channel.h"
+#include "plugin/host_services.h"
+#include "rig/skelegon_table.h"
+
+namespace {
+
+// Bone IDs carry the index in 14 bits; beyond them the predicted numbering runs out.
+constexpr std::int32_t kMaxPredictedBones = 0x4000;
+
+// Adds the entry's bone; false when the bone could not be added.
+bool addBone(const SkelegonEntry &entry) {
+  if (!issueCommand("AddBone %s", entry.partName)) {
+    return false;
+  }
+  issueCommand("BoneActive");
+  issueCommand("Position %lf %lf %lf", entry.basePos[0], entry.basePos[1], entry.basePos[2]);
+  const double length = restLength(entry);
+  issueCommand("BoneRestLength %lf", length);
+  const double dx = (entry.tipPos[0] - entry.basePos[0]) / length;
+  const double dy = (entry.tipPos[1] - entry.basePos[1]) / length;
+  const double dz = (entry.tipPos[2] - entry.basePos[2]) / length;
+  double heading = 0.0;
+  double pitch = 0.0;
+  // A zero-length skelegon has no direction; it keeps the rest rotation of a new bone.
+  if (std::isfinite(dx) && std::isfinite(dy) && std::isfinite(dz)) {
+    heading = std::atan2(dx, dz);
+    pitch = -std::asin(dy);
+  }
+  const double bank = 0.0;
+  issueCommand("Rotation %lf %lf %lf", radiansToDegrees(heading), radiansToDegrees(pitch),
+               radiansToDegrees(bank));
+  issueCommand("RecordRestPosition");
+  issueCommand("CreateKey 0");
+  if (entry.weightMapName != nullptr) {
+    issueCommand("BoneWeightMapName %s", entry.weightMapName);
+  }
+  return true;
+}
+
+} // namespace
+
+LWItemID predictBoneId(LWItemID object, std::int32_t index) {
+  return (object & 0xFFFFu) | 0x40000000u | (static_cast<LWItemID>(index) << 16);
+}
+
+double restLength(const SkelegonEntry &entry) {
+  const double ex = entry.tipPos[0] - entry.basePos[0];
+  const double ey = entry.tipPos[1] - entry.basePos[1];
+  const double ez = entry.tipPos[2] - entry.basePos[2];
+  return std::sqrt((ex * ex + ey * ey) + ez * ez);
+}
+
+double radiansToDegrees(double angle) {
+  return angle * 180.0 / 3.141592653589793;
+}
+
+void convertSkelegons(LWItemID object) {
+  MeshHolder holder{hostServices.objectInfo->meshInfo(object, 0)};
+  // Without a mesh there are no skelegons to replace the bones with: keep the bones.
+  if (holder.mesh == nullptr) {
+    return;
+  }
+  if (!scanSkelegons(holder)) {
+    releaseMeshHolder(holder);
+    return;
+  }
+  issueCommand("EditBones");
+  if (hostServices.itemInfo->first(LWI_BONE, object) != 0) {
+    issueCommand("ClearAllBones");
+  }
+
+  std::int32_t index = 0;
+  for (std::int32_t k = 0; k < orderLength && index < kMaxPredictedBones; ++k) {
+    SkelegonEntry &entry = skelegonTable[skelegonOrder[k]];
+    if (addBone(entry)) {
+      entry.boneId = predictBoneId(object, index++);
+    }
+  }
+
+  // A bone whose own or whose parent's bone was not made stays a child of the object.
+  for (std::int32_t k = 0; k < orderLength; ++k) {
+    const SkelegonEntry &entry = skelegonTable[skelegonOrder[k]];
+    if (entry.boneId == 0 || entry.parentEntry < 0) {
+      continue;
+    }
+    const LWItemID parentBone = skelegonTable[entry.parentEntry].boneId;
+    if (parentBone == 0) {
+      continue;
+    }
+    issueCommand("SelectItem %08x", entry.boneId);
+    issueCommand("ParentItem %08x", parentBone);
+  }
+
+  releaseSkelegons();
+  releaseMeshHolder(holder);
+}

@@ -1,0 +1,51 @@
+#include "options/rig_options.h"
+#include "plugin/command_channel.h"
+#include "rig/bone_table.h"
+
+void planGoals(BoneTable &table) {
+  issueCommand("EditBones");
+  const auto size = static_cast<std::int32_t>(table.entries.size());
+  for (std::int32_t e = 0; e < size; ++e) {
+    BoneEntry &entry = table.entries[e];
+    const std::int32_t *childBegin = table.childList.data() + table.childStart[e];
+    const std::int32_t *childEnd = table.childList.data() + table.childStart[e + 1];
+
+    // A chain end: no child carries the same base name.
+    if (rigOptions.goalAtEachTip != 0) {
+      bool chainEnd = true;
+      for (const std::int32_t *child = childBegin; child != childEnd; ++child) {
+        if (table.entries[*child].baseName == entry.baseName) {
+          chainEnd = false;
+        }
+      }
+      if (chainEnd) {
+        entry.needsGoal = 1;
+      }
+    }
+    if (rigOptions.floatingDummies != 0 && entry.nameFlag == kFloatingDummy &&
+        entry.parentEntry != kNoEntry) {
+      entry.floatingDummy = 1;
+      for (const std::int32_t *child = childBegin; child != childEnd; ++child) {
+        table.entries[*child].reparentToGrandparent = 1;
+      }
+    }
+    if (rigOptions.goalAtEachTip != 0 && entry.nameFlag == kGoalWanted) {
+      entry.needsGoal = 1;
+    }
+    if (entry.nameFlag == kNoGoal) {
+      entry.needsGoal = 0;
+    }
+    if (entry.nameFlag == kInactiveBone) {
+      entry.deactivate = 1;
+      entry.needsGoal = 0;
+    }
+    if (entry.floatingDummy != 0) {
+      entry.needsGoal = 0;
+    }
+    if (rigOptions.stripNameFlags != 0 && entry.nameFlag != kPlainBone) {
+      issueCommand("SelectItem %08x", entry.item);
+      // A name the channel cannot carry is kept; the selection above is harmless.
+      issueCommand("Rename %s", entry.baseName.c_str());
+    }
+  }
+}

@@ -1,0 +1,53 @@
+// The skelegons of one object: two-point "BONE" polygons read from its mesh, linked to
+// their parents and listed parent first.
+#ifndef PELLION2_RIG_SKELEGON_TABLE_H
+#define PELLION2_RIG_SKELEGON_TABLE_H
+
+#include <cstdint>
+
+#include "plugin/lwhost.h"
+
+struct SkelegonEntry {
+  LWPolID polygon = 0;
+  LWPntID basePoint = 0; // vertex 0
+  LWPntID tipPoint = 0;  // vertex 1
+  double basePos[3] = {0.0, 0.0, 0.0};
+  double tipPos[3] = {0.0, 0.0, 0.0};
+  std::int32_t parentEntry = -1;       // index in the skelegon table, -1 for none
+  LWItemID boneId = 0;                 // predicted ID of the bone made from it; 0: none made
+  const char *partName = "";           // the "PART" tag; the mesh record owns the text
+  const char *weightMapName = nullptr; // the "BNWT" tag, or none
+};
+
+// Owns one object's mesh record for the whole skelegon stage: the entries' texts are its.
+struct MeshHolder {
+  LWMeshInfo *mesh;
+};
+
+// The stage's state, one object at a time. The scan callbacks get only the MeshHolder and
+// reach the rest here.
+extern std::int32_t skelegonCount;
+extern std::int32_t fillIndex;
+extern SkelegonEntry *skelegonTable; // skelegonCount entries, scan order
+extern std::int32_t *skelegonOrder;  // indexes into the table, parents first
+extern std::int32_t orderLength;     // entries placed in the order
+
+// The most skelegons the stage takes from one mesh; every one of them can be placed.
+bool scanSkelegons(MeshHolder &holder);
+std::int32_t LWCALL countSkelegon(void *data, LWPolID polygon);
+std::int32_t LWCALL fillSkelegon(void *data, LWPolID polygon);
+void linkSkelegons();
+// Lists the entries parent first: roots in scan order, each followed depth first by its
+// descendants. Skelegons on a closed loop of links follow, each loop broken at its member
+// first in scan order.
+void orderSkelegons();
+void releaseSkelegons();
+void releaseMeshHolder(MeshHolder &holder);
+
+// The plug-in's own conversion of an object's skelegons into bones.
+void convertSkelegons(LWItemID object);
+LWItemID predictBoneId(LWItemID object, std::int32_t index);
+double restLength(const SkelegonEntry &entry);
+double radiansToDegrees(double angle);
+
+#endif

@@ -1,0 +1,11 @@
+#include "tests/support/paths.h"
+
+#include <fstream>
+#include <sstream>
+
+std::string testpaths::readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
