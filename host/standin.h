@@ -39,6 +39,11 @@ struct ObjectLayer {
   Mesh mesh;
 };
 std::vector<ObjectLayer> loadObjectFile(const std::string &lwoPath); // throws InputError
+// An LWO2 file's bytes holding the layers: TAGS, then per layer LAYR, PNTS, and a POLS chunk
+// per run of polygons of one type, each followed by a PTAG chunk per tag type in the run.
+// Throws InputError for what the format cannot hold (a zero byte in a text, a polygon of
+// more than 1023 points, a layer number above 65535).
+std::string writeObjectFile(const std::vector<ObjectLayer> &layers);
 
 // The host's own skelegon conversion ("SkelegonsToBones") on an object of the scene.
 void skelegonsToBones(Scene &scene, Handle object);
@@ -55,6 +60,7 @@ public:
   Module &operator=(const Module &) = delete;
 
   const ModuleDescriptor &descriptor() const { return *descriptor_; }
+  const std::string &path() const { return path_; }
   // Every server of the table, in table order, up to the all-null record.
   std::vector<const ServerRecord *> servers() const;
   // The server of the class and name, or null.
@@ -100,6 +106,8 @@ struct ControlRecord {
   std::int32_t value = 0;
   std::vector<std::int32_t> draws; // every draw mode, in order
   bool hasHandler = false;
+  bool hasUserData = false;   // tag 16 was set
+  std::uintptr_t userData = 0; // the user data handed over with tag 16
 };
 
 struct PanelRecord {

@@ -1,0 +1,298 @@
+// LWO2 object files: real files from modelling applications, files of our own writer, and
+// broken files that must be refused with the chunk and the byte named.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/standin.h"
+#include "tests/support/file_fixtures.h"
+
+namespace {
+
+using standin::InputError;
+using standin::loadObjectFile;
+using standin::ObjectLayer;
+using standin::Polygon;
+
+constexpr std::uint32_t kBone = 0x424F4E45, kFace = 0x46414345, kPart = 0x50415254,
+                        kBnwt = 0x424E5754, kSurf = 0x53555246, kColr = 0x434F4C52;
+
+std::string shared(const char *name) {
+  return std::string(PELLION2_SHARED_DIR) + "/lwo/" + name;
+}
+
+// Big-endian pieces of hand-made files.
+std::string u2(std::uint32_t v) {
+  return {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+}
+std::string u4(std::uint32_t v) {
+  return u2(v >> 16) + u2(v & 0xFFFF);
+}
+std::string f4(float f) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  return u4(bits);
+}
+std::string chunk(const std::string &id, const std::string &body) {
+  return id + u4(static_cast<std::uint32_t>(body.size())) + body +
+         (body.size() & 1 ? std::string(1, '\0') : std::string());
+}
+std::string form(const std::string &type, const std::string &chunks) {
+  return "FORM" + u4(static_cast<std::uint32_t>(chunks.size() + 4)) + type + chunks;
+}
+std::string s0(const std::string &text) {
+  std::string s = text + '\0';
+  return s.size() & 1 ? s + '\0' : s;
+}
+std::string layr(std::uint32_t number, const std::string &name) {
+  return chunk("LAYR", u2(number) + u2(0) + std::string(12, '\0') + s0(name));
+}
+std::string pnts(int count) {
+  std::string body;
+  for (int i = 0; i < count; ++i)
+    body += f4(static_cast<float>(i)) + f4(0.5f) + f4(-1.0f);
+  return chunk("PNTS", body);
+}
+
+std::vector<ObjectLayer> readBytes(const std::string &bytes, const std::string &name = "t.lwo") {
+  fixtures::TempDir dir;
+  return loadObjectFile(dir.write(name, bytes));
+}
+
+TEST(Lwo2, ReadsBoxuv) {
+  const auto layers = loadObjectFile(shared("boxuv.lwo"));
+  ASSERT_EQ(layers.size(), 1u);
+  EXPECT_EQ(layers[0].number, 0);
+  EXPECT_EQ(layers[0].name, "");
+  EXPECT_EQ(layers[0].mesh.points.size(), 24u);
+  ASSERT_EQ(layers[0].mesh.polygons.size(), 6u);
+  for (const Polygon &p : layers[0].mesh.polygons) {
+    EXPECT_EQ(p.type, kFace);
+    EXPECT_EQ(p.points.size(), 4u);
+    EXPECT_EQ(p.tags, (std::map<std::uint32_t, std::string>{{kSurf, "boxSurface"}}));
+  }
+}
+
+TEST(Lwo2, ReadsRoomWithTwoTagTypes) {
+  const auto layers = loadObjectFile(shared("room.lwo"));
+  ASSERT_EQ(layers.size(), 1u);
+  EXPECT_EQ(layers[0].name, "Graphics");
+  ASSERT_EQ(layers[0].mesh.polygons.size(), 6u);
+  EXPECT_EQ(layers[0].mesh.polygons[5].tags,
+            (std::map<std::uint32_t, std::string>{{kColr, "DkBlu"}, {kSurf, "Default"}}));
+}
+
+TEST(Lwo2, ReadsHierarchyLayersInFileOrder) {
+  const auto layers = loadObjectFile(shared("hierarchy.lwo"));
+  ASSERT_EQ(layers.size(), 4u);
+  const std::vector<std::pair<int, std::string>> expected = {
+      {3, "ChildOfRoot0"}, {4, "RootOfHierarchy"}, {2, "GrandChildOfRoot0"}, {1, "ChildOfRoot1"}};
+  const std::vector<std::size_t> points = {8, 266, 8, 8}, polygons = {6, 288, 6, 6};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(layers[i].number, expected[i].first);
+    EXPECT_EQ(layers[i].name, expected[i].second);
+    EXPECT_EQ(layers[i].mesh.points.size(), points[i]);
+    EXPECT_EQ(layers[i].mesh.polygons.size(), polygons[i]);
+    for (const Polygon &p : layers[i].mesh.polygons)
+      for (std::uint32_t v : p.points)
+        EXPECT_LT(v, points[i]);
+  }
+  EXPECT_EQ(layers[1].mesh.polygons[0].tags.at(kSurf), "Default");
+  EXPECT_EQ(layers[3].mesh.polygons[0].tags.at(kSurf), "RedBox");
+
+  const standin::Scene s = standin::sceneFromObjectFile(shared("hierarchy.lwo"));
+  ASSERT_EQ(s.objects.size(), 4u);
+  EXPECT_EQ(s.items[s.objects[1]].name, "RootOfHierarchy");
+  EXPECT_EQ(s.items[s.objects[2]].mesh->points.size(), 8u);
+  EXPECT_EQ(s.selection, s.objects);
+}
+
+TEST(Lwo2, RefusesOtherFormatsByName) {
+  const struct {
+    const char *file;
+    const char *format;
+  } cases[] = {{"ConcavePolygon_LWOB.lwo", "LWOB"},
+               {"Cube03-ParentedLayers-PivotPoints_LWO3.lwo", "LWO3"}};
+  for (const auto &c : cases) {
+    try {
+      loadObjectFile(shared(c.file));
+      FAIL() << c.file << " accepted";
+    } catch (const InputError &e) {
+      const std::string m = e.what();
+      EXPECT_NE(m.find(c.file), std::string::npos) << m;
+      EXPECT_NE(m.find(c.format), std::string::npos) << m;
+      EXPECT_NE(m.find("not an LWO2"), std::string::npos) << m;
+    }
+  }
+}
+
+TEST(Lwo2, WriterOutputReadsBack) {
+  std::vector<ObjectLayer> layers(2);
+  layers[0].number = 7;
+  layers[0].name = "Skeleton \x83\x65";
+  layers[0].mesh.points = {{0, 0, 0}, {0, 1.5f, 0}, {0.1f, 2, -3}, {1e-30f, -0.0f, 4}};
+  layers[0].mesh.polygons = {
+      {kFace, {0, 1, 2}, {{kSurf, "Skin"}}},
+      {kBone, {0, 1}, {{kPart, "Thigh"}, {kBnwt, "Thigh"}}},
+      {kBone, {1, 2}, {{kPart, "Shin_G"}}},
+      {kFace, {1, 2, 3}, {}},
+      {kBone, {2, 3}, {{kPart, "Skin"}, {kBnwt, "Foot"}}},
+  };
+  layers[1].number = 0; // a layer with nothing in it
+  const std::string bytes = standin::writeObjectFile(layers);
+  EXPECT_EQ(bytes.size() % 2, 0u);
+  const auto back = readBytes(bytes);
+  ASSERT_EQ(back.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(back[i].number, layers[i].number);
+    EXPECT_EQ(back[i].name, layers[i].name);
+    EXPECT_EQ(back[i].mesh.points, layers[i].mesh.points);
+    ASSERT_EQ(back[i].mesh.polygons.size(), layers[i].mesh.polygons.size());
+    for (std::size_t p = 0; p < layers[i].mesh.polygons.size(); ++p) {
+      EXPECT_EQ(back[i].mesh.polygons[p].type, layers[i].mesh.polygons[p].type) << p;
+      EXPECT_EQ(back[i].mesh.polygons[p].points, layers[i].mesh.polygons[p].points) << p;
+      EXPECT_EQ(back[i].mesh.polygons[p].tags, layers[i].mesh.polygons[p].tags) << p;
+    }
+  }
+}
+
+TEST(Lwo2, LargeIndexesTakeTheLongForm) {
+  std::vector<ObjectLayer> layers(1);
+  layers[0].mesh.points.resize(0xFF05);
+  for (std::size_t i = 0; i < layers[0].mesh.points.size(); ++i)
+    layers[0].mesh.points[i] = {static_cast<float>(i), 0, 0};
+  for (std::uint32_t i = 0xFEFE; i < 0xFF04; ++i)
+    layers[0].mesh.polygons.push_back({kBone, {i, i + 1}, {{kPart, std::to_string(i)}}});
+  const auto back = readBytes(standin::writeObjectFile(layers));
+  ASSERT_EQ(back[0].mesh.polygons.size(), 6u);
+  EXPECT_EQ(back[0].mesh.polygons[5].points, (std::vector<std::uint32_t>{0xFF03, 0xFF04}));
+  EXPECT_EQ(back[0].mesh.polygons[2].tags.at(kPart), std::to_string(0xFF00));
+}
+
+TEST(Lwo2, HandMadeFilesOfUnusualShape) {
+  // Geometry before any LAYR, an odd-sized unknown chunk, two POLS in one layer whose tags
+  // each index their own chunk, and a long-form point index below 0xFF00.
+  const std::string body =
+      chunk("TAGS", s0("A") + s0("Bee")) + pnts(3) + chunk("ZZZZ", "odd") +
+      chunk("POLS", "FACE" + u2(3) + u2(0) + u2(1) + u2(2)) +
+      chunk("PTAG", "SURF" + u2(0) + u2(1)) +
+      chunk("POLS", "BONE" + u2(2) + u4(0xFF000001) + u2(2) + u2(2) + u2(0) + u2(1)) +
+      chunk("PTAG", "PART" + u2(1) + u2(0)) + layr(9, "Second") + pnts(1);
+  const auto layers = readBytes(form("LWO2", body));
+  ASSERT_EQ(layers.size(), 2u);
+  EXPECT_EQ(layers[0].number, 0);
+  EXPECT_EQ(layers[0].mesh.points.size(), 3u);
+  EXPECT_EQ(layers[0].mesh.points[2], (std::array<float, 3>{2.0f, 0.5f, -1.0f}));
+  ASSERT_EQ(layers[0].mesh.polygons.size(), 3u);
+  EXPECT_EQ(layers[0].mesh.polygons[0].tags.at(kSurf), "Bee");
+  EXPECT_EQ(layers[0].mesh.polygons[1].points, (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_TRUE(layers[0].mesh.polygons[1].tags.empty());
+  EXPECT_EQ(layers[0].mesh.polygons[2].tags.at(kPart), "A");
+  EXPECT_EQ(layers[0].mesh.polygons[2].type, kBone);
+  EXPECT_EQ(layers[1].number, 9);
+  EXPECT_EQ(layers[1].name, "Second");
+
+  // A layer without a name takes the file's base name as an object.
+  fixtures::TempDir dir;
+  const standin::Scene s =
+      standin::sceneFromObjectFile(dir.write("Robot Arm.lwo", form("LWO2", layr(0, "") + pnts(2))));
+  ASSERT_EQ(s.objects.size(), 1u);
+  EXPECT_EQ(s.items[s.objects[0]].name, "Robot Arm");
+}
+
+struct Broken {
+  const char *what;
+  std::string bytes;
+  std::vector<std::string> named; // pieces the message must hold besides the file name
+};
+
+std::vector<Broken> brokenFiles() {
+  const std::string tags = chunk("TAGS", s0("Skin"));
+  const std::string start = tags + layr(0, "L") + pnts(2); // TAGS 12..26, LAYR 26..52, PNTS 52..84
+  return {
+      {"empty", "", {"not an IFF file"}},
+      {"RIFF", "RIFF" + u4(4) + "WAVE", {"not an IFF file"}},
+      {"other FORM", form("ILBM", ""), {"not an LWO2", "'ILBM'"}},
+      {"LWOB", form("LWOB", ""), {"not an LWO2", "LWOB"}},
+      {"FORM past the end", "FORM" + u4(100) + "LWO2" + tags, {"cut short", "FORM"}},
+      {"chunk past the end",
+       form("LWO2", tags + "PNTS" + u4(24) + std::string(12, '\0')),
+       {"chunk PNTS at byte 26", "cut short"}},
+      {"half a chunk header", form("LWO2", tags + "PNT"), {"cut short", "byte 26"}},
+      {"PNTS not a multiple of 12",
+       form("LWO2", tags + chunk("PNTS", std::string(10, '\0'))),
+       {"chunk PNTS at byte 26", "multiple of 12"}},
+      {"unterminated tag",
+       form("LWO2", chunk("TAGS", "Skin")),
+       {"chunk TAGS at byte 12", "zero byte"}},
+      {"point index out of range",
+       form("LWO2", start + chunk("POLS", "FACE" + u2(3) + u2(0) + u2(1) + u2(2))),
+       {"chunk POLS at byte 84", "point index 2 is out of range", "byte 102"}},
+      {"long point index out of range",
+       form("LWO2", start + chunk("POLS", "BONE" + u2(2) + u2(0) + u4(0xFF010000))),
+       {"chunk POLS at byte 84", "point index 65536"}},
+      {"polygon cut short",
+       form("LWO2", start + chunk("POLS", "FACE" + u2(3) + u2(0) + u2(1))),
+       {"chunk POLS at byte 84", "cut short", "byte 102"}},
+      {"bad polygon type",
+       form("LWO2", start + chunk("POLS", std::string("FA\x01E", 4))),
+       {"chunk POLS at byte 84", "four-character code"}},
+      {"PTAG before POLS",
+       form("LWO2", start + chunk("PTAG", "SURF" + u2(0) + u2(0))),
+       {"chunk PTAG at byte 84", "before any POLS"}},
+      {"PTAG before the new layer's POLS",
+       form("LWO2", start + chunk("POLS", "FACE" + u2(2) + u2(0) + u2(1)) + layr(1, "M") + pnts(2) +
+                        chunk("PTAG", "SURF" + u2(0) + u2(0))),
+       {"chunk PTAG", "before any POLS"}},
+      {"polygon index out of range",
+       form("LWO2", start + chunk("POLS", "FACE" + u2(2) + u2(0) + u2(1)) +
+                        chunk("PTAG", "SURF" + u2(0) + u2(0) + u2(1) + u2(0))),
+       {"chunk PTAG at byte 102", "polygon index 1 is out of range", "byte 118"}},
+      {"tag index out of range",
+       form("LWO2", start + chunk("POLS", "FACE" + u2(2) + u2(0) + u2(1)) +
+                        chunk("PTAG", "SURF" + u2(0) + u2(1))),
+       {"chunk PTAG at byte 102", "tag index 1 is out of range", "byte 116"}},
+  };
+}
+
+TEST(Lwo2, RefusesBrokenFilesNamingChunkAndByte) {
+  fixtures::TempDir dir;
+  for (const Broken &b : brokenFiles()) {
+    SCOPED_TRACE(b.what);
+    const std::string path = dir.write("broken.lwo", b.bytes);
+    try {
+      loadObjectFile(path);
+      ADD_FAILURE() << "accepted";
+    } catch (const InputError &e) {
+      const std::string m = e.what();
+      EXPECT_EQ(m.rfind(path + ": ", 0), 0u) << m;
+      for (const std::string &piece : b.named)
+        EXPECT_NE(m.find(piece), std::string::npos) << "'" << piece << "' not in: " << m;
+    }
+  }
+  try {
+    loadObjectFile(dir.file("missing.lwo"));
+    ADD_FAILURE() << "missing file accepted";
+  } catch (const InputError &e) {
+    EXPECT_NE(std::string(e.what()).find("missing.lwo: cannot open"), std::string::npos);
+  }
+}
+
+TEST(Lwo2, WriterRefusesWhatTheFormatCannotHold) {
+  std::vector<ObjectLayer> layers(1);
+  layers[0].mesh.points = {{0, 0, 0}};
+  layers[0].mesh.polygons = {{kBone, std::vector<std::uint32_t>(1024, 0), {}}};
+  EXPECT_THROW(standin::writeObjectFile(layers), InputError);
+  layers[0].mesh.polygons = {{kBone, {0, 1}, {}}};
+  EXPECT_THROW(standin::writeObjectFile(layers), InputError);
+  layers[0].mesh.polygons = {{kBone, {0, 0}, {{kPart, std::string("a\0b", 3)}}}};
+  EXPECT_THROW(standin::writeObjectFile(layers), InputError);
+  layers[0].mesh.polygons.clear();
+  layers[0].number = 0x10000;
+  EXPECT_THROW(standin::writeObjectFile(layers), InputError);
+}
+
+} // namespace
