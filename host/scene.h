@@ -96,7 +96,12 @@ struct Scene {
   Handle effectiveParent(Handle h) const; // the parent, or for a root bone its object
   bool isSelected(Handle h) const;
 
+  // Makes parent the item's parent (kNoItem, or for a bone its object: none) and changes
+  // its local position and rotation so that its world transform stays as it was.
+  void setParentKeepingWorld(Handle h, Handle parent);
+
   // Deletes bones (children re-parented in place as the host does); renumbers the rest.
+  // Costs one pass over the scene's items, whatever the number of bones.
   void deleteBones(const std::vector<Handle> &bones);
 };
 
