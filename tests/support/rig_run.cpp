@@ -1,0 +1,142 @@
+#include "tests/support/rig_run.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/paths.h"
+
+namespace testrig {
+
+const std::vector<std::string> &optionNames() {
+  static const std::vector<std::string> names = {
+      "processSkelegons", "convertSkelegonsInPlugin", "stripNameFlags", "floatingDummies",
+      "deactivateFlagged", "goalAtEachTip", "noGoalFlag", "goalFlag",
+      "insertGoalBones", "optimizeGoalParents", "fullTimeIK"};
+  return names;
+}
+
+int panelPosition(const std::string &option) {
+  const auto &names = optionNames();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == option) {
+      return static_cast<int>(i) + 1;
+    }
+  }
+  ADD_FAILURE() << "no option " << option;
+  return 0;
+}
+
+std::unique_ptr<standin::Module> loadModule() { return standin::Module::load(testpaths::modulePath()); }
+
+std::vector<standin::PanelStep> scriptFor(const std::map<std::string, bool> &options, bool cancel) {
+  for (const auto &[name, value] : options) {
+    (void)value;
+    panelPosition(name);
+  }
+  std::vector<standin::PanelStep> script;
+  for (const std::string &name : optionNames()) {
+    const auto found = options.find(name);
+    const bool on = found == options.end() || found->second;
+    script.push_back({standin::PanelStep::Kind::Set, panelPosition(name), on ? 1 : 0});
+  }
+  script.push_back({cancel ? standin::PanelStep::Kind::Cancel : standin::PanelStep::Kind::Ok, 0, 0});
+  return script;
+}
+
+standin::RunResult runRig(standin::Host &host, const standin::Module &module,
+                          const std::map<std::string, bool> &options) {
+  standin::RunSetup setup;
+  setup.panelScript = scriptFor(options);
+  return host.activate(module, setup);
+}
+
+std::vector<standin::Handle> items(const standin::Scene &scene, const std::string &name) {
+  std::vector<standin::Handle> found;
+  for (std::size_t h = 0; h < scene.items.size(); ++h) {
+    if (scene.items[h].alive && scene.items[h].name == name) {
+      found.push_back(static_cast<standin::Handle>(h));
+    }
+  }
+  return found;
+}
+
+standin::Handle item(const standin::Scene &scene, const std::string &name, standin::ItemType type) {
+  standin::Handle result = standin::kNoItem;
+  int count = 0;
+  for (standin::Handle h : items(scene, name)) {
+    if (scene.items[static_cast<std::size_t>(h)].type == type) {
+      result = h;
+      ++count;
+    }
+  }
+  EXPECT_EQ(count, 1) << "items named \"" << name << "\"";
+  return count == 1 ? result : standin::kNoItem;
+}
+
+std::string parentName(const standin::Scene &scene, standin::Handle h) {
+  const standin::Handle parent = scene.effectiveParent(h);
+  return parent == standin::kNoItem ? "" : scene.items[static_cast<std::size_t>(parent)].name;
+}
+
+double distance(const standin::Vec3 &a, const standin::Vec3 &b) {
+  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+std::string joined(const std::vector<std::string> &lines) {
+  std::string text;
+  for (const std::string &line : lines) {
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
+std::vector<std::string> from(const std::vector<std::string> &lines, const std::string &first) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == first) {
+      return {lines.begin() + static_cast<std::ptrdiff_t>(i), lines.end()};
+    }
+  }
+  ADD_FAILURE() << "no line " << first;
+  return {};
+}
+
+std::string hex(standin::ItemId id) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", id);
+  return text;
+}
+
+standin::Scene chainScene(const std::vector<BoneSpec> &bones, const std::string &object) {
+  standin::Scene scene;
+  const standin::Handle o = scene.addObject(object);
+  std::vector<standin::Handle> made;
+  std::vector<int> fan(bones.size() + 1, 0);
+  for (const BoneSpec &spec : bones) {
+    const standin::Handle b = scene.addBone(o, spec.name);
+    standin::Item &bone = scene.items[static_cast<std::size_t>(b)];
+    bone.restLength = 1.0;
+    // Pointing up (+y): pitch -90 turns +z to +y.
+    if (spec.parent < 0) {
+      bone.parent = standin::kNoItem;
+      bone.position = {static_cast<double>(fan[0]++), 0.0, 0.0};
+      bone.rotation = {0.0, -90.0, 0.0};
+    } else {
+      bone.parent = made[static_cast<std::size_t>(spec.parent)];
+      const int sibling = fan[static_cast<std::size_t>(spec.parent) + 1]++;
+      // In the parent's frame its tip is (0, 0, 1); siblings step along the parent's x.
+      bone.position = {static_cast<double>(sibling), 0.0, 1.0};
+      bone.rotation = {0.0, 0.0, 0.0};
+    }
+    bone.restPosition = bone.position;
+    bone.restRotation = bone.rotation;
+    made.push_back(b);
+  }
+  scene.selection = {o};
+  scene.current = o;
+  return scene;
+}
+
+} // namespace testrig

@@ -1,0 +1,56 @@
+// Running the built module in the stand-in as the host would, and reading the rig back.
+#ifndef PELLION2_TESTS_SUPPORT_RIG_RUN_H
+#define PELLION2_TESTS_SUPPORT_RIG_RUN_H
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/standin.h"
+
+namespace testrig {
+
+// The eleven options by field name, in panel order, with their panel positions (from 1).
+const std::vector<std::string> &optionNames();
+int panelPosition(const std::string &option);
+
+// A fresh load of the built module (options all on).
+std::unique_ptr<standin::Module> loadModule();
+
+// A panel script that sets every option to the wanted value (all on unless named), then OK
+// or Cancel. Works whatever the loaded module remembers from earlier activations.
+std::vector<standin::PanelStep> scriptFor(const std::map<std::string, bool> &options,
+                                          bool cancel = false);
+
+// One activation with those options.
+standin::RunResult runRig(standin::Host &host, const standin::Module &module,
+                          const std::map<std::string, bool> &options = {});
+
+// The one live item of the type with that name; fails the test when there is not exactly one.
+standin::Handle item(const standin::Scene &scene, const std::string &name,
+                     standin::ItemType type = standin::ItemType::Bone);
+// Every live item with that name.
+std::vector<standin::Handle> items(const standin::Scene &scene, const std::string &name);
+// The name of the item's parent ("" for none; for a root bone its object's name).
+std::string parentName(const standin::Scene &scene, standin::Handle h);
+double distance(const standin::Vec3 &a, const standin::Vec3 &b);
+
+// Commands of a transcript as one text, a line each, for readable comparisons.
+std::string joined(const std::vector<std::string> &lines);
+// The part of a transcript from the first line equal to from (inclusive).
+std::vector<std::string> from(const std::vector<std::string> &lines, const std::string &first);
+// Item IDs written as in commands.
+std::string hex(standin::ItemId id);
+
+// A scene with one object and bones given as (name, parent index or -1), each bone one unit
+// long along +y from its parent's tip (children of one parent fan out along x), selected.
+struct BoneSpec {
+  std::string name;
+  int parent;
+};
+standin::Scene chainScene(const std::vector<BoneSpec> &bones, const std::string &object = "Rig");
+
+} // namespace testrig
+
+#endif

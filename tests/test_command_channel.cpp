@@ -1,0 +1,140 @@
+// Command texts as the channel formats them, independent of the process's C locale.
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "plugin/command_channel.h"
+#include "plugin/host_services.h"
+
+namespace {
+
+std::string position(double x, double y, double z) {
+  char text[kCommandBufferSize];
+  EXPECT_TRUE(formatCommand(text, sizeof text, "Position %lf %lf %lf", x, y, z));
+  return text;
+}
+
+std::string one(double v) {
+  char text[kCommandBufferSize];
+  EXPECT_TRUE(formatCommand(text, sizeof text, "BoneRestLength %lf", v));
+  return text;
+}
+
+TEST(CommandChannel, FixedNotationWithSixDecimals) {
+  EXPECT_EQ(position(1.5, 0, -2), "Position 1.500000 0.000000 -2.000000");
+  const struct {
+    double value;
+    const char *text;
+  } cases[] = {
+      {-0.0, "BoneRestLength 0.000000"},
+      {-1e-7, "BoneRestLength -0.000000"},
+      {1e-7, "BoneRestLength 0.000000"},
+      {0.0000006, "BoneRestLength 0.000001"}, // rounded, not cut
+      {1.4142135623730951, "BoneRestLength 1.414214"},
+      {123456789.25, "BoneRestLength 123456789.250000"}, // never exponent form
+      {1e20, "BoneRestLength 100000000000000000000.000000"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(one(c.value), c.text) << c.value;
+  }
+}
+
+TEST(CommandChannel, CommaDecimalLocaleChangesNothing) {
+  const char *before = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = before != nullptr ? before : "C";
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+      << "the de_DE.UTF-8 locale is needed (the README's set-up generates it)";
+  char check[32];
+  std::snprintf(check, sizeof check, "%.1f", 1.5);
+  EXPECT_STREQ(check, "1,5"); // the locale really is in force
+  EXPECT_EQ(position(1.5, -0.25, 1234.5), "Position 1.500000 -0.250000 1234.500000");
+  std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(CommandChannel, ItemIdsAreEightLowerCaseDigits) {
+  char text[kCommandBufferSize];
+  const struct {
+    unsigned id;
+    const char *text;
+  } cases[] = {{0x10000000u, "SelectItem 10000000"},
+               {0x00000001u, "SelectItem 00000001"},
+               {0x4002000Au, "SelectItem 4002000a"},
+               {0xFFFFFFFFu, "SelectItem ffffffff"},
+               {0u, "SelectItem 00000000"}};
+  for (const auto &c : cases) {
+    ASSERT_TRUE(formatCommand(text, sizeof text, "SelectItem %08x", c.id));
+    EXPECT_STREQ(text, c.text);
+  }
+}
+
+TEST(CommandChannel, TextsPassThroughByteForByte) {
+  char text[kCommandBufferSize];
+  ASSERT_TRUE(formatCommand(text, sizeof text, "AddBone %s", "Left Upper Arm"));
+  EXPECT_STREQ(text, "AddBone Left Upper Arm");
+  ASSERT_TRUE(formatCommand(text, sizeof text, "AddBone %s", ""));
+  EXPECT_STREQ(text, "AddBone ");
+  ASSERT_TRUE(formatCommand(text, sizeof text, "AddNull %sGoal", "\x8D\x98 x"));
+  EXPECT_STREQ(text, "AddNull \x8D\x98 xGoal");
+}
+
+TEST(CommandChannel, RefusesTextsTheHostCannotTakeSafely) {
+  char text[kCommandBufferSize];
+  // 255 characters fit; 256 do not.
+  const std::string fits(255 - 7, 'a');
+  ASSERT_TRUE(formatCommand(text, sizeof text, "Rename %s", fits.c_str()));
+  EXPECT_EQ(std::string(text).size(), 255u);
+  const std::string tooLong(255 - 6, 'a');
+  EXPECT_FALSE(formatCommand(text, sizeof text, "Rename %s", tooLong.c_str()));
+  EXPECT_STREQ(text, "");
+  // A number too large for the buffer.
+  EXPECT_FALSE(formatCommand(text, sizeof text, "Position %lf %lf %lf", 1e300, 0.0, 0.0));
+
+  const char *controlNames[] = {"Arm\nClearAllBones", "Arm\r", "\tArm", "Arm\x7F", "\x1B"};
+  for (const char *name : controlNames) {
+    EXPECT_FALSE(formatCommand(text, sizeof text, "Rename %s", name)) << name;
+  }
+  const double notFinite[] = {std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity()};
+  for (double v : notFinite) {
+    EXPECT_FALSE(formatCommand(text, sizeof text, "BoneRestLength %lf", v));
+  }
+}
+
+// A layout-generic record that records what evaluate received.
+struct Received {
+  void *data = nullptr;
+  std::string text;
+  int calls = 0;
+};
+Received received;
+int marker;
+
+std::int32_t LWCALL recordEvaluate(void *data, const char *command) {
+  received.data = data;
+  received.text = command;
+  ++received.calls;
+  return 1;
+}
+
+TEST(CommandChannel, IssueHandsTheRecordsDataToEvaluate) {
+  LWLayoutGeneric generic{};
+  generic.data = &marker;
+  generic.evaluate = recordEvaluate;
+  hostServices.layoutGeneric = &generic;
+  received = {};
+  EXPECT_TRUE(issueCommand("SelectItem %08x", 0x10000000u));
+  EXPECT_EQ(received.data, &marker);
+  EXPECT_EQ(received.text, "SelectItem 10000000");
+  EXPECT_STREQ(commandBuffer, "SelectItem 10000000");
+
+  // A refused text never reaches the host.
+  EXPECT_FALSE(issueCommand("Rename %s", "two\nlines"));
+  EXPECT_EQ(received.calls, 1);
+  hostServices.layoutGeneric = nullptr;
+}
+
+} // namespace
