@@ -1,0 +1,157 @@
+// pellion2 run SCENE|OBJECT.lwo [options] and pellion2 panel [options]: the command line.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "host/standin.h"
+#include "tools/pellion2/tool.h"
+
+namespace tool {
+
+const std::array<const char *, kOptionCount> &optionNames() {
+  static const std::array<const char *, kOptionCount> names = {
+      "processSkelegons",  "convertSkelegonsInPlugin",
+      "stripNameFlags",    "floatingDummies",
+      "deactivateFlagged", "goalAtEachTip",
+      "noGoalFlag",        "goalFlag",
+      "insertGoalBones",   "optimizeGoalParents",
+      "fullTimeIK"};
+  return names;
+}
+
+OptionRequests parseOptionRequests(const std::vector<std::string> &settings) {
+  OptionRequests requests;
+  for (const std::string &setting : settings) {
+    const std::size_t eq = setting.find('=');
+    const std::string name = setting.substr(0, eq);
+    std::size_t position = kOptionCount;
+    for (std::size_t i = 0; i < kOptionCount; ++i)
+      if (name == optionNames()[i])
+        position = i;
+    if (eq == std::string::npos)
+      throw UsageError("--set " + printable(setting) + ": expected NAME=0 or NAME=1");
+    if (position == kOptionCount) {
+      std::string known;
+      for (const char *n : optionNames())
+        known += std::string(known.empty() ? "" : ", ") + n;
+      throw UsageError("--set " + printable(setting) + ": no option named \"" + printable(name) +
+                       "\" (the options are " + known + ")");
+    }
+    const std::string value = setting.substr(eq + 1);
+    if (value != "0" && value != "1")
+      throw UsageError("--set " + printable(setting) + ": the value must be 0 or 1, not \"" +
+                       printable(value) + "\"");
+    requests[position] = value == "1" ? 1 : 0;
+  }
+  return requests;
+}
+
+namespace {
+
+// The directory of the running program, from argv[0]; a bare name is looked up on PATH.
+std::filesystem::path programDirectory(const char *argv0) {
+  namespace fs = std::filesystem;
+  const fs::path self = argv0 != nullptr ? fs::path(argv0) : fs::path();
+  std::error_code ec;
+  if (self.has_parent_path())
+    return fs::absolute(self, ec).parent_path();
+  const char *pathVariable = std::getenv("PATH");
+  const char listSeparator = fs::path::preferred_separator == '\\' ? ';' : ':';
+  std::string_view dirs = pathVariable != nullptr ? pathVariable : "";
+  while (!dirs.empty()) {
+    const std::size_t end = std::min(dirs.find(listSeparator), dirs.size());
+    const fs::path dir(std::string(dirs.substr(0, end)));
+    dirs.remove_prefix(std::min(end + 1, dirs.size()));
+    if (dir.empty())
+      continue;
+    for (const char *suffix : {"", ".exe"}) {
+      fs::path candidate = dir / self;
+      candidate += suffix;
+      if (fs::is_regular_file(candidate, ec))
+        return fs::absolute(dir, ec);
+    }
+  }
+  return fs::current_path(ec);
+}
+
+int mainOf(int argc, char **argv) {
+  useBinaryStdout();
+  const std::string defaultModule =
+      (programDirectory(argc > 0 ? argv[0] : nullptr) / "Pellion2.p").string();
+
+  CLI::App app{"Runs the Pellion2 plug-in module in the Layout stand-in."};
+  app.name("pellion2");
+  app.require_subcommand(1);
+
+  RunArgs run;
+  std::vector<std::string> runSettings;
+  std::string transcript, out;
+  CLI::App *runApp = app.add_subcommand(
+      "run", "Run the plug-in once on a scene (or an LWO2 object) with the panel's options");
+  runApp->add_option("scene", run.input, "Scene file (.json) or LWO2 object file (.lwo)")
+      ->required();
+  runApp->add_option("--module", run.module, "The plug-in module")->default_str(defaultModule);
+  runApp->add_option("--set", runSettings, "Set an option in the panel: NAME=0 or NAME=1");
+  runApp->add_flag("--cancel", run.cancel, "Press Cancel instead of OK");
+  CLI::Option *transcriptOption = runApp->add_option(
+      "--transcript", transcript, "Write the command texts, one a line, to FILE (- for stdout)");
+  CLI::Option *outOption =
+      runApp->add_option("--out", out, "Write the scene after the run to FILE");
+  runApp->add_flag("--tree", run.tree, "Print the bones of the objects worked on as trees");
+
+  PanelArgs panel;
+  std::vector<std::string> panelSettings;
+  CLI::App *panelApp =
+      app.add_subcommand("panel", "Show the options panel as the animator sees it");
+  panelApp->add_option("--module", panel.module, "The plug-in module")->default_str(defaultModule);
+  panelApp->add_option("--set", panelSettings, "Set an option in the panel: NAME=0 or NAME=1");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError &e) {
+    return app.exit(e) == 0 ? 0 : 2;
+  }
+
+  if (runApp->parsed()) {
+    if (run.module.empty())
+      run.module = defaultModule;
+    run.options = parseOptionRequests(runSettings);
+    if (*transcriptOption)
+      run.transcript = transcript;
+    if (*outOption)
+      run.out = out;
+    return runCommand(run);
+  }
+  if (panel.module.empty())
+    panel.module = defaultModule;
+  panel.options = parseOptionRequests(panelSettings);
+  return panelCommand(panel);
+}
+
+} // namespace
+} // namespace tool
+
+int main(int argc, char **argv) {
+  try {
+    return tool::mainOf(argc, argv);
+  } catch (const standin::InputError &e) {
+    std::fprintf(stderr, "pellion2: %s\n", e.what());
+    return 2;
+  } catch (const tool::UsageError &e) {
+    std::fprintf(stderr, "pellion2: %s\n", e.what());
+    return 2;
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "pellion2: error: %s\n", e.what());
+    return 1;
+  } catch (...) {
+    std::fprintf(stderr, "pellion2: error: unexpected failure\n");
+    return 1;
+  }
+}

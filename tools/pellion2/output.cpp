@@ -1,0 +1,63 @@
+// Byte-exact output: transcripts and scenes must come out the same on every system.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#ifdef _WIN32
+// The one system-specific spot of the tool: the C runtime's text mode would turn "\n"
+// into "\r\n" on standard output.
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "tools/pellion2/tool.h"
+
+namespace tool {
+
+void useBinaryStdout() {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+}
+
+std::string printable(const std::string &bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\x%02X", b);
+      text += esc;
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+void writeStdout(const std::string &bytes) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
+      std::fflush(stdout) != 0)
+    throw std::runtime_error("cannot write to standard output");
+}
+
+void writeOutput(const std::string &path, const std::string &bytes) {
+  if (path == "-") {
+    writeStdout(bytes);
+    return;
+  }
+  struct Closer {
+    void operator()(std::FILE *f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "wb"));
+  if (!file)
+    throw std::runtime_error(path + ": cannot open for writing: " + std::strerror(errno));
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+  if (std::fclose(file.release()) != 0 || !written)
+    throw std::runtime_error(path + ": cannot write the file");
+}
+
+} // namespace tool

@@ -1,0 +1,149 @@
+// pellion2 run: one activation of the module on a scene, then the transcript, the scene,
+// the bone trees or a summary.
+#include <cctype>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/standin.h"
+#include "tools/pellion2/tool.h"
+
+namespace tool {
+
+namespace {
+
+bool isObjectFile(const std::string &path) {
+  if (path.size() < 4)
+    return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char &c : ext)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".lwo";
+}
+
+// A fresh load of the module shows every option on, so only the options asked to be off
+// need a toggle; the toggles go in panel order.
+std::vector<standin::PanelStep> panelScript(const OptionRequests &options, bool cancel) {
+  std::vector<standin::PanelStep> script;
+  for (std::size_t i = 0; i < kOptionCount; ++i) {
+    const int shown = 1;
+    if (options[i] && *options[i] != shown)
+      script.push_back({standin::PanelStep::Kind::Toggle, static_cast<int>(i) + 1, 0});
+  }
+  script.push_back(
+      {cancel ? standin::PanelStep::Kind::Cancel : standin::PanelStep::Kind::Ok, 0, 0});
+  return script;
+}
+
+const char *resultName(std::int32_t result) {
+  switch (result) {
+  case 0:
+    return "ok";
+  case 1:
+    return "bad version";
+  case 2:
+    return "bad global";
+  case 3:
+    return "bad local";
+  case 4:
+    return "bad app";
+  default:
+    return "unknown";
+  }
+}
+
+std::string summary(const standin::Scene &scene, const std::vector<standin::Handle> &worked,
+                    std::size_t objectsBefore, const standin::RunResult &run, bool cancel) {
+  std::string text;
+  auto line = [&text](const std::string &s) { text += s + "\n"; };
+  if (run.result != 0)
+    line("activation result: " + std::to_string(run.result) + " (" + resultName(run.result) + ")");
+  if (run.panels.empty())
+    line("the plug-in showed no panel: nothing was run");
+  else if (cancel)
+    line("panel cancelled: nothing was run");
+
+  std::string names;
+  std::size_t bones = 0, withGoal = 0;
+  for (const standin::Handle o : worked) {
+    const standin::Item &object = scene.items[static_cast<std::size_t>(o)];
+    names += (names.empty() ? "" : ", ") + printable(object.name);
+    bones += object.bones.size();
+    for (const standin::Handle b : object.bones)
+      if (scene.items[static_cast<std::size_t>(b)].goal != standin::kNoItem)
+        ++withGoal;
+  }
+  line("objects worked on: " + std::to_string(worked.size()) +
+       (worked.empty() ? "" : " (" + names + ")"));
+  line("bones: " + std::to_string(bones));
+  line("goals made: " + std::to_string(scene.objects.size() - objectsBefore) + " goal nulls, " +
+       std::to_string(withGoal) + " bones with an IK goal");
+  line("commands issued: " + std::to_string(run.transcript.size()));
+  line("rejections: " + std::to_string(run.rejections.size()));
+  for (const standin::Rejection &r : run.rejections)
+    line("  command " + std::to_string(r.index + 1) + " \"" + printable(r.command) +
+         "\": " + printable(r.reason));
+  line("plug-in faults: " + std::to_string(run.faults.size()));
+  for (const std::string &f : run.faults)
+    line("  " + printable(f));
+  return text;
+}
+
+} // namespace
+
+int runCommand(const RunArgs &args) {
+  // Everything the run needs is read first: refused input leaves nothing run.
+  standin::Scene scene = isObjectFile(args.input) ? standin::sceneFromObjectFile(args.input)
+                                                  : standin::loadSceneFile(args.input);
+  const std::unique_ptr<standin::Module> module = standin::Module::load(args.module);
+
+  // The objects the plug-in works on: the selected objects, in selection order.
+  std::vector<standin::Handle> selectedObjects;
+  for (const standin::Handle h : scene.selection)
+    if (scene.items[static_cast<std::size_t>(h)].type == standin::ItemType::Object)
+      selectedObjects.push_back(h);
+  const std::size_t objectsBefore = scene.objects.size();
+
+  standin::Host host(std::move(scene));
+  standin::RunSetup setup;
+  setup.panelScript = panelScript(args.options, args.cancel);
+  const standin::RunResult run = host.activate(*module, setup);
+  const bool ran = run.result == 0 && !run.panels.empty() && !args.cancel;
+  const std::vector<standin::Handle> worked =
+      ran ? selectedObjects : std::vector<standin::Handle>{};
+
+  if (args.transcript) {
+    std::string text;
+    for (const std::string &command : run.transcript)
+      text += command + "\n";
+    writeOutput(*args.transcript, text);
+  }
+  if (args.out) {
+    try {
+      standin::saveSceneFile(host.scene(), *args.out);
+    } catch (const standin::InputError &e) {
+      // The run took place; a scene that cannot be written is not refused input.
+      throw std::runtime_error(e.what());
+    }
+  }
+  if (args.tree)
+    writeStdout(treeText(host.scene(), selectedObjects));
+
+  if (!args.transcript && !args.out && !args.tree) {
+    writeStdout(summary(host.scene(), worked, objectsBefore, run, args.cancel));
+  } else if (!run.rejections.empty() || !run.faults.empty()) {
+    // The summary is not printed, but what went wrong should not pass unseen.
+    std::string text = "pellion2: " + std::to_string(run.rejections.size()) +
+                       " commands rejected, " + std::to_string(run.faults.size()) +
+                       " plug-in faults\n";
+    for (const standin::Rejection &r : run.rejections)
+      text += "  rejected \"" + printable(r.command) + "\": " + printable(r.reason) + "\n";
+    for (const std::string &f : run.faults)
+      text += "  fault: " + printable(f) + "\n";
+    std::fputs(text.c_str(), stderr);
+  }
+  return 0;
+}
+
+} // namespace tool

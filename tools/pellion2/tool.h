@@ -1,0 +1,66 @@
+// The command-line host: runs the plug-in module in the stand-in on a scene, or shows its
+// options panel, and reports what happened.
+#ifndef PELLION2_TOOLS_PELLION2_TOOL_H
+#define PELLION2_TOOLS_PELLION2_TOOL_H
+
+#include <array>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/scene.h"
+
+namespace tool {
+
+// Input the tool refuses before anything is run (exit status 2), like standin::InputError.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The eleven options by field name, in panel order (position 1 first).
+constexpr std::size_t kOptionCount = 11;
+const std::array<const char *, kOptionCount> &optionNames();
+
+// The values asked for with --set NAME=0|1, by panel position; the last one named wins.
+using OptionRequests = std::array<std::optional<int>, kOptionCount>;
+OptionRequests parseOptionRequests(const std::vector<std::string> &settings); // throws UsageError
+
+struct RunArgs {
+  std::string input; // a scene file, or an LWO2 object file (".lwo")
+  std::string module;
+  OptionRequests options;
+  bool cancel = false;
+  std::optional<std::string> transcript; // a file, or "-" for standard output
+  std::optional<std::string> out;
+  bool tree = false;
+};
+int runCommand(const RunArgs &args);
+
+struct PanelArgs {
+  std::string module;
+  OptionRequests options;
+};
+int panelCommand(const PanelArgs &args);
+
+// The bones of each object as an indented tree, with the items hanging on them.
+std::string treeText(const standin::Scene &scene, const std::vector<standin::Handle> &objects);
+
+// Shift-JIS (code page 932) bytes as UTF-8: ASCII, half-width and JIS X 0208 kana, the
+// long-vowel mark and the kanji of the panel's labels; any other byte as \xNN.
+std::string decodeShiftJis(const std::string &bytes);
+
+// ---------------------------------------------------------------- output
+
+// Bytes as they are, but control bytes (below 0x20, and 0x7F) as \xNN.
+std::string printable(const std::string &bytes);
+// Writes the bytes exactly to standard output ("\n" stays "\n" on every system).
+void writeStdout(const std::string &bytes);
+// Writes the bytes exactly to a file, or to standard output for "-"; throws on failure.
+void writeOutput(const std::string &path, const std::string &bytes);
+// Makes standard output carry bytes unchanged; called once at start.
+void useBinaryStdout();
+
+} // namespace tool
+
+#endif
