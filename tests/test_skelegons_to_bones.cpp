@@ -263,3 +263,25 @@ TEST(SkelegonsToBones, LongChainStopsAtTheBoneLimit) {
 }
 
 } // namespace
+
+namespace {
+
+// The shipped skelegon character, converted, is the shipped bone character: same names and
+// parents, bases and tips in the same places (the examples give six decimals).
+TEST(SkelegonsToBones, ShippedCharactersAgree) {
+  const std::string dir = std::string(PELLION2_SOURCE_DIR) + "/examples/";
+  Scene skelegons = standin::loadSceneFile(dir + "character_skelegons.json");
+  const Scene bones = standin::loadSceneFile(dir + "character.json");
+  const Handle o = skelegons.objects[0], ob = bones.objects[0];
+  standin::skelegonsToBones(skelegons, o);
+  ASSERT_EQ(bonesAndParents(skelegons, o), bonesAndParents(bones, ob));
+  for (std::size_t k = 0; k < bones.items[ob].bones.size(); ++k) {
+    const Handle a = skelegons.items[o].bones[k], b = bones.items[ob].bones[k];
+    const std::string &name = bones.items[b].name;
+    expectNear(skelegons.worldPosition(a), bones.worldPosition(b), 1e-5, name + " base");
+    expectNear(skelegons.tipWorldPosition(a), bones.tipWorldPosition(b), 1e-5, name + " tip");
+    EXPECT_EQ(skelegons.items[a].weightMap.has_value(), true) << name;
+  }
+}
+
+} // namespace
