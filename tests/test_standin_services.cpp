@@ -1,0 +1,422 @@
+// The stand-in's service records, used from inside a real activation of the fixture
+// module, as the plug-in uses them.
+#include <algorithm>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "host/standin.h"
+#include "tests/support/standin_fixture.h"
+
+using namespace standin;
+using standinfix::FixtureModule;
+using standinfix::PluginView;
+
+namespace {
+
+bool hasFault(const RunResult &r, const std::string &part) {
+  return std::any_of(r.faults.begin(), r.faults.end(),
+                     [&](const std::string &f) { return f.find(part) != std::string::npos; });
+}
+
+std::string faults(const RunResult &r) {
+  std::string s;
+  for (const std::string &f : r.faults)
+    s += f + "\n";
+  return s;
+}
+
+// Object "Leg" with a mesh of four points, a face and two skelegons, after smallScene's items.
+Scene meshScene() {
+  Scene s = standinfix::smallScene();
+  Mesh m;
+  m.points = {{0, 0, 0}, {0, 1, 0}, {0, 2, 0.5f}, {1, 0, 0}};
+  Polygon face;
+  face.type = fourCC("FACE");
+  face.points = {0, 1, 3};
+  face.tags[fourCC("SURF")] = "Skin";
+  Polygon thigh;
+  thigh.type = fourCC("BONE");
+  thigh.points = {0, 1};
+  thigh.tags[fourCC("PART")] = "Thigh";
+  thigh.tags[fourCC("BNWT")] = "ThighWeight";
+  Polygon shin;
+  shin.type = fourCC("BONE");
+  shin.points = {1, 2};
+  shin.tags[fourCC("PART")] = "Shin_G";
+  m.polygons = {face, thigh, shin};
+  s.addObject("Leg", m); // 10000003
+  return s;
+}
+
+} // namespace
+
+TEST(StandinServices, GlobalFuncGivesTheFourRecordsByName) {
+  FixtureModule fixture;
+  Host host(standinfix::smallScene());
+  RunSetup setup;
+  setup.withheldServices = {LWOBJECTINFO_GLOBAL};
+  setup.version = 7;
+  PluginView seen;
+  void *other = reinterpret_cast<void *>(1), *itemAgain = nullptr;
+  const RunResult r = fixture.run(
+      host,
+      [&](PluginView &v) {
+        seen = v;
+        other = v.global("LW Item Info 2", 0);
+        itemAgain = v.global(LWITEMINFO_GLOBAL, 0);
+        v.result = 5;
+      },
+      setup);
+  EXPECT_EQ(r.result, 5);
+  EXPECT_EQ(seen.version, 7);
+  EXPECT_NE(seen.item, nullptr);
+  EXPECT_EQ(seen.object, nullptr); // withheld
+  EXPECT_NE(seen.iface, nullptr);
+  EXPECT_NE(seen.panel, nullptr);
+  EXPECT_EQ(other, nullptr);
+  EXPECT_EQ(itemAgain, seen.item);
+  EXPECT_EQ(seen.iface->curTime, 0.0);
+  const std::vector<std::string> expected = {
+      "GlobalFunc(\"LW Item Info 3\", 0)",      "GlobalFunc(\"LW Object Info 4\", 0)",
+      "GlobalFunc(\"LW Interface Info 3\", 0)", "GlobalFunc(\"LWPanelServices\", 0)",
+      "GlobalFunc(\"LW Item Info 2\", 0)",      "GlobalFunc(\"LW Item Info 3\", 0)"};
+  EXPECT_EQ(r.callLog, expected);
+  EXPECT_TRUE(r.faults.empty()) << faults(r);
+}
+
+TEST(StandinServices, FirstAndNextWalkInHostOrder) {
+  FixtureModule fixture;
+  Host host(standinfix::smallScene());
+  std::vector<LWItemID> objects, bones, otherBones, lights, cameras, none;
+  auto walk = [](LWItemInfo *info, std::int32_t type, LWItemID parent) {
+    std::vector<LWItemID> ids;
+    for (LWItemID id = info->first(type, parent); id != 0; id = info->next(id))
+      ids.push_back(id);
+    return ids;
+  };
+  const RunResult r = fixture.run(host, [&](PluginView &v) {
+    objects = walk(v.item, LWI_OBJECT, 0);
+    bones = walk(v.item, LWI_BONE, 0x10000000);
+    otherBones = walk(v.item, LWI_BONE, 0x10000001);
+    lights = walk(v.item, LWI_LIGHT, 0);
+    cameras = walk(v.item, LWI_CAMERA, 0);
+    for (auto [type, parent] :
+         std::vector<std::pair<std::int32_t, LWItemID>>{{LWI_BONE, 0},
+                                                        {LWI_BONE, 0x10000002},
+                                                        {LWI_BONE, 0x40000000},
+                                                        {LWI_OBJECT, 0x10000000},
+                                                        {LWI_LIGHT, 0x10000000},
+                                                        {4, 0},
+                                                        {-1, 0}})
+      if (v.item->first(type, parent) != 0)
+        none.push_back(parent);
+    EXPECT_EQ(v.item->next(0x10000009), 0u);
+  });
+  EXPECT_EQ(objects, (std::vector<LWItemID>{0x10000000, 0x10000001, 0x10000002}));
+  EXPECT_EQ(bones, (std::vector<LWItemID>{0x40000000, 0x40010000, 0x40020000}));
+  EXPECT_EQ(otherBones, (std::vector<LWItemID>{0x40000001}));
+  EXPECT_EQ(lights, (std::vector<LWItemID>{0x20000000}));
+  EXPECT_EQ(cameras, (std::vector<LWItemID>{0x30000000}));
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(r.callLog[4], "LWItemInfo.first(0, 0)");
+  EXPECT_EQ(r.callLog[5], "LWItemInfo.next(10000000)");
+  EXPECT_TRUE(r.faults.empty()) << faults(r);
+}
+
+TEST(StandinServices, ItemQueriesFollowTheCommands) {
+  FixtureModule fixture;
+  Host host(standinfix::smallScene());
+  const RunResult r = fixture.run(host, [&](PluginView &v) {
+    LWItemInfo &i = *v.item;
+    EXPECT_EQ(i.parent(0x40000000), 0x10000000u); // a root bone gives its object
+    EXPECT_EQ(i.parent(0x40020000), 0x40010000u);
+    EXPECT_EQ(i.parent(0x10000000), 0u);
+    EXPECT_EQ(i.parent(0x10000009), 0u);
+    EXPECT_EQ(i.type(0x10000002), LWI_OBJECT);
+    EXPECT_EQ(i.type(0x20000000), LWI_LIGHT);
+    EXPECT_EQ(i.type(0x30000000), LWI_CAMERA);
+    EXPECT_EQ(i.type(0x40010000), LWI_BONE);
+    EXPECT_EQ(i.type(0x40030000), -1);
+    EXPECT_EQ(i.name(0x40030000), nullptr);
+
+    // The text stays put while other items come and go, until the item is renamed.
+    const char *mid = i.name(0x40010000);
+    ASSERT_NE(mid, nullptr);
+    EXPECT_STREQ(mid, "Mid");
+    for (int n = 0; n < 50; ++n)
+      v.evaluate("AddNull n");
+    EXPECT_EQ(i.name(0x40010000), mid);
+    EXPECT_STREQ(mid, "Mid");
+    v.evaluate("SelectItem 40010000");
+    v.evaluate("Rename Knee");
+    EXPECT_STREQ(i.name(0x40010000), "Knee");
+
+    double out[3] = {9, 9, 9};
+    i.param(0x40020000, LWIP_W_POSITION, 0.0, out);
+    // Rig at (1, 2, 3) turned 90 degrees: its +z is world +x.
+    EXPECT_NEAR(out[0], 3.0, 1e-12);
+    EXPECT_NEAR(out[1], 2.0, 1e-12);
+    EXPECT_NEAR(out[2], 3.0, 1e-12);
+    v.evaluate("Position 0 1 0");
+    i.param(0x40020000, LWIP_W_POSITION, 0.0, out);
+    EXPECT_NEAR(out[0], 2.0, 1e-12);
+    EXPECT_NEAR(out[1], 3.0, 1e-12);
+    i.param(0x40020000, 1, 0.0, out);
+    EXPECT_EQ(out[0] + out[1] + out[2], 0.0);
+    i.param(0x40090000, LWIP_W_POSITION, 0.0, out);
+    EXPECT_EQ(out[0] + out[1] + out[2], 0.0);
+  });
+  EXPECT_TRUE(std::find(r.callLog.begin(), r.callLog.end(), "LWItemInfo.param(40020000, 8, 0)") !=
+              r.callLog.end());
+  EXPECT_TRUE(r.faults.empty()) << faults(r);
+}
+
+TEST(StandinServices, SelItemsAndItemFlagsFollowTheSelection) {
+  FixtureModule fixture;
+  Scene scene = standinfix::smallScene();
+  scene.selection = {scene.objects[1], scene.objects[0]};
+  Host host(std::move(scene));
+  auto selection = [](const LWInterfaceInfo *iface) {
+    std::vector<LWItemID> ids;
+    for (const LWItemID *p = iface->selItems; *p != 0; ++p)
+      ids.push_back(*p);
+    return ids;
+  };
+  const RunResult r = fixture.run(host, [&](PluginView &v) {
+    LWInterfaceInfo &in = *v.iface;
+    EXPECT_EQ(selection(&in), (std::vector<LWItemID>{0x10000001, 0x10000000}));
+    EXPECT_EQ(in.itemFlags(0x10000001) & LWITEMF_SELECTED, LWITEMF_SELECTED);
+    EXPECT_EQ(in.itemFlags(0x10000002) & LWITEMF_SELECTED, 0u);
+    v.evaluate("SelectItem 40010000");
+    v.evaluate("AddToSelection 20000000");
+    v.evaluate("AddToSelection 40010000");
+    EXPECT_EQ(selection(&in), (std::vector<LWItemID>{0x40010000, 0x20000000}));
+    EXPECT_EQ(in.itemFlags(0x40010000), LWITEMF_SELECTED);
+    EXPECT_EQ(in.itemFlags(0x10000000), 0u);
+    EXPECT_EQ(in.itemFlags(0x10000009), 0u);
+    // A goal bone just added is the only selected bone of its object.
+    v.evaluate("AddChildBone MidGoalBone");
+    LWItemID firstSelected = 0;
+    for (LWItemID b = v.item->first(LWI_BONE, 0x10000000); b != 0; b = v.item->next(b))
+      if (in.itemFlags(b) & LWITEMF_SELECTED) {
+        firstSelected = b;
+        break;
+      }
+    EXPECT_EQ(firstSelected, 0x40030000u);
+    // Many objects: selItems grows and stays ended by 0.
+    for (int n = 0; n < 300; ++n)
+      v.evaluate("AddNull n");
+    v.evaluate("SelectItem 10000000");
+    for (int n = 0; n < 300; ++n)
+      v.evaluate(("AddToSelection " + standinfix::hex(0x10000003u + n)).c_str());
+    const std::vector<LWItemID> many = selection(&in);
+    ASSERT_EQ(many.size(), 301u);
+    EXPECT_EQ(many[300], 0x1000012Eu);
+    v.evaluate("AutoConfirm 1");
+    v.evaluate("SelectItem 40010000");
+    v.evaluate("ClearSelected");
+    EXPECT_TRUE(selection(&in).empty());
+    EXPECT_EQ(in.itemFlags(0x40010000), 0u); // now Tip, not selected
+  });
+  EXPECT_TRUE(r.rejections.empty());
+  EXPECT_TRUE(r.faults.empty()) << faults(r);
+}
+
+TEST(StandinServices, EvaluateTakesTheDataMemberFirst) {
+  FixtureModule fixture;
+  Host host(standinfix::smallScene());
+  std::int32_t withRecord = -1, withData = -1;
+  const RunResult r = fixture.run(host, [&](PluginView &v) {
+    withRecord = v.generic->evaluate(v.generic, "SelectItem 40000000");
+    withData = v.generic->evaluate(v.generic->data, "SelectItem 40010000");
+  });
+  EXPECT_EQ(withRecord, 0);
+  EXPECT_EQ(withData, 1);
+  EXPECT_EQ(host.scene().current, host.scene().find(0x40010000));
+  EXPECT_EQ(r.transcript, (std::vector<std::string>{"SelectItem 40000000", "SelectItem 40010000"}));
+  ASSERT_EQ(r.rejections.size(), 1u);
+  EXPECT_EQ(r.rejections[0].index, 0u);
+  ASSERT_EQ(r.faults.size(), 1u);
+  EXPECT_NE(r.faults[0].find("the record itself"), std::string::npos) << r.faults[0];
+  EXPECT_EQ(r.callLog.back(), "LWLayoutGeneric.evaluate(data, \"SelectItem 40010000\")");
+  EXPECT_EQ(r.callLog[r.callLog.size() - 2],
+            "LWLayoutGeneric.evaluate(record, \"SelectItem 40000000\")");
+}
+
+TEST(StandinServices, MeshRecordsGiveTheMeshByIndexPlusOne) {
+  FixtureModule fixture;
+  Host host(meshScene());
+  const RunResult r = fixture.run(host, [&](PluginView &v) {
+    EXPECT_EQ(v.object->meshInfo(0x10000002, 0), nullptr); // a null
+    EXPECT_EQ(v.object->meshInfo(0x40000000, 0), nullptr); // a bone
+    EXPECT_EQ(v.object->meshInfo(0x10000009, 0), nullptr);
+    LWMeshInfo *m = v.object->meshInfo(0x10000003, 0);
+    ASSERT_NE(m, nullptr);
+    struct Scan {
+      LWMeshInfo *mesh;
+      std::vector<LWPolID> seen;
+      LWPolID stopAt = 0;
+    } scan{m, {}};
+    auto callback = [](void *data, LWPolID pol) -> std::int32_t {
+      auto *s = static_cast<Scan *>(data);
+      s->seen.push_back(pol);
+      return pol == s->stopAt ? 42 : 0;
+    };
+    EXPECT_EQ(m->scanPolys(m, callback, &scan), 0);
+    EXPECT_EQ(scan.seen, (std::vector<LWPolID>{1, 2, 3}));
+    scan.seen.clear();
+    scan.stopAt = 2;
+    EXPECT_EQ(m->scanPolys(m, callback, &scan), 42);
+    EXPECT_EQ(scan.seen, (std::vector<LWPolID>{1, 2}));
+
+    EXPECT_EQ(m->polType(m, 1), LWPOLTYPE_FACE);
+    EXPECT_EQ(m->polType(m, 3), LWPOLTYPE_BONE);
+    EXPECT_EQ(m->polSize(m, 1), 3);
+    EXPECT_EQ(m->polVertex(m, 3, 0), 2u);
+    EXPECT_EQ(m->polVertex(m, 3, 1), 3u);
+    EXPECT_EQ(m->polVertex(m, 3, 2), 0u);
+    EXPECT_EQ(m->polVertex(m, 3, -1), 0u);
+    float p[3] = {};
+    m->pntBasePos(m, 3, p);
+    EXPECT_EQ(p[0], 0.0f);
+    EXPECT_EQ(p[1], 2.0f);
+    EXPECT_EQ(p[2], 0.5f);
+    const char *part = m->polTag(m, 2, LWPTAG_PART);
+    EXPECT_STREQ(part, "Thigh");
+    EXPECT_STREQ(m->polTag(m, 2, LWPTAG_BNWT), "ThighWeight");
+    EXPECT_EQ(m->polTag(m, 3, LWPTAG_BNWT), nullptr);
+    EXPECT_STREQ(m->polTag(m, 1, LWPTAG_SURF), "Skin");
+    // The texts live as long as the record, whatever the commands do meanwhile.
+    v.evaluate("SelectItem 10000003");
+    v.evaluate("AddBone Thigh");
+    v.evaluate("Rename Other");
+    EXPECT_STREQ(part, "Thigh");
+    m->destroy(m);
+
+    // Each call gives a fresh record.
+    LWMeshInfo *again = v.object->meshInfo(0x10000003, 1);
+    EXPECT_NE(again, nullptr);
+    again->destroy(again);
+  });
+  EXPECT_TRUE(r.faults.empty()) << faults(r);
+  EXPECT_TRUE(std::find(r.callLog.begin(), r.callLog.end(), "LWMeshInfo.polTag(mesh1, 2, PART)") !=
+              r.callLog.end());
+  EXPECT_EQ(r.callLog.back(), "LWMeshInfo.destroy(mesh2)");
+}
+
+namespace {
+struct MisuseCase {
+  const char *what;
+  std::function<void(PluginView &)> body;
+  std::string fault; // part of the fault text
+};
+
+class ServiceMisuse : public testing::TestWithParam<MisuseCase> {};
+
+LWMeshInfo *legMesh(PluginView &v) {
+  return v.object->meshInfo(0x10000003, 0);
+}
+} // namespace
+
+TEST_P(ServiceMisuse, IsRecordedAsAPluginFault) {
+  FixtureModule fixture;
+  Host host(meshScene());
+  const RunResult r = fixture.run(host, GetParam().body);
+  EXPECT_TRUE(hasFault(r, GetParam().fault)) << "faults:\n" << faults(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ServiceMisuse,
+    testing::Values(
+        MisuseCase{"mesh never destroyed", [](PluginView &v) { legMesh(v); },
+                   "mesh1 of object 10000003 never destroyed"},
+        MisuseCase{"mesh used after destroy",
+                   [](PluginView &v) {
+                     LWMeshInfo *m = legMesh(v);
+                     m->destroy(m);
+                     m->polType(m, 1);
+                   },
+                   "LWMeshInfo.polType: mesh1 used after destroy"},
+        MisuseCase{"mesh destroyed twice",
+                   [](PluginView &v) {
+                     LWMeshInfo *m = legMesh(v);
+                     m->destroy(m);
+                     m->destroy(m);
+                   },
+                   "LWMeshInfo.destroy: mesh1 used after destroy"},
+        MisuseCase{"unknown polygon",
+                   [](PluginView &v) {
+                     LWMeshInfo *m = legMesh(v);
+                     m->polSize(m, 4);
+                     m->destroy(m);
+                   },
+                   "unknown polygon 4"},
+        MisuseCase{"polygon 0",
+                   [](PluginView &v) {
+                     LWMeshInfo *m = legMesh(v);
+                     m->polTag(m, 0, LWPTAG_PART);
+                     m->destroy(m);
+                   },
+                   "unknown polygon 0"},
+        MisuseCase{"unknown point",
+                   [](PluginView &v) {
+                     LWMeshInfo *m = legMesh(v);
+                     float p[3];
+                     m->pntBasePos(m, 5, p);
+                     m->destroy(m);
+                   },
+                   "unknown point 5"},
+        MisuseCase{"member not provided", [](PluginView &v) { v.item->goal(); },
+                   "LWItemInfo.goal: called"},
+        MisuseCase{"mesh member not provided",
+                   [](PluginView &v) {
+                     LWMeshInfo *m = legMesh(v);
+                     m->numPoints();
+                     m->destroy(m);
+                   },
+                   "LWMeshInfo.numPoints: called"},
+        MisuseCase{"layout member not provided", [](PluginView &v) { v.generic->execute(); },
+                   "LWLayoutGeneric.execute"},
+        MisuseCase{"null command", [](PluginView &v) { v.evaluate(nullptr); }, "null command text"},
+        MisuseCase{"evaluate with another pointer",
+                   [](PluginView &v) {
+                     int x = 0;
+                     v.generic->evaluate(&x, "EditBones");
+                   },
+                   "not the record's data member"},
+        MisuseCase{"param without output",
+                   [](PluginView &v) { v.item->param(0x10000000, 8, 0.0, nullptr); },
+                   "null output array"}),
+    [](const testing::TestParamInfo<MisuseCase> &info) {
+      std::string name;
+      for (const char *p = info.param.what; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
+
+TEST(StandinServices, NoActivationNoCalls) {
+  // A record kept past its activation does nothing and records nothing.
+  FixtureModule fixture;
+  Host host(standinfix::smallScene());
+  LWItemInfo *kept = nullptr;
+  fixture.run(host, [&](PluginView &v) { kept = v.item; });
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->first(0, 0), 0u);
+  EXPECT_EQ(host.record().callLog.size(), 4u);
+}
+
+TEST(StandinServices, ActivatingAServerTheModuleLacksIsRefused) {
+  FixtureModule fixture;
+  Host host(standinfix::smallScene());
+  RunSetup setup;
+  setup.serverName = "Nobody";
+  try {
+    host.activate(fixture.module(), setup);
+    FAIL() << "activated a missing server";
+  } catch (const InputError &e) {
+    EXPECT_NE(std::string(e.what()).find("Nobody"), std::string::npos) << e.what();
+  }
+  setup.serverName = "Fixture";
+  EXPECT_EQ(fixture.run(host, {}, setup).result, AFUNC_OK);
+}
