@@ -89,8 +89,9 @@ TEST(Panel, MasterGhostsTheFiveGoalDependentToggles) {
     const auto &draws = panel.controls[static_cast<std::size_t>(position) - 1].draws;
     const bool dependent = std::find(std::begin(kGoalDependent), std::end(kGoalDependent),
                                      position) != std::end(kGoalDependent);
-    EXPECT_EQ(draws, dependent ? std::vector<std::int32_t>{2, 1} : std::vector<std::int32_t>{})
-        << "toggle " << position;
+    const std::vector<std::int32_t> expected =
+        dependent ? std::vector<std::int32_t>{2, 1} : std::vector<std::int32_t>{};
+    EXPECT_EQ(draws, expected) << "toggle " << position;
   }
   // No other toggle draws anything.
   panel = openPanel(*module, {{Kind::Toggle, 1, 0}, {Kind::Toggle, 9, 0}, {Kind::Cancel, 0, 0}});
@@ -104,8 +105,9 @@ TEST(Panel, MasterGhostsTheFiveGoalDependentToggles) {
   for (int position = 1; position <= 11; ++position) {
     const auto &control = panel.controls[static_cast<std::size_t>(position) - 1];
     const bool dependent = position >= 7;
-    EXPECT_EQ(control.draws, dependent ? std::vector<std::int32_t>{2} : std::vector<std::int32_t>{})
-        << "toggle " << position;
+    const std::vector<std::int32_t> expected =
+        dependent ? std::vector<std::int32_t>{2} : std::vector<std::int32_t>{};
+    EXPECT_EQ(control.draws, expected) << "toggle " << position;
     EXPECT_EQ(control.value, position == kMaster ? 0 : 1) << "toggle " << position;
   }
 }
