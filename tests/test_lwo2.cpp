@@ -1,6 +1,7 @@
 // LWO2 object files: real files from modelling applications, files of our own writer, and
 // broken files that must be refused with the chunk and the byte named.
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,45 @@ TEST(Lwo2, WriterRefusesWhatTheFormatCannotHold) {
   layers[0].mesh.polygons.clear();
   layers[0].number = 0x10000;
   EXPECT_THROW(standin::writeObjectFile(layers), InputError);
+}
+
+} // namespace
+
+namespace {
+
+// Cut at every length (with the FORM size made to fit) and with bytes changed here and
+// there, a real file is read or refused with InputError, never anything worse.
+TEST(Lwo2, DamagedFilesAreReadOrRefusedCleanly) {
+  const std::string good = fixtures::readFile(shared("hierarchy.lwo"));
+  ASSERT_GT(good.size(), 12u);
+  fixtures::TempDir dir;
+  const std::string path = dir.file("damaged.lwo");
+  const auto attempt = [&](const std::string &bytes) {
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << bytes;
+    }
+    try {
+      loadObjectFile(path);
+    } catch (const InputError &) {
+    }
+  };
+  for (std::size_t n = 12; n < good.size(); n += 7) {
+    std::string cut = good.substr(0, n);
+    const std::string size = u4(static_cast<std::uint32_t>(n - 8));
+    cut.replace(4, 4, size);
+    attempt(cut);
+  }
+  std::uint32_t seed = 12345;
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes = good;
+    for (int k = 0; k < 4; ++k) {
+      seed = seed * 1664525u + 1013904223u;
+      const std::size_t at = 12 + (seed >> 8) % (bytes.size() - 12);
+      bytes[at] = static_cast<char>(seed & 0xFF);
+    }
+    attempt(bytes);
+  }
 }
 
 } // namespace
