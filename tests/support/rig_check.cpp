@@ -82,7 +82,7 @@ void expectRig(const standin::Scene &before, const standin::Scene &after,
   }
   if (expected.goalBones) {
     for (const BoneAfter &b : expected.bones) {
-      if (!b.goal.empty()) {
+      if (!b.goal.empty() && b.goalBone) {
         wantBones.push_back(b.goal + "Bone");
       }
     }
@@ -127,11 +127,11 @@ void expectRig(const standin::Scene &before, const standin::Scene &after,
     }
     standin::Handle holder = h;
     standin::Vec3 goalPlace = before.worldPosition(was);
-    if (expected.goalBones) {
+    if (expected.goalBones && want.goalBone) {
       holder = bones[expected.bones.size() +
                      static_cast<std::size_t>(std::count_if(
                          expected.bones.begin(), expected.bones.begin() + static_cast<long>(i),
-                         [](const BoneAfter &b) { return !b.goal.empty(); }))];
+                         [](const BoneAfter &b) { return !b.goal.empty() && b.goalBone; }))];
       const standin::Item &goalBone = at(after, holder);
       EXPECT_EQ(goalBone.parent, h) << what << ": goal bone's parent";
       EXPECT_EQ(goalBone.restLength, 0.0) << what << ": goal bone's rest length";

@@ -19,6 +19,7 @@ struct BoneAfter {
   bool active = true;
   std::string goal;       // the name of its goal null, "" when it has none
   std::string goalParent; // the goal null's parent after the run
+  bool goalBone = true;   // false: its goal bone could not be made, the bone holds the goal
 };
 
 struct RigExpectation {
