@@ -6,6 +6,8 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "host/portable_math.h"
+
 namespace standin {
 
 namespace {
@@ -55,8 +57,8 @@ Frame compose(const Frame &parent, const Vec3 &position, const Vec3 &rotation) {
 
 void rotationMatrix(const Vec3 &hpb, double out[3][3]) {
   const double h = hpb.x * kDegree, p = hpb.y * kDegree, b = hpb.z * kDegree;
-  const double ch = std::cos(h), sh = std::sin(h), cp = std::cos(p), sp = std::sin(p),
-               cb = std::cos(b), sb = std::sin(b);
+  const double ch = pmath::cos(h), sh = pmath::sin(h), cp = pmath::cos(p), sp = pmath::sin(p),
+               cb = pmath::cos(b), sb = pmath::sin(b);
   const double ry[3][3] = {{ch, 0, sh}, {0, 1, 0}, {-sh, 0, ch}};
   const double rx[3][3] = {{1, 0, 0}, {0, cp, -sp}, {0, sp, cp}};
   const double rz[3][3] = {{cb, -sb, 0}, {sb, cb, 0}, {0, 0, 1}};
@@ -67,14 +69,14 @@ void rotationMatrix(const Vec3 &hpb, double out[3][3]) {
 
 Vec3 decomposeRotation(const double m[3][3]) {
   const double s = std::clamp(-m[1][2], -1.0, 1.0);
-  const double p = std::asin(s);
+  const double p = pmath::asin(s);
   double h, b;
-  if (std::fabs(std::cos(p)) > 1e-12) {
-    h = std::atan2(m[0][2], m[2][2]);
-    b = std::atan2(m[1][0], m[1][1]);
+  if (std::fabs(pmath::cos(p)) > 1e-12) {
+    h = pmath::atan2(m[0][2], m[2][2]);
+    b = pmath::atan2(m[1][0], m[1][1]);
   } else {
     b = 0.0;
-    h = s > 0 ? std::atan2(m[0][1], m[0][0]) : std::atan2(-m[0][1], m[0][0]);
+    h = s > 0 ? pmath::atan2(m[0][1], m[0][0]) : pmath::atan2(-m[0][1], m[0][0]);
   }
   return {h / kDegree, p / kDegree, b / kDegree};
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/portable_math.h"
 #include "host/standin.h"
 
 namespace standin {
@@ -177,8 +178,8 @@ void skelegonsToBones(Scene &scene, Handle object) {
     Vec3 aim; // heading, pitch, bank in degrees, in the object's frame
     const double dx = ex / length, dy = ey / length, dz = ez / length;
     if (length > 0 && std::isfinite(dx) && std::isfinite(dy) && std::isfinite(dz)) {
-      aim.x = std::atan2(dx, dz) * 180.0 / std::numbers::pi;
-      aim.y = -std::asin(std::clamp(dy, -1.0, 1.0)) * 180.0 / std::numbers::pi;
+      aim.x = pmath::atan2(dx, dz) * 180.0 / std::numbers::pi;
+      aim.y = -pmath::asin(std::clamp(dy, -1.0, 1.0)) * 180.0 / std::numbers::pi;
     }
     item.restLength = length;
 

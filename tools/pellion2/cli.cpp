@@ -89,6 +89,8 @@ int mainOf(int argc, char **argv) {
   CLI::App app{"Runs the Pellion2 plug-in module in the Layout stand-in."};
   app.name("pellion2");
   app.require_subcommand(1);
+  // Paths such as /work/a.json are arguments on every system, not Windows-style options.
+  app.allow_windows_style_options(false);
 
   RunArgs run;
   std::vector<std::string> runSettings;
