@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/paths.h"
 #include "tests/support/rig_run.h"
 #include "tests/support/skelegon_checks.h"
 
@@ -139,8 +140,11 @@ protected:
     standin::RunResult result;
   };
   static Run run(const std::string &file, const std::map<std::string, bool> &options) {
+    return runScene(testrig::fixtureScene(file), options);
+  }
+  static Run runScene(standin::Scene scene, const std::map<std::string, bool> &options) {
     Run r;
-    r.host = std::make_unique<standin::Host>(testrig::fixtureScene(file));
+    r.host = std::make_unique<standin::Host>(std::move(scene));
     r.result = testrig::runRig(*r.host, *module_, options);
     return r;
   }
@@ -241,6 +245,26 @@ TEST_F(SkelegonPaths, FullRunBothWays) {
   }
 }
 
+// The character the project ships as an LWO2 object, converted both ways, alone and with
+// the whole rig built on it.
+TEST_F(SkelegonPaths, ShippedCharacterBothWays) {
+  const standin::Scene character =
+      standin::loadSceneFile(testpaths::sourceDir() + "/examples/character_lwo.json");
+  for (const auto &options : {testrig::conversionOnly(true), std::map<std::string, bool>{}}) {
+    auto viaHost = options;
+    viaHost["convertSkelegonsInPlugin"] = false;
+    const Run plugin = runScene(character, options);
+    const Run host = runScene(character, viaHost);
+    testrig::expectCleanRun(plugin.result);
+    testrig::expectCleanRun(host.result);
+    const standin::Scene &scene = plugin.host->scene();
+    const Handle o = testrig::item(scene, "Character", standin::ItemType::Object);
+    EXPECT_GE(testrig::skelegonsOf(scene, o).size(), 20u);
+    expectSameBones(scene, host.host->scene(), "Character");
+    expectSameObjects(scene, host.host->scene());
+  }
+}
+
 // processSkelegons off: one "SelectItem" per object, then at once its rig phases; the
 // skelegons and the bones stay as they are, whatever convertSkelegonsInPlugin says.
 TEST_F(SkelegonPaths, ProcessSkelegonsOff) {
@@ -283,7 +307,6 @@ TEST_F(SkelegonPaths, HostConverts) {
   for (const ItemId object : {kFirstObject, kFirstObject + 1}) {
     const std::string select = "SelectItem " + hex(object);
     const auto at = std::find(t.begin(), t.end(), select);
-    ASSERT_LE(std::distance(at, t.end()), static_cast<std::ptrdiff_t>(t.size()));
     ASSERT_GE(std::distance(at, t.end()), 6);
     EXPECT_EQ(joined({at, at + 5}),
               joined({select, "AutoConfirm 1", "SkelegonsToBones", "AutoConfirm 0", select}));
