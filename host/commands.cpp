@@ -205,6 +205,7 @@ std::optional<std::string> HostCore::execute(std::string_view text) {
   auto newBone = [&](Handle object, Handle parent) -> Handle {
     const Handle b = s.addBone(object, std::string(arg), false);
     s.items[b].parent = parent;
+    worlds.added(s, b);
     selectOnly(b);
     s.current = b;
     return b;
@@ -261,6 +262,7 @@ std::optional<std::string> HostCore::execute(std::string_view text) {
     if (s.objects.size() >= 0x10000)
       return std::string("the scene already holds 65536 objects");
     const Handle h = s.addObject(std::string(arg));
+    worlds.added(s, h);
     selectOnly(h);
     s.current = h;
     return std::nullopt;
@@ -273,6 +275,7 @@ std::optional<std::string> HostCore::execute(std::string_view text) {
     if (!v)
       return "not three numbers: " + quoted(arg);
     (info->cmd == Cmd::Position ? cur->position : cur->rotation) = *v;
+    worlds.changed(current);
     return std::nullopt;
   }
   case Cmd::BoneRestLength:
@@ -337,11 +340,17 @@ std::optional<std::string> HostCore::execute(std::string_view text) {
         return parent == current
                    ? std::string("an item cannot be its own parent")
                    : "the new parent " + hex(s.idOf(parent)) + " is a descendant of the item";
+    const Handle before = s.effectiveParent(current);
     if (s.parentInPlace) {
-      s.setParentKeepingWorld(current, parent);
+      const Handle after = parent == kNoItem && currentIsBone ? cur->object : parent;
+      const Frame itemWorld = worlds.world(s, current);
+      const Frame parentWorld = after == kNoItem ? Frame{} : worlds.world(s, after);
+      s.setParentKeepingWorld(current, parent, parentWorld, itemWorld);
     } else {
       cur->parent = currentIsBone && parent == cur->object ? kNoItem : parent;
     }
+    worlds.reparented(before, s.effectiveParent(current));
+    worlds.changed(current);
     return std::nullopt;
   }
   case Cmd::Rename:
@@ -370,6 +379,7 @@ std::optional<std::string> HostCore::execute(std::string_view text) {
     const std::vector<Handle> bones = s.items[object].bones;
     clearSelection();
     s.deleteBones(bones);
+    worlds.reset(s);
     selectOnly(object);
     s.current = object;
     return std::nullopt;
@@ -383,6 +393,7 @@ std::optional<std::string> HostCore::execute(std::string_view text) {
         bones.push_back(h);
     clearSelection();
     s.deleteBones(bones);
+    worlds.reset(s);
     s.current = kNoItem;
     return std::nullopt;
   }
@@ -421,6 +432,7 @@ void HostCore::resync() {
     s.current = kNoItem;
   selDirty = true;
   refreshSelItems();
+  worlds.reset(s);
 }
 
 void HostCore::refreshSelItems() {

@@ -43,6 +43,27 @@ struct PanelState {
   bool globalFunFaulted = false; // the missing globalFun is told once per panel
 };
 
+// World frames remembered between commands, so that queries and in-place parenting on
+// long bone chains cost the links that changed, not the whole chain each time. An entry
+// is computed exactly as Scene::world computes it, so the cache never changes a result.
+// Every change of an item's transform or parent goes through changed(): for an item
+// without children only its own entry goes, otherwise every entry.
+class WorldCache {
+public:
+  void reset(const Scene &s); // after changes the cache did not see
+  Frame world(const Scene &s, Handle h);
+  void changed(Handle h);
+  void added(const Scene &s, Handle h);    // a new item, already linked to its parent
+  void reparented(Handle from, Handle to); // effective parents before and after
+
+private:
+  void fit(std::size_t n);
+  std::vector<Frame> frames_;
+  std::vector<std::uint64_t> stamps_;
+  std::vector<std::int32_t> children_; // by handle: items whose effective parent it is
+  std::uint64_t epoch_ = 1;
+};
+
 // Platform part of loading a module: the loader files implement these.
 void *openLibrary(const std::string &path, std::string &error);
 void *findSymbol(void *library, const char *name);
@@ -71,6 +92,8 @@ struct HostCore {
   std::vector<std::uint8_t> selected;
   std::vector<LWItemID> selIds{0};
   bool selDirty = true;
+
+  WorldCache worlds;
 
   // Names handed out by name(), kept until the item is renamed.
   std::vector<std::unique_ptr<std::string>> names;

@@ -42,18 +42,17 @@ Vec3 applyTransposed(const double m[3][3], const Vec3 &v) {
           m[0][2] * v.x + m[1][2] * v.y + m[2][2] * v.z};
 }
 
-// parent * T(position) * R(rotation)
-Frame compose(const Frame &parent, const Vec3 &position, const Vec3 &rotation) {
+} // namespace
+
+Frame composeFrame(const Frame &parent, const Vec3 &position, const Vec3 &rotation) {
   double r[3][3];
   rotationMatrix(rotation, r);
   Frame f;
   multiply(parent.rot, r, f.rot);
-  Vec3 t = apply(parent.rot, position);
+  const Vec3 t = apply(parent.rot, position);
   f.pos = {parent.pos.x + t.x, parent.pos.y + t.y, parent.pos.z + t.z};
   return f;
 }
-
-} // namespace
 
 void rotationMatrix(const Vec3 &hpb, double out[3][3]) {
   const double h = hpb.x * kDegree, p = hpb.y * kDegree, b = hpb.z * kDegree;
@@ -239,7 +238,7 @@ Frame Scene::world(Handle h) const {
   }
   Frame f;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    f = compose(f, items[*it].position, items[*it].rotation);
+    f = composeFrame(f, items[*it].position, items[*it].rotation);
   return f;
 }
 
@@ -279,6 +278,11 @@ void placeUnder(Item &item, Handle parent, const Frame &parentWorld, const Frame
 }
 
 } // namespace
+
+void Scene::setParentKeepingWorld(Handle h, Handle parent, const Frame &parentWorld,
+                                  const Frame &itemWorld) {
+  placeUnder(items[h], parent, parentWorld, itemWorld);
+}
 
 void Scene::setParentKeepingWorld(Handle h, Handle parent) {
   const Frame itemWorld = world(h);

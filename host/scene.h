@@ -99,11 +99,17 @@ struct Scene {
   // Makes parent the item's parent (kNoItem, or for a bone its object: none) and changes
   // its local position and rotation so that its world transform stays as it was.
   void setParentKeepingWorld(Handle h, Handle parent);
+  // The same with both world frames given: the item's, and that of its new effective parent.
+  void setParentKeepingWorld(Handle h, Handle parent, const Frame &parentWorld,
+                             const Frame &itemWorld);
 
   // Deletes bones (children re-parented in place as the host does); renumbers the rest.
   // Costs one pass over the scene's items, whatever the number of bones.
   void deleteBones(const std::vector<Handle> &bones);
 };
+
+// parent * T(position) * R(rotation): one link of a world frame, as Scene::world takes it.
+Frame composeFrame(const Frame &parent, const Vec3 &position, const Vec3 &rotation);
 
 // Rotation of heading, pitch, bank in degrees: R = Ry(h) * Rx(p) * Rz(b).
 void rotationMatrix(const Vec3 &hpbDegrees, double out[3][3]);

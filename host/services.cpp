@@ -239,7 +239,7 @@ void LWCALL itemParam(LWItemID item, std::int32_t parameter, double time, double
     out[0] = out[1] = out[2] = 0.0;
     const Handle it = h.scene().find(item);
     if (it != kNoItem && parameter == LWIP_W_POSITION) {
-      const Vec3 p = h.scene().worldPosition(it);
+      const Vec3 p = h.worlds.world(h.scene(), it).pos;
       out[0] = p.x;
       out[1] = p.y;
       out[2] = p.z;

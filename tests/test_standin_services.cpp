@@ -420,3 +420,82 @@ TEST(StandinServices, ActivatingAServerTheModuleLacksIsRefused) {
   setup.serverName = "Fixture";
   EXPECT_EQ(fixture.run(host, {}, setup).result, AFUNC_OK);
 }
+
+TEST(StandinServices, WorldPositionsMatchTheSceneExactlyWhateverTheCommands) {
+  // param 8 answers from frames kept between commands; after any mix of moves and parent
+  // changes it must give exactly what the scene computes afresh.
+  FixtureModule fixture;
+  Scene scene = standinfix::smallScene();
+  const Handle rig = scene.objects[0];
+  for (int i = 0; i < 20; ++i) {
+    const Handle b = scene.addBone(rig, "c" + std::to_string(i));
+    scene.items[b].parent = scene.items[rig].bones[scene.items[rig].bones.size() - 2];
+    scene.items[b].position = {0.1 * i, 0, 1};
+    scene.items[b].rotation = {3.0 * i, -2.0 * i, 1.0 * i};
+  }
+  Host host(std::move(scene));
+  std::uint32_t seed = 12345;
+  auto next = [&](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  int mismatches = 0, checks = 0;
+  fixture.run(host, [&](PluginView &v) {
+    std::vector<LWItemID> ids;
+    auto collect = [&] {
+      ids.clear();
+      for (LWItemID o = v.item->first(LWI_OBJECT, 0); o != 0; o = v.item->next(o)) {
+        ids.push_back(o);
+        for (LWItemID b = v.item->first(LWI_BONE, o); b != 0; b = v.item->next(b))
+          ids.push_back(b);
+      }
+      ids.push_back(0x20000000);
+    };
+    collect();
+    for (int step = 0; step < 1500; ++step) {
+      const std::string target = standinfix::hex(ids[next(ids.size())]);
+      v.evaluate(("SelectItem " + target).c_str());
+      const std::string a = std::to_string(static_cast<int>(next(90)) - 45) + " " +
+                            std::to_string(static_cast<int>(next(90)) - 45) + " " +
+                            std::to_string(static_cast<int>(next(9)) - 4);
+      switch (next(8)) {
+      case 0:
+      case 1:
+        v.evaluate(("Position " + a).c_str());
+        break;
+      case 2:
+      case 3:
+        v.evaluate(("Rotation " + a).c_str());
+        break;
+      case 4:
+      case 5:
+        v.evaluate(
+            ("ParentItem " + standinfix::hex(next(4) == 0 ? 0 : ids[next(ids.size())])).c_str());
+        break;
+      case 6:
+        v.evaluate(next(2) ? "AddChildBone g" : "AddNull n");
+        collect();
+        break;
+      default:
+        if (next(10) == 0) {
+          v.evaluate("AutoConfirm 1");
+          v.evaluate("ClearSelected");
+          v.evaluate("AutoConfirm 0");
+          collect();
+        }
+        host.scene().parentInPlace = next(3) != 0;
+      }
+      for (int q = 0; q < 3; ++q) {
+        const LWItemID id = ids[next(ids.size())];
+        double out[3];
+        v.item->param(id, LWIP_W_POSITION, 0.0, out);
+        const Vec3 fresh = host.scene().worldPosition(host.scene().find(id));
+        ++checks;
+        if (out[0] != fresh.x || out[1] != fresh.y || out[2] != fresh.z)
+          ++mismatches;
+      }
+    }
+  });
+  EXPECT_EQ(mismatches, 0) << "of " << checks;
+  EXPECT_GT(host.record().transcript.size(), 2500u);
+}
