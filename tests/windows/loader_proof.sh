@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs one scene through the Windows build of the tool (pellion2.exe and Pellion2.p under
+# wine, loaded by the Windows loader) and through the native build, with the same options,
+# and compares the command transcripts and the scenes written after the run byte for byte.
+#
+# usage: loader_proof.sh WINE NATIVE_TOOL WINDOWS_TOOL WORKDIR SCENE [NAME=0|1 ...]
+# WINEPREFIX must name the test run's prefix.
+set -uo pipefail
+
+wine=$1 native=$2 windows=$3 workdir=$4 scene=$5
+shift 5
+sets=()
+for setting in "$@"; do
+  sets+=(--set "$setting")
+done
+label="$(basename "$scene")${*:+ with $*}"
+
+mkdir -p "$workdir/native" "$workdir/windows"
+run() { # TOOL... DIR: runs the tool, leaves transcript.txt, scene.json, stderr.txt and the status
+  local dir=${*: -1}
+  rm -f "$dir/transcript.txt" "$dir/scene.json"
+  "${@:1:$#-1}" run "$scene" "${sets[@]}" --transcript "$dir/transcript.txt" \
+    --out "$dir/scene.json" >"$dir/stdout.txt" 2>"$dir/stderr.txt"
+  echo $? >"$dir/status"
+}
+run "$native" "$workdir/native"
+run "$wine" "$windows" "$workdir/windows"
+
+native_status=$(<"$workdir/native/status") windows_status=$(<"$workdir/windows/status")
+if [[ $native_status != "$windows_status" ]]; then
+  echo "FAIL: $label: the native tool exits with $native_status, the Windows one with $windows_status"
+  echo "native stderr:" && cat "$workdir/native/stderr.txt"
+  echo "windows stderr:" && cat "$workdir/windows/stderr.txt"
+  exit 1
+fi
+if [[ $native_status != 0 ]]; then
+  # Refused alike by both: nothing was run, so there is nothing more to compare.
+  echo "ok: $label: both refuse it with status $native_status"
+  exit 0
+fi
+
+failed=0
+compare() { # WHAT FILE
+  local a="$workdir/native/$2" b="$workdir/windows/$2" line
+  if [[ ! -f $a || ! -f $b ]]; then
+    echo "FAIL: $label: $1 missing (native: $([[ -f $a ]] && echo written || echo none)," \
+      "windows: $([[ -f $b ]] && echo written || echo none))"
+    failed=1
+  elif ! cmp -s "$a" "$b"; then
+    line=$(cmp "$a" "$b" 2>&1 | sed -n 's/.*line \([0-9]*\).*/\1/p')
+    line=${line:-$(($(wc -l <"$a") + 1))} # one file is a prefix of the other
+    echo "FAIL: $label: the ${1}s differ from line $line"
+    echo "  native:  $(sed -n "${line}p" "$a")"
+    echo "  windows: $(sed -n "${line}p" "$b")"
+    failed=1
+  else
+    echo "ok: $label: $1 identical ($(wc -l <"$a") lines)"
+  fi
+}
+compare transcript transcript.txt
+compare scene scene.json
+exit $failed
