@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the native, sanitizer and Windows presets, and runs the
+# whole test suite: natively (with the DLL checks and the wine loader tests against the
+# Windows build), then under AddressSanitizer and UndefinedBehaviorSanitizer. Exits non-zero
+# when anything fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+
+scripts/setup.sh
+
+cmake --preset windows
+cmake --build --preset windows -j"$jobs"
+cmake --preset native -DPELLION2_WINDOWS_BUILD_DIR="$root/build/windows"
+cmake --build --preset native -j"$jobs"
+cmake --preset sanitize -DPELLION2_WINDOWS_BUILD_DIR=
+cmake --build --preset sanitize -j"$jobs"
+
+status=0
+summaries=()
+run_ctest() { # PRESET
+  local log="$root/build/$1/ctest.log"
+  ctest --preset "$1" -j"$jobs" 2>&1 | tee "$log" || status=1
+  summaries+=("$1: $(grep -E 'tests passed|No tests were found' "$log" | tail -n1)")
+}
+run_ctest native
+run_ctest sanitize
+
+echo
+for line in "${summaries[@]}"; do
+  echo "$line"
+done
+exit $status
