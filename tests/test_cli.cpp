@@ -1,0 +1,450 @@
+// The pellion2 command-line tool, run as a user runs it: exit statuses, refused input,
+// transcripts and scenes against the same run done in-process, the bone tree, the panel.
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/standin.h"
+#include "tests/support/file_fixtures.h"
+#include "tests/support/paths.h"
+#include "tests/support/rig_run.h"
+#include "tools/pellion2/tool.h"
+
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string quoted(const std::string &text) {
+  return "'" + text + "'";
+}
+
+// Runs the built tool through the shell with the arguments (already quoted as needed).
+ToolRun tool(const std::string &arguments, const std::string &prefix = "") {
+  static const fixtures::TempDir capture;
+  const std::string out = capture.file("stdout"), err = capture.file("stderr");
+  const std::string command = prefix + quoted(testpaths::toolPath()) + " " + arguments + " >" +
+                              quoted(out) + " 2>" + quoted(err);
+  const int raw = std::system(command.c_str());
+  ToolRun run;
+  run.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = fixtures::readFile(out);
+  run.err = fixtures::readFile(err);
+  return run;
+}
+
+std::string example(const std::string &name) {
+  return testpaths::sourceDir() + "/examples/" + name;
+}
+
+std::vector<std::string> lines(const std::string &text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    result.push_back(line);
+  return result;
+}
+
+// The same activation done in-process: a fresh module, the options set, OK.
+struct InProcess {
+  standin::RunResult run;
+  std::string sceneText;
+};
+InProcess inProcess(const std::string &scenePath, const std::map<std::string, bool> &options) {
+  const auto module = testrig::loadModule();
+  standin::Host host(standin::loadSceneFile(scenePath));
+  InProcess result;
+  result.run = testrig::runRig(host, *module, options);
+  result.sceneText = standin::writeScene(host.scene());
+  return result;
+}
+
+// ---------------------------------------------------------------- exit statuses
+
+TEST(ToolCli, ExitStatusesAndMessages) {
+  const fixtures::TempDir dir;
+  const std::string refused = dir.write(
+      "refused.json", R"({"objects": [{"name": "A", "bones": [{"name": "B", "parent": 5}]}]})");
+  const std::string notJson = dir.write("broken.json", "{\"objects\": [");
+  const std::string notModule = dir.write("NotAModule.p", "MZ, but not really");
+  struct Case {
+    std::string arguments;
+    int status;
+    std::vector<std::string> messageHolds;
+  };
+  const std::vector<Case> cases = {
+      {"run " + quoted(example("leg.json")), 0, {}},
+      {"run " + quoted(example("leg.json")) + " --cancel", 0, {}},
+      {"panel", 0, {}},
+      {"run " + quoted(refused), 2, {refused, "/objects/0/bones/0/parent"}},
+      {"run " + quoted(notJson), 2, {notJson}},
+      {"run " + quoted(dir.file("missing.json")), 2, {dir.file("missing.json")}},
+      {"run " + quoted(dir.file("missing.lwo")), 2, {dir.file("missing.lwo")}},
+      {"run " + quoted(example("leg.json")) + " --module " + quoted(notModule), 2, {notModule}},
+      {"run " + quoted(example("leg.json")) + " --set unknownOption=0",
+       2,
+       {"unknownOption", "processSkelegons"}},
+      {"run " + quoted(example("leg.json")) + " --set goalFlag=2", 2, {"goalFlag=2", "0 or 1"}},
+      {"run " + quoted(example("leg.json")) + " --set goalFlag", 2, {"NAME=0"}},
+      {"panel --set fullTimeIk=0", 2, {"fullTimeIk"}},
+      {"", 2, {}},
+      {"run", 2, {"scene"}},
+      // The run took place; only the output could not be written.
+      {"run " + quoted(example("leg.json")) + " --out " + quoted(dir.file("no/such/dir.json")),
+       1,
+       {dir.file("no/such/dir.json")}},
+      {"run " + quoted(example("leg.json")) + " --transcript " + quoted(dir.file("no/such.txt")),
+       1,
+       {dir.file("no/such.txt")}},
+  };
+  for (const Case &c : cases) {
+    const ToolRun run = tool(c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.err;
+    for (const std::string &part : c.messageHolds)
+      EXPECT_NE(run.err.find(part), std::string::npos)
+          << c.arguments << ": the message should name " << part << "; it is: " << run.err;
+  }
+}
+
+TEST(ToolCli, RefusedInputRunsNothing) {
+  const fixtures::TempDir dir;
+  const std::string refused =
+      dir.write("refused.json", R"({"objects": [{"name": "A", "parent": {"object": 3}}]})");
+  const ToolRun run = tool("run " + quoted(refused) + " --transcript " + quoted(dir.file("t.txt")) +
+                           " --out " + quoted(dir.file("s.json")));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("/objects/0/parent"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("t.txt")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("s.json")));
+}
+
+// ---------------------------------------------------------------- transcript and scene
+
+TEST(ToolCli, TranscriptAndSceneEqualTheInProcessRun) {
+  const fixtures::TempDir dir;
+  struct Case {
+    std::string scene;
+    std::map<std::string, bool> options;
+  };
+  const std::vector<Case> cases = {
+      {"leg.json", {}},
+      {"two_objects.json", {}},
+      {"character.json", {{"goalAtEachTip", false}}},
+      {"character.json", {{"convertSkelegonsInPlugin", false}, {"insertGoalBones", false}}},
+      {"leg.json", {{"processSkelegons", false}, {"optimizeGoalParents", false}}},
+  };
+  for (const Case &c : cases) {
+    std::string sets;
+    for (const auto &[name, on] : c.options)
+      sets += " --set " + name + "=" + (on ? "1" : "0");
+    const std::string label = c.scene + sets;
+    const InProcess expected = inProcess(example(c.scene), c.options);
+
+    const ToolRun toStdout = tool("run " + quoted(example(c.scene)) + sets + " --transcript -");
+    ASSERT_EQ(toStdout.status, 0) << label << "\n" << toStdout.err;
+    EXPECT_EQ(toStdout.out, testrig::joined(expected.run.transcript)) << label;
+
+    const ToolRun toFiles =
+        tool("run " + quoted(example(c.scene)) + sets + " --transcript " +
+             quoted(dir.file("t.txt")) + " --out " + quoted(dir.file("s.json")));
+    ASSERT_EQ(toFiles.status, 0) << label << "\n" << toFiles.err;
+    EXPECT_EQ(toFiles.out, "") << label << ": no summary beside the outputs";
+    EXPECT_EQ(fixtures::readFile(dir.file("t.txt")), toStdout.out) << label;
+    const std::string written = fixtures::readFile(dir.file("s.json"));
+    EXPECT_EQ(written, expected.sceneText) << label;
+    // The scene written after the run reads back as the same scene.
+    EXPECT_EQ(standin::writeScene(standin::loadSceneFile(dir.file("s.json"))), written) << label;
+  }
+}
+
+TEST(ToolCli, CancelIssuesNothingAndLeavesTheScene) {
+  const fixtures::TempDir dir;
+  const ToolRun run =
+      tool("run " + quoted(example("leg.json")) + " --set goalAtEachTip=0 --cancel" +
+           " --transcript - --out " + quoted(dir.file("s.json")));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(fixtures::readFile(dir.file("s.json")),
+            standin::writeScene(standin::loadSceneFile(example("leg.json"))));
+  const ToolRun summary = tool("run " + quoted(example("leg.json")) + " --cancel");
+  EXPECT_NE(summary.out.find("cancelled"), std::string::npos) << summary.out;
+  EXPECT_NE(summary.out.find("commands issued: 0"), std::string::npos) << summary.out;
+}
+
+TEST(ToolCli, SummaryCountsTheRun) {
+  const InProcess expected = inProcess(example("two_objects.json"), {});
+  const ToolRun run = tool("run " + quoted(example("two_objects.json")));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const standin::Scene before = standin::loadSceneFile(example("two_objects.json"));
+  std::string names;
+  for (const standin::Handle h : before.selection)
+    if (before.items[static_cast<std::size_t>(h)].type == standin::ItemType::Object)
+      names += (names.empty() ? "" : ", ") + before.items[static_cast<std::size_t>(h)].name;
+  EXPECT_NE(run.out.find("objects worked on: 2 (" + names + ")"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("commands issued: " + std::to_string(expected.run.transcript.size())),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("rejections: " + std::to_string(expected.run.rejections.size())),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("plug-in faults: 0"), std::string::npos) << run.out;
+}
+
+TEST(ToolCli, ObjectFileArgumentMakesASelectedObjectPerLayer) {
+  const ToolRun fromObject = tool("run " + quoted(example("character.lwo")) + " --transcript -");
+  ASSERT_EQ(fromObject.status, 0) << fromObject.err;
+  const auto module = testrig::loadModule();
+  standin::Host host(standin::sceneFromObjectFile(example("character.lwo")));
+  EXPECT_EQ(fromObject.out, testrig::joined(testrig::runRig(host, *module).transcript));
+}
+
+// ---------------------------------------------------------------- names as bytes
+
+TEST(ToolCli, NamesPrintedAsBytesWithControlBytesEscaped) {
+  const fixtures::TempDir dir;
+  const std::string scene = dir.write("names.json", R"({
+    "objects": [{"name": "Ob\u0007j\u0082\u00a0", "bones": [
+      {"name": "Tab\u0009Bone_G", "position": [0, 0, 0], "restLength": 1}]}],
+    "selection": [{"object": 0}]})");
+  const ToolRun tree = tool("run " + quoted(scene) + " --set processSkelegons=0 --tree");
+  ASSERT_EQ(tree.status, 0) << tree.err;
+  EXPECT_NE(tree.out.find("Ob\\x07j\x82\xa0 [10000000]"), std::string::npos) << tree.out;
+  // The plug-in sends no name holding a control byte, so this bone keeps its flag.
+  EXPECT_NE(tree.out.find("Tab\\x09Bone_G [40000000]"), std::string::npos) << tree.out;
+  const ToolRun summary = tool("run " + quoted(scene) + " --set processSkelegons=0");
+  EXPECT_NE(summary.out.find("(Ob\\x07j\x82\xa0)"), std::string::npos) << summary.out;
+}
+
+// ---------------------------------------------------------------- the tree
+
+// A tree line: indentation, name, [id], then the kind or the bone's flags.
+struct TreeLine {
+  std::size_t depth = 0;
+  std::string name, id, rest;
+};
+
+TEST(ToolCli, TreeOfTheLegShowsEveryBoneAndGoalNullWhereItHangs) {
+  const fixtures::TempDir dir;
+  const ToolRun run =
+      tool("run " + quoted(example("leg.json")) + " --tree --out " + quoted(dir.file("s.json")));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const standin::Scene scene = standin::loadSceneFile(dir.file("s.json"));
+
+  std::vector<TreeLine> entries;
+  for (const std::string &line : lines(run.out)) {
+    TreeLine e;
+    while (e.depth < line.size() && line[e.depth] == ' ')
+      ++e.depth;
+    const std::size_t open = line.find(" [", e.depth), close = line.find(']', open);
+    ASSERT_TRUE(open != std::string::npos && close != std::string::npos) << line;
+    e.name = line.substr(e.depth, open - e.depth);
+    e.id = line.substr(open + 2, close - open - 2);
+    e.rest = line.substr(close + 1);
+    e.depth /= 2;
+    entries.push_back(e);
+  }
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries[0].depth, 0u);
+  EXPECT_EQ(entries[0].name, "Leg");
+
+  std::size_t bones = 0, nulls = 0;
+  std::vector<std::string> path; // the IDs of the entries above, by depth
+  for (const TreeLine &e : entries) {
+    path.resize(e.depth);
+    const standin::Handle h =
+        scene.find(static_cast<standin::ItemId>(std::stoul(e.id, nullptr, 16)));
+    ASSERT_NE(h, standin::kNoItem) << e.id;
+    const standin::Item &item = scene.items[static_cast<std::size_t>(h)];
+    EXPECT_EQ(item.name, e.name) << e.id;
+    if (e.depth > 0) {
+      EXPECT_EQ(testrig::hex(scene.idOf(scene.effectiveParent(h))), path.back())
+          << e.name << " hangs under the wrong item";
+    }
+    if (item.type == standin::ItemType::Bone) {
+      ++bones;
+      std::vector<std::string> flags;
+      ASSERT_EQ(e.rest.substr(0, 2), "  ") << e.name;
+      for (std::size_t at = 2; at <= e.rest.size();) {
+        const std::size_t end = std::min(e.rest.find(", ", at), e.rest.size());
+        flags.push_back(e.rest.substr(at, end - at));
+        at = end + 2;
+      }
+      const auto has = [&flags](const std::string &flag) {
+        return std::find(flags.begin(), flags.end(), flag) != flags.end();
+      };
+      EXPECT_EQ(has("IK"), (item.controllers == std::array<std::int32_t, 3>{3, 3, 3})) << e.name;
+      EXPECT_EQ(has("inactive"), !item.active) << e.name;
+      EXPECT_EQ(has("full-time IK"), item.fullTimeIK) << e.name;
+      std::string goal;
+      if (item.goal != standin::kNoItem)
+        goal = "goal " + scene.items[static_cast<std::size_t>(item.goal)].name + " [" +
+               testrig::hex(scene.idOf(item.goal)) + "]";
+      EXPECT_EQ(std::count_if(flags.begin(), flags.end(),
+                              [](const std::string &f) { return f.rfind("goal ", 0) == 0; }),
+                goal.empty() ? 0 : 1)
+          << e.name << e.rest;
+      if (!goal.empty()) {
+        EXPECT_TRUE(has(goal)) << e.name << e.rest << " should hold " << goal;
+      }
+      char length[32];
+      std::snprintf(length, sizeof length, "length %.6g", item.restLength);
+      EXPECT_TRUE(has(length)) << e.name << e.rest;
+    } else if (e.depth > 0) {
+      ++nulls;
+      EXPECT_EQ(e.rest, " null") << e.name;
+    }
+    path.push_back(e.id);
+  }
+  const standin::Item &leg = scene.items[static_cast<std::size_t>(scene.objects[0])];
+  EXPECT_EQ(bones, leg.bones.size());
+  EXPECT_EQ(nulls,
+            scene.objects.size() - standin::loadSceneFile(example("leg.json")).objects.size())
+      << "every goal null hangs in the tree";
+  EXPECT_GT(nulls, 0u);
+}
+
+// ---------------------------------------------------------------- the panel
+
+const std::vector<std::string> &labels() {
+  static const std::vector<std::string> text = {
+      "Skelegonを処理",
+      "Skelegonをプラグインが処理",
+      "名前のフラグを削除",
+      "\"_F\"で終わるBone名は浮動ボーンのダミー",
+      "\"_I\"で終わるBone名は無効化",
+      "各Boneの先端にゴールを置く",
+      "\"_N\"で終わるBone名はゴールを作らない",
+      "\"_G\"で終わるBone名にはゴールを作成",
+      "Goal Boneを入れる",
+      "ゴールの親を最適化する",
+      "フルタイムIK",
+  };
+  return text;
+}
+
+// Per toggle of the panel output: checked, ghosted, label, gloss line.
+struct ShownToggle {
+  bool checked = false, ghosted = false;
+  std::string label, gloss;
+};
+
+std::vector<ShownToggle> shownToggles(const std::string &out, std::string &title) {
+  const std::vector<std::string> text = lines(out);
+  std::vector<ShownToggle> toggles;
+  if (text.empty())
+    return toggles;
+  title = text[0];
+  for (std::size_t i = 1; i + 1 < text.size(); i += 2) {
+    ShownToggle t;
+    const std::string &head = text[i];
+    t.checked = head.substr(2, 4) == " [x]";
+    std::string label = head.substr(7);
+    const std::string ghost = "  (ghosted)";
+    if (label.size() >= ghost.size() &&
+        label.compare(label.size() - ghost.size(), ghost.size(), ghost) == 0) {
+      t.ghosted = true;
+      label.resize(label.size() - ghost.size());
+    }
+    t.label = label;
+    t.gloss = text[i + 1];
+    toggles.push_back(t);
+  }
+  return toggles;
+}
+
+TEST(ToolCli, PanelShowsTheDecodedLabelsAndTheMasterGhostsFive) {
+  struct Case {
+    std::string sets;
+    std::vector<int> unchecked; // panel positions from 1
+    bool ghosted;
+  };
+  const std::vector<Case> cases = {
+      {"", {}, false},
+      {"--set goalAtEachTip=0", {6}, true},
+      {"--set goalAtEachTip=1 --set stripNameFlags=0", {3}, false},
+      {"--set goalAtEachTip=0 --set goalAtEachTip=1", {}, false}, // the last one named wins
+      {"--set fullTimeIK=0 --set noGoalFlag=0 --set goalAtEachTip=0", {6, 7, 11}, true},
+  };
+  for (const Case &c : cases) {
+    const ToolRun run = tool("panel " + c.sets);
+    ASSERT_EQ(run.status, 0) << c.sets << "\n" << run.err;
+    std::string title;
+    const std::vector<ShownToggle> toggles = shownToggles(run.out, title);
+    EXPECT_EQ(title, "Varn_Pellion2 for LW[7.5] V2.21i");
+    ASSERT_EQ(toggles.size(), 11u) << run.out;
+    for (std::size_t i = 0; i < toggles.size(); ++i) {
+      const int position = static_cast<int>(i) + 1;
+      const bool unchecked =
+          std::find(c.unchecked.begin(), c.unchecked.end(), position) != c.unchecked.end();
+      EXPECT_EQ(toggles[i].label, labels()[i]) << position;
+      EXPECT_NE(toggles[i].gloss.find("[" + testrig::optionNames()[i] + "]"), std::string::npos)
+          << toggles[i].gloss;
+      EXPECT_EQ(toggles[i].checked, !unchecked) << c.sets << ": toggle " << position;
+      EXPECT_EQ(toggles[i].ghosted, c.ghosted && position >= 7)
+          << c.sets << ": toggle " << position;
+    }
+  }
+}
+
+TEST(ToolCli, EachSetTogglesItsOwnControl) {
+  for (std::size_t i = 0; i < testrig::optionNames().size(); ++i) {
+    const std::string &name = testrig::optionNames()[i];
+    const ToolRun run = tool("panel --set " + name + "=0");
+    std::string title;
+    const std::vector<ShownToggle> toggles = shownToggles(run.out, title);
+    ASSERT_EQ(toggles.size(), 11u) << name;
+    for (std::size_t k = 0; k < toggles.size(); ++k)
+      EXPECT_EQ(toggles[k].checked, k != i) << "--set " << name << "=0, toggle " << k + 1;
+  }
+}
+
+TEST(ToolCli, DefaultModuleIsTheOneBesideTheTool) {
+  const std::filesystem::path toolFile(testpaths::toolPath());
+  const std::string dir = toolFile.parent_path().string();
+  // Found on PATH by its bare name, run from elsewhere.
+  const std::string viaPath =
+      "cd / && PATH=" + quoted(dir) + ":\"$PATH\" pellion2 panel >/dev/null";
+  EXPECT_EQ(std::system(viaPath.c_str()), 0);
+  // Through a relative path.
+  const std::string relative = "cd " + quoted(dir) + "/.. && " +
+                               toolFile.parent_path().filename().string() +
+                               "/pellion2 panel >/dev/null";
+  EXPECT_EQ(std::system(relative.c_str()), 0);
+}
+
+// ---------------------------------------------------------------- the decoder
+
+TEST(ToolShiftJis, DecodesTheLabelRangesAndEscapesTheRest) {
+  struct Case {
+    std::string bytes, text;
+  };
+  const std::vector<Case> cases = {
+      {"Bone \"_G\" ~\\", "Bone \"_G\" ~\\"},
+      {"\x82\x9F\x82\xF1", "ぁん"},                     // the ends of hiragana
+      {"\x83\x40\x83\x7E\x83\x80\x83\x96", "ァミムヶ"}, // katakana across the 0x7F gap
+      {"\x81\x5B", "ー"},
+      {"\xB1\xDF", "ｱﾟ"},           // half-width katakana
+      {"\x8F\x88\x97\x9D", "処理"}, // kanji of the labels
+      {"\x8A\xBF", "\\x8A\\xBF"},   // a kanji the table does not hold
+      {"A\x82", "A\\x82"},          // a lead byte at the end
+      {"\x82\x20", "\\x82 "},       // a lead byte without a valid trail byte
+      {"\x0A\x7F\x80\xFD",
+       "\\x0A\\x7F\\x80\\xFD"}, // control bytes and bytes Shift-JIS does not use
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(tool::decodeShiftJis(c.bytes), c.text) << c.text;
+}
+
+} // namespace
