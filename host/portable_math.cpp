@@ -77,6 +77,8 @@ double atanUnit(double t) {
 double sin(double x) {
   if (!std::isfinite(x))
     return std::numeric_limits<double>::quiet_NaN();
+  if (x == 0.0)
+    return x; // keeps the sign of zero
   double y = 0.0;
   switch (reduce(x, y)) {
   case 0:
