@@ -206,6 +206,7 @@ std::optional<std::string> HostCore::execute(std::string_view text) {
     const Handle b = s.addBone(object, std::string(arg), false);
     s.items[b].parent = parent;
     worlds.added(s, b);
+    links.linked(b, parent);
     selectOnly(b);
     s.current = b;
     return b;
@@ -351,6 +352,7 @@ std::optional<std::string> HostCore::execute(std::string_view text) {
     }
     worlds.reparented(before, s.effectiveParent(current));
     worlds.changed(current);
+    links.linked(current, cur->parent);
     return std::nullopt;
   }
   case Cmd::Rename:
@@ -365,6 +367,7 @@ std::optional<std::string> HostCore::execute(std::string_view text) {
     if (auto e = itemArg(true, goal))
       return e;
     cur->goal = goal;
+    links.goalSet(current, goal);
     return std::nullopt;
   }
   case Cmd::FullTimeIK:
@@ -378,8 +381,7 @@ std::optional<std::string> HostCore::execute(std::string_view text) {
       return std::string("no current object");
     const std::vector<Handle> bones = s.items[object].bones;
     clearSelection();
-    s.deleteBones(bones);
-    worlds.reset(s);
+    links.deleteBones(s, bones, worlds);
     selectOnly(object);
     s.current = object;
     return std::nullopt;
@@ -392,8 +394,7 @@ std::optional<std::string> HostCore::execute(std::string_view text) {
       if (s.items[h].type == ItemType::Bone)
         bones.push_back(h);
     clearSelection();
-    s.deleteBones(bones);
-    worlds.reset(s);
+    links.deleteBones(s, bones, worlds);
     s.current = kNoItem;
     return std::nullopt;
   }
@@ -433,6 +434,7 @@ void HostCore::resync() {
   selDirty = true;
   refreshSelItems();
   worlds.reset(s);
+  links.rebuild(s);
 }
 
 void HostCore::refreshSelItems() {

@@ -55,6 +55,7 @@ public:
   void changed(Handle h);
   void added(const Scene &s, Handle h);    // a new item, already linked to its parent
   void reparented(Handle from, Handle to); // effective parents before and after
+  void dropAll() { ++epoch_; }             // after a change of many items at once
 
 private:
   void fit(std::size_t n);
@@ -62,6 +63,23 @@ private:
   std::vector<std::uint64_t> stamps_;
   std::vector<std::int32_t> children_; // by handle: items whose effective parent it is
   std::uint64_t epoch_ = 1;
+};
+
+// Who links to an item: the items whose parent field names it, and the bones whose goal
+// names it. Lists are only ever appended to; an entry counts while the link still holds,
+// so a changed link needs no search. With it, deleting a bone costs what links to it
+// and the renumbering of its object, not a pass over the scene.
+class SceneIndex {
+public:
+  void rebuild(const Scene &s);
+  void linked(Handle h, Handle parent); // the parent field of h now names parent
+  void goalSet(Handle bone, Handle goal);
+  // Does what Scene::deleteBones does.
+  void deleteBones(Scene &s, const std::vector<Handle> &bones, WorldCache &worlds);
+
+private:
+  void fit(std::size_t n);
+  std::vector<std::vector<Handle>> children_, goalOf_;
 };
 
 // Platform part of loading a module: the loader files implement these.
@@ -94,6 +112,7 @@ struct HostCore {
   bool selDirty = true;
 
   WorldCache worlds;
+  SceneIndex links;
 
   // Names handed out by name(), kept until the item is renamed.
   std::vector<std::unique_ptr<std::string>> names;

@@ -477,7 +477,7 @@ TEST(StandinServices, WorldPositionsMatchTheSceneExactlyWhateverTheCommands) {
         collect();
         break;
       default:
-        if (next(10) == 0) {
+        if (next(3) == 0) {
           v.evaluate("AutoConfirm 1");
           v.evaluate("ClearSelected");
           v.evaluate("AutoConfirm 0");
@@ -498,4 +498,117 @@ TEST(StandinServices, WorldPositionsMatchTheSceneExactlyWhateverTheCommands) {
   });
   EXPECT_EQ(mismatches, 0) << "of " << checks;
   EXPECT_GT(host.record().transcript.size(), 2500u);
+}
+
+TEST(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
+  // Inside an activation the host deletes bones by what links to them; the result must
+  // equal Scene::deleteBones on a copy taken just before, whatever the links were made by.
+  FixtureModule fixture;
+  Scene scene = standinfix::smallScene();
+  const Handle rig = scene.objects[0];
+  for (int i = 0; i < 30; ++i) {
+    const Handle b = scene.addBone(rig, "c" + std::to_string(i));
+    scene.items[b].parent = scene.items[rig].bones[(i * 7) % (i + 3)];
+    scene.items[b].position = {0.1 * i, 0.5, 1};
+    scene.items[b].rotation = {3.0 * i, -2.0 * i, 1.0 * i};
+  }
+  Host host(std::move(scene));
+  std::uint32_t seed = 777;
+  auto next = [&](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  int deletions = 0, differences = 0, cleared = 0;
+  fixture.run(host, [&](PluginView &v) {
+    std::vector<LWItemID> ids, bones;
+    auto collect = [&] {
+      ids.clear();
+      bones.clear();
+      for (LWItemID o = v.item->first(LWI_OBJECT, 0); o != 0; o = v.item->next(o)) {
+        ids.push_back(o);
+        for (LWItemID b = v.item->first(LWI_BONE, o); b != 0; b = v.item->next(b))
+          bones.push_back(b);
+      }
+      ids.push_back(0x20000000);
+      ids.push_back(0x30000000);
+    };
+    // Mostly bones, so that deletions meet parents, children and goals.
+    auto pick = [&] {
+      const bool bone = !bones.empty() && next(5) != 0;
+      return standinfix::hex(bone ? bones[next(bones.size())] : ids[next(ids.size())]);
+    };
+    v.evaluate("AutoConfirm 1");
+    collect();
+    for (int step = 0; step < 1200; ++step) {
+      v.evaluate(("SelectItem " + pick()).c_str());
+      switch (next(10)) {
+      case 0:
+      case 1:
+        v.evaluate(("ParentItem " + pick()).c_str());
+        break;
+      case 2:
+      case 7:
+        v.evaluate(("GoalItem " + pick()).c_str());
+        break;
+      case 3:
+      case 6:
+        v.evaluate(next(4) ? "AddChildBone g" : next(2) ? "AddBone r" : "AddNull n");
+        v.evaluate(("Position " + std::to_string(next(5)) + " 1 2").c_str());
+        v.evaluate(("ParentItem " + pick()).c_str());
+        collect();
+        break;
+      case 4:
+        v.evaluate("Rotation 10 20 30");
+        break;
+      case 5: {
+        for (int more = static_cast<int>(next(3)); more > 0; --more)
+          v.evaluate(("AddToSelection " + pick()).c_str());
+        const bool all = next(60) == 0;
+        Scene expected = host.scene();
+        const Handle object = expected.objectOf(expected.current);
+        if (all && object == kNoItem)
+          break;
+        std::vector<Handle> doomed;
+        if (all) {
+          doomed = expected.items[object].bones;
+        } else {
+          for (Handle h : expected.selection)
+            if (expected.items[h].type == ItemType::Bone)
+              doomed.push_back(h);
+        }
+        for (Handle h : doomed)
+          for (const Item &i : expected.items)
+            cleared += i.alive && i.goal == h;
+        expected.deleteBones(doomed);
+        expected.selection.clear();
+        expected.current = kNoItem;
+        if (all) {
+          expected.selection = {object};
+          expected.current = object;
+        }
+        v.evaluate(all ? "ClearAllBones" : "ClearSelected");
+        ++deletions;
+        // The scene text shows a link to a deleted item as none, so links are compared too.
+        auto links = [](const Scene &sc) {
+          std::string t;
+          for (const Item &i : sc.items)
+            t += std::to_string(i.alive) + " " + std::to_string(i.parent) + " " +
+                 std::to_string(i.goal) + " " + std::to_string(i.index) + "\n";
+          return t;
+        };
+        if (writeScene(expected) != writeScene(host.scene()) ||
+            links(expected) != links(host.scene()) || expected.current != host.scene().current)
+          ++differences;
+        collect();
+        break;
+      }
+      default:
+        break;
+      }
+    }
+  });
+  EXPECT_EQ(differences, 0) << "of " << deletions << " deletions";
+  EXPECT_GT(deletions, 100);
+  EXPECT_GT(cleared, 50); // goals that named a deleted bone
+  EXPECT_TRUE(host.record().faults.empty());
 }
