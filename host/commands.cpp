@@ -405,7 +405,7 @@ std::optional<std::string> HostCore::execute(std::string_view text) {
     std::size_t skelegons = 0;
     if (s.items[object].mesh)
       for (const Polygon &p : s.items[object].mesh->polygons)
-        skelegons += p.type == LWPOLTYPE_BONE;
+        skelegons += p.type == LWPOLTYPE_BONE && p.points.size() == 2;
     if (s.items[object].bones.size() + skelegons > static_cast<std::size_t>(kMaxBonesPerObject))
       return "the skelegons would take the object past 16384 bones";
     skelegonsToBones(s, object);

@@ -471,3 +471,21 @@ TEST(StandinCommands, ManyBonesStayCheap) {
   EXPECT_EQ(host.scene().items[host.scene().objects[1]].bones.size(),
             static_cast<std::size_t>(kMaxBonesPerObject - 1));
 }
+
+TEST(StandinCommands, SkelegonsToBonesCountsOnlyTwoPointBonePolygonsAgainstTheLimit) {
+  // A full object's worth of skelegons and one three-point "BONE" polygon, which is no
+  // skelegon: the conversion fits and goes ahead.
+  Scene scene;
+  Mesh mesh;
+  for (int i = 0; i <= kMaxBonesPerObject; ++i)
+    mesh.points.push_back({0.0f, static_cast<float>(i), 0.0f});
+  for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(kMaxBonesPerObject); ++i)
+    mesh.polygons.push_back({LWPOLTYPE_BONE, {i, i + 1}, {}});
+  mesh.polygons.push_back({LWPOLTYPE_BONE, {0, 1, 2}, {}});
+  const Handle object = scene.addObject("Many", mesh);
+  scene.selection = {object};
+  scene.current = object;
+  Host host(scene);
+  EXPECT_EQ(host.evaluate("SkelegonsToBones"), 1);
+  EXPECT_EQ(host.scene().items[object].bones.size(), static_cast<std::size_t>(kMaxBonesPerObject));
+}
