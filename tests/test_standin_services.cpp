@@ -9,22 +9,13 @@
 #include "tests/support/standin_fixture.h"
 
 using namespace standin;
+using standinfix::faults;
 using standinfix::FixtureModule;
+using standinfix::hasFault;
 using standinfix::PluginView;
 
 namespace {
 
-bool hasFault(const RunResult &r, const std::string &part) {
-  return std::any_of(r.faults.begin(), r.faults.end(),
-                     [&](const std::string &f) { return f.find(part) != std::string::npos; });
-}
-
-std::string faults(const RunResult &r) {
-  std::string s;
-  for (const std::string &f : r.faults)
-    s += f + "\n";
-  return s;
-}
 
 // Object "Leg" with a mesh of four points, a face and two skelegons, after smallScene's items.
 Scene meshScene() {

@@ -3,6 +3,7 @@
 #ifndef PELLION2_TESTS_SUPPORT_STANDIN_FIXTURE_H
 #define PELLION2_TESTS_SUPPORT_STANDIN_FIXTURE_H
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -13,6 +14,20 @@
 namespace standinfix {
 
 // Item IDs as commands print them.
+// Whether a fault of the run mentions the text.
+inline bool hasFault(const standin::RunResult &r, const std::string &part) {
+  return std::any_of(r.faults.begin(), r.faults.end(),
+                     [&](const std::string &f) { return f.find(part) != std::string::npos; });
+}
+
+// The run's faults, a line each, for failure messages.
+inline std::string faults(const standin::RunResult &r) {
+  std::string s;
+  for (const std::string &f : r.faults)
+    s += f + "\n";
+  return s;
+}
+
 inline std::string hex(standin::ItemId id) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(id));
