@@ -30,9 +30,9 @@ struct Frame {
 };
 
 struct Polygon {
-  std::uint32_t type = 0;                     // four-character code, "FACE", "BONE", ...
-  std::vector<std::uint32_t> points;          // indexes into Mesh::points
-  std::map<std::uint32_t, std::string> tags;  // tag code to text, every tag type kept
+  std::uint32_t type = 0;                    // four-character code, "FACE", "BONE", ...
+  std::vector<std::uint32_t> points;         // indexes into Mesh::points
+  std::map<std::uint32_t, std::string> tags; // tag code to text, every tag type kept
 };
 
 struct Mesh {
@@ -44,13 +44,14 @@ constexpr int kMaxBonesPerObject = 0x4000;
 
 struct Item {
   ItemType type = ItemType::Object;
-  std::string name;          // 8-bit bytes, kept exactly
-  Handle parent = kNoItem;   // for a bone, none means its object
-  Vec3 position;             // local
-  Vec3 rotation;             // heading, pitch, bank in degrees
-  std::vector<double> keys;  // times of keys, in the order created
-  bool alive = true;         // false once deleted; the handle is never reused
-  std::int32_t index = 0;    // position in its list: the scene's objects, lights, cameras, or its object's bones
+  std::string name;         // 8-bit bytes, kept exactly
+  Handle parent = kNoItem;  // for a bone, none means its object
+  Vec3 position;            // local
+  Vec3 rotation;            // heading, pitch, bank in degrees
+  std::vector<double> keys; // times of keys, in the order created
+  bool alive = true;        // false once deleted; the handle is never reused
+  std::int32_t index =
+      0; // position in its list: the scene's objects, lights, cameras, or its object's bones
 
   // objects
   std::optional<Mesh> mesh;  // none: a null
@@ -87,13 +88,13 @@ struct Scene {
   Handle addCamera(const std::string &name);
   Handle addBone(Handle object, const std::string &name, bool active = true);
 
-  ItemId idOf(Handle h) const;            // 0 for kNoItem or a deleted item
-  Handle find(ItemId id) const;           // kNoItem for an unknown ID
-  Handle objectOf(Handle h) const;        // a bone's object; an object itself; else kNoItem
-  Frame world(Handle h) const;            // W(parent) * T(position) * R(rotation)
-  Vec3 worldPosition(Handle h) const;     // translation of world(h)
+  ItemId idOf(Handle h) const;              // 0 for kNoItem or a deleted item
+  Handle find(ItemId id) const;             // kNoItem for an unknown ID
+  Handle objectOf(Handle h) const;          // a bone's object; an object itself; else kNoItem
+  Frame world(Handle h) const;              // W(parent) * T(position) * R(rotation)
+  Vec3 worldPosition(Handle h) const;       // translation of world(h)
   Vec3 tipWorldPosition(Handle bone) const; // (0, 0, restLength) in the bone's frame
-  Handle effectiveParent(Handle h) const; // the parent, or for a root bone its object
+  Handle effectiveParent(Handle h) const;   // the parent, or for a root bone its object
   bool isSelected(Handle h) const;
 
   // Makes parent the item's parent (kNoItem, or for a bone its object: none) and changes

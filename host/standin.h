@@ -24,10 +24,11 @@ struct InputError : std::runtime_error {
 
 // ---------------------------------------------------------------- scene files
 
-Scene loadSceneFile(const std::string &path);                           // throws InputError
-Scene parseScene(const std::string &jsonText, const std::string &path); // path for messages and "lwo"
-std::string writeScene(const Scene &scene);                             // JSON text, every field
-void saveSceneFile(const Scene &scene, const std::string &path);        // throws InputError
+Scene loadSceneFile(const std::string &path); // throws InputError
+Scene parseScene(const std::string &jsonText,
+                 const std::string &path);                       // path for messages and "lwo"
+std::string writeScene(const Scene &scene);                      // JSON text, every field
+void saveSceneFile(const Scene &scene, const std::string &path); // throws InputError
 
 // A scene holding one object per layer of an LWO2 file, all of them selected.
 Scene sceneFromObjectFile(const std::string &lwoPath); // throws InputError
@@ -80,16 +81,16 @@ private:
 struct PanelStep {
   enum class Kind { Toggle, Set, Ok, Cancel };
   Kind kind = Kind::Ok;
-  int control = 0;       // position of the control, from 1 (Toggle, Set)
+  int control = 0;        // position of the control, from 1 (Toggle, Set)
   std::int32_t value = 0; // Set only
 };
 
 struct RunSetup {
-  std::int32_t version = 2;                   // the interface version handed to the activation
-  std::vector<PanelStep> panelScript;         // played by the panel's open; empty ends as OK
-  std::set<std::string> withheldServices;     // these service names give null
-  bool refusePanel = false;                   // create gives null
-  bool refuseControls = false;                // addControl gives null
+  std::int32_t version = 2;               // the interface version handed to the activation
+  std::vector<PanelStep> panelScript;     // played by the panel's open; empty ends as OK
+  std::set<std::string> withheldServices; // these service names give null
+  bool refusePanel = false;               // create gives null
+  bool refuseControls = false;            // addControl gives null
   std::string serverClass = "LayoutGeneric";
   std::string serverName = "Varn_Pellion2";
 };
@@ -102,11 +103,11 @@ struct Rejection {
 
 struct ControlRecord {
   std::string typeName;
-  std::string label;          // bytes as handed over
+  std::string label; // bytes as handed over
   std::int32_t value = 0;
   std::vector<std::int32_t> draws; // every draw mode, in order
   bool hasHandler = false;
-  bool hasUserData = false;   // tag 16 was set
+  bool hasUserData = false;    // tag 16 was set
   std::uintptr_t userData = 0; // the user data handed over with tag 16
 };
 
@@ -119,12 +120,12 @@ struct PanelRecord {
 };
 
 struct RunResult {
-  std::int32_t result = 0;            // what activate returned
+  std::int32_t result = 0;             // what activate returned
   std::vector<std::string> transcript; // every command text, in order
   std::vector<Rejection> rejections;
-  std::vector<std::string> faults;     // plug-in faults: misuse of the host interface
-  std::vector<std::string> callLog;    // every call into a host record, "Record.member(args)"
-  std::vector<PanelRecord> panels;     // every panel created, in order
+  std::vector<std::string> faults;  // plug-in faults: misuse of the host interface
+  std::vector<std::string> callLog; // every call into a host record, "Record.member(args)"
+  std::vector<PanelRecord> panels;  // every panel created, in order
 };
 
 // The host: one scene and everything an activation needs. One Host may be active at a

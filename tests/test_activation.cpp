@@ -98,8 +98,9 @@ TEST(Activation, CancelLooksUpTheServicesShowsThePanelAndIssuesNothing) {
   EXPECT_TRUE(run.faults.empty()) << testrig::joined(run.faults);
   EXPECT_TRUE(run.rejections.empty());
   // The scene is as it was.
-  EXPECT_EQ(host.scene().items[static_cast<std::size_t>(testrig::item(host.scene(), "Foot_G"))].name,
-            "Foot_G");
+  EXPECT_EQ(
+      host.scene().items[static_cast<std::size_t>(testrig::item(host.scene(), "Foot_G"))].name,
+      "Foot_G");
 }
 
 TEST(Activation, NoPanelOrNoControlMeansNoRun) {
@@ -163,7 +164,8 @@ TEST(RunDriver, ObjectsInSelectionOrderEachFinishedBeforeTheNext) {
   scene.selection = {b, second, first};
   standin::Host host(scene);
   const standin::RunResult run = testrig::runRig(host, *module, {{"processSkelegons", false}});
-  ASSERT_TRUE(run.rejections.empty()) << run.rejections[0].command << ": " << run.rejections[0].reason;
+  ASSERT_TRUE(run.rejections.empty())
+      << run.rejections[0].command << ": " << run.rejections[0].reason;
   EXPECT_TRUE(run.faults.empty()) << testrig::joined(run.faults);
 
   const standin::Scene &after = host.scene();

@@ -15,7 +15,6 @@ using standinfix::PluginView;
 
 namespace {
 
-
 struct HandlerCall {
   LWControl *control;
   void *userData;

@@ -16,7 +16,6 @@ using standinfix::PluginView;
 
 namespace {
 
-
 // Object "Leg" with a mesh of four points, a face and two skelegons, after smallScene's items.
 Scene meshScene() {
   Scene s = standinfix::smallScene();

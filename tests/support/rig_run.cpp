@@ -10,10 +10,12 @@
 namespace testrig {
 
 const std::vector<std::string> &optionNames() {
-  static const std::vector<std::string> names = {
-      "processSkelegons", "convertSkelegonsInPlugin", "stripNameFlags", "floatingDummies",
-      "deactivateFlagged", "goalAtEachTip", "noGoalFlag", "goalFlag",
-      "insertGoalBones", "optimizeGoalParents", "fullTimeIK"};
+  static const std::vector<std::string> names = {"processSkelegons",  "convertSkelegonsInPlugin",
+                                                 "stripNameFlags",    "floatingDummies",
+                                                 "deactivateFlagged", "goalAtEachTip",
+                                                 "noGoalFlag",        "goalFlag",
+                                                 "insertGoalBones",   "optimizeGoalParents",
+                                                 "fullTimeIK"};
   return names;
 }
 
@@ -28,7 +30,9 @@ int panelPosition(const std::string &option) {
   return 0;
 }
 
-std::unique_ptr<standin::Module> loadModule() { return standin::Module::load(testpaths::modulePath()); }
+std::unique_ptr<standin::Module> loadModule() {
+  return standin::Module::load(testpaths::modulePath());
+}
 
 std::vector<standin::PanelStep> scriptFor(const std::map<std::string, bool> &options, bool cancel) {
   for (const auto &[name, value] : options) {
@@ -41,7 +45,8 @@ std::vector<standin::PanelStep> scriptFor(const std::map<std::string, bool> &opt
     const bool on = found == options.end() || found->second;
     script.push_back({standin::PanelStep::Kind::Set, panelPosition(name), on ? 1 : 0});
   }
-  script.push_back({cancel ? standin::PanelStep::Kind::Cancel : standin::PanelStep::Kind::Ok, 0, 0});
+  script.push_back(
+      {cancel ? standin::PanelStep::Kind::Cancel : standin::PanelStep::Kind::Ok, 0, 0});
   return script;
 }
 
@@ -81,7 +86,8 @@ std::string parentName(const standin::Scene &scene, standin::Handle h) {
 }
 
 double distance(const standin::Vec3 &a, const standin::Vec3 &b) {
-  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
+                   (a.z - b.z) * (a.z - b.z));
 }
 
 std::string joined(const std::vector<std::string> &lines) {
