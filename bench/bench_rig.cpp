@@ -111,12 +111,13 @@ void runPhases(benchmark::State &state, bool goalBones) {
   const standin::Scene scene = syntheticScene(bones);
   standin::RunSetup setup;
   setup.panelScript = script(goalBones);
+  setup.keepCallLog = false; // the log would measure the stand-in's memory, not the phases
   std::size_t commands = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto host = std::make_unique<standin::Host>(scene);
     state.ResumeTiming();
-    const standin::RunResult run = host->activate(module(), setup);
+    const standin::RunResult &run = host->activate(module(), setup);
     state.PauseTiming();
     if (!run.rejections.empty() || !run.faults.empty()) {
       state.SkipWithError("the run had rejections or plug-in faults");

@@ -83,6 +83,7 @@ standin::Scene skelegonScene(int count) {
 
 standin::RunSetup conversionSetup() {
   standin::RunSetup setup;
+  setup.keepCallLog = false; // the log would measure the stand-in's memory, not the phases
   for (int control = kProcessSkelegons; control <= kFullTimeIK; ++control) {
     const bool off = control == kGoalAtEachTip || control == kStripNameFlags;
     setup.panelScript.push_back({standin::PanelStep::Kind::Set, control, off ? 0 : 1});
@@ -100,7 +101,7 @@ void BM_ConvertSkelegons(benchmark::State &state) {
     state.PauseTiming();
     auto host = std::make_unique<standin::Host>(scene);
     state.ResumeTiming();
-    const standin::RunResult run = host->activate(plugin, setup);
+    const standin::RunResult &run = host->activate(plugin, setup);
     state.PauseTiming();
     const auto &bones =
         host->scene().items[static_cast<std::size_t>(host->scene().objects[0])].bones;

@@ -212,7 +212,7 @@ std::optional<std::string> HostCore::execute(std::string_view text) {
     return b;
   };
   auto boneRoom = [&](Handle object) -> std::optional<std::string> {
-    if (s.items[object].bones.size() >= static_cast<std::size_t>(kMaxBonesPerObject))
+    if (s.boneCount(object) >= static_cast<std::size_t>(kMaxBonesPerObject))
       return "the object already holds 16384 bones";
     return std::nullopt;
   };
@@ -406,8 +406,9 @@ std::optional<std::string> HostCore::execute(std::string_view text) {
     if (s.items[object].mesh)
       for (const Polygon &p : s.items[object].mesh->polygons)
         skelegons += p.type == LWPOLTYPE_BONE && p.points.size() == 2;
-    if (s.items[object].bones.size() + skelegons > static_cast<std::size_t>(kMaxBonesPerObject))
+    if (s.boneCount(object) + skelegons > static_cast<std::size_t>(kMaxBonesPerObject))
       return "the skelegons would take the object past 16384 bones";
+    s.settleBones(object);
     skelegonsToBones(s, object);
     resync(); // the conversion may have touched the selection
     return std::nullopt;

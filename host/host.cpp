@@ -92,7 +92,7 @@ Host::~Host() {
     activeHost = nullptr;
 }
 
-RunResult Host::activate(const Module &module, const RunSetup &setup) {
+const RunResult &Host::activate(const Module &module, const RunSetup &setup) {
   const ServerRecord *server = module.findServer(setup.serverClass, setup.serverName);
   if (server == nullptr)
     throw InputError(module.path() + ": no server of class \"" + setup.serverClass + "\" named \"" +
@@ -117,7 +117,9 @@ std::int32_t Host::evaluate(const std::string &command) {
   if (activeHost != nullptr && activeHost != impl_.get())
     throw std::logic_error("another host's activation is running");
   impl_->resync();
-  return impl_->command(command);
+  const std::int32_t done = impl_->command(command);
+  impl_->scene().settleAllBones(); // callers read the bone lists directly
+  return done;
 }
 
 } // namespace standin

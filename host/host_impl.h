@@ -126,6 +126,8 @@ struct HostCore {
   Scene &scene() { return scene_; }
   RunResult &record() { return record_; }
   void fault(std::string text) { record().faults.push_back(std::move(text)); }
+  // Call-log texts are built only when the run keeps a call log.
+  bool logging() const { return setup.keepCallLog; }
   void log(std::string text) { record().callLog.push_back(std::move(text)); }
 
   // Brings the selection flags in line with a scene that may have been changed from

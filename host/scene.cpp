@@ -143,6 +143,7 @@ Handle Scene::addBone(Handle object, const std::string &name, bool active) {
   if (object < 0 || object >= static_cast<Handle>(items.size()) || !items[object].alive ||
       items[object].type != ItemType::Object)
     throw std::invalid_argument("addBone: not an object");
+  settleBones(object);
   if (items[object].bones.size() >= static_cast<std::size_t>(kMaxBonesPerObject))
     throw std::length_error("an object holds at most 16384 bones");
   Item item;
@@ -165,7 +166,12 @@ ItemId Scene::idOf(Handle h) const {
   const Item &item = items[h];
   if (!item.alive)
     return 0;
-  const auto index = static_cast<ItemId>(item.index);
+  auto index = static_cast<ItemId>(item.index);
+  if (item.type == ItemType::Bone) {
+    const std::vector<std::int32_t> &deleted = items[item.object].deletedBones;
+    index -= static_cast<ItemId>(std::lower_bound(deleted.begin(), deleted.end(), item.index) -
+                                 deleted.begin());
+  }
   switch (item.type) {
   case ItemType::Object:
     return kObjectBase + index;
@@ -186,8 +192,20 @@ Handle Scene::find(ItemId id) const {
     const ItemId boneIndex = (id >> 16) & 0x3FFFu;
     if (objectIndex < objects.size()) {
       const Item &object = items[objects[objectIndex]];
-      if (boneIndex < object.bones.size())
-        h = object.bones[boneIndex];
+      // The position of the live bone with that index: past k pending deletions, where k
+      // counts those standing at or before it (deleted[j] - j grows with j).
+      const std::vector<std::int32_t> &deleted = object.deletedBones;
+      std::size_t low = 0, high = deleted.size();
+      while (low < high) {
+        const std::size_t mid = (low + high) / 2;
+        if (static_cast<ItemId>(deleted[mid]) - mid <= boneIndex)
+          low = mid + 1;
+        else
+          high = mid;
+      }
+      const std::size_t position = boneIndex + low;
+      if (position < object.bones.size())
+        h = object.bones[position];
     }
   } else {
     const ItemId base = id & 0xF0000000u;
@@ -334,7 +352,7 @@ void Scene::deleteBones(const std::vector<Handle> &bones) {
   for (const Orphan &o : orphans)
     placeUnder(items[o.item], o.parent, o.parentWorld, o.world);
 
-  // Renumber what follows each deleted bone in its object.
+  // Renumber what follows each deleted bone in its object (pending deletions go too).
   std::vector<Handle> touchedObjects;
   for (Handle b : doomed)
     if (std::find(touchedObjects.begin(), touchedObjects.end(), items[b].object) ==
@@ -350,11 +368,37 @@ void Scene::deleteBones(const std::vector<Handle> &bones) {
       list[out++] = list[i];
     }
     list.resize(out);
+    items[o].deletedBones.clear();
   }
 
   std::erase_if(selection, [&](Handle h) { return !items[h].alive; });
   if (current != kNoItem && !items[current].alive)
     current = kNoItem;
+}
+
+void Scene::settleBones(Handle object) {
+  Item &o = items[object];
+  if (o.deletedBones.empty())
+    return;
+  std::vector<Handle> &list = o.bones;
+  std::size_t out = static_cast<std::size_t>(o.deletedBones.front());
+  for (std::size_t i = out; i < list.size(); ++i) {
+    if (!items[list[i]].alive)
+      continue;
+    items[list[i]].index = static_cast<std::int32_t>(out);
+    list[out++] = list[i];
+  }
+  list.resize(out);
+  o.deletedBones.clear();
+}
+
+void Scene::settleAllBones() {
+  for (Handle o : objects)
+    settleBones(o);
+}
+
+std::size_t Scene::boneCount(Handle object) const {
+  return items[object].bones.size() - items[object].deletedBones.size();
 }
 
 } // namespace standin

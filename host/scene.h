@@ -55,7 +55,11 @@ struct Item {
 
   // objects
   std::optional<Mesh> mesh;  // none: a null
-  std::vector<Handle> bones; // by bone index
+  std::vector<Handle> bones; // by bone index, once settled (see settleBones)
+  // Positions in bones of deleted bones not yet taken out, ascending. Until they are, a bone's
+  // index field is its position in bones, and its index the live bones before it: deleting
+  // many bones one command at a time then costs no renumbering per command.
+  std::vector<std::int32_t> deletedBones;
 
   // bones
   Handle object = kNoItem;
@@ -103,6 +107,12 @@ struct Scene {
   // The same with both world frames given: the item's, and that of its new effective parent.
   void setParentKeepingWorld(Handle h, Handle parent, const Frame &parentWorld,
                              const Frame &itemWorld);
+
+  // Takes deleted bones out of an object's list and renumbers the rest; every reader of
+  // bones or of a bone's index outside Scene's own operations needs the object settled.
+  void settleBones(Handle object);
+  void settleAllBones();
+  std::size_t boneCount(Handle object) const; // live bones of the object
 
   // Deletes bones (children re-parented in place as the host does); renumbers the rest.
   // Costs one pass over the scene's items, whatever the number of bones.

@@ -88,20 +88,12 @@ void SceneIndex::deleteBones(Scene &s, const std::vector<Handle> &bones, WorldCa
     goalOf_[d].clear();
   }
 
-  std::vector<Handle> touched;
-  for (Handle d : doomed)
-    if (std::find(touched.begin(), touched.end(), s.items[d].object) == touched.end())
-      touched.push_back(s.items[d].object);
-  for (Handle o : touched) {
-    std::vector<Handle> &list = s.items[o].bones;
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (!s.items[list[i]].alive)
-        continue;
-      s.items[list[i]].index = static_cast<std::int32_t>(out);
-      list[out++] = list[i];
-    }
-    list.resize(out);
+  // The renumbering waits (Scene::settleBones); the host dumps dummies from the highest
+  // index down, so each deletion lands at the front of the pending list.
+  for (Handle d : doomed) {
+    std::vector<std::int32_t> &deleted = s.items[s.items[d].object].deletedBones;
+    deleted.insert(std::upper_bound(deleted.begin(), deleted.end(), s.items[d].index),
+                   s.items[d].index);
   }
 
   std::erase_if(s.selection, [&](Handle h) { return !s.items[h].alive; });

@@ -121,7 +121,8 @@ consteval int unusedIndex(std::string_view name) {
 template <int I> void LWCALL unusedMember() {
   const std::string name(kUnused[I]);
   guardedVoid(name.c_str(), [&](HostCore &h) {
-    h.log(name + "()");
+    if (h.logging())
+      h.log(name + "()");
     h.fault(name + ": called, but the plug-in must not need it");
   });
 }
@@ -134,7 +135,8 @@ std::int32_t LWCALL genericEvaluate(void *data, const char *command) {
   return guarded<std::int32_t>("LWLayoutGeneric.evaluate", 0, [&](HostCore &h) -> std::int32_t {
     const bool rightData = data == h.generic.data;
     const char *given = rightData ? "data" : data == &h.generic ? "record" : "other";
-    h.log(std::string("LWLayoutGeneric.evaluate(") + given + ", " + text(command) + ")");
+    if (h.logging())
+      h.log(std::string("LWLayoutGeneric.evaluate(") + given + ", " + text(command) + ")");
     if (command == nullptr) {
       h.fault("LWLayoutGeneric.evaluate: null command text");
       return 0;
@@ -157,7 +159,8 @@ std::int32_t LWCALL genericEvaluate(void *data, const char *command) {
 
 LWItemID LWCALL itemFirst(std::int32_t type, LWItemID parent) {
   return guarded<LWItemID>("LWItemInfo.first", 0, [&](HostCore &h) -> LWItemID {
-    h.log("LWItemInfo.first(" + num(type) + ", " + hx(parent) + ")");
+    if (h.logging())
+      h.log("LWItemInfo.first(" + num(type) + ", " + hx(parent) + ")");
     const Scene &s = h.scene();
     const std::vector<Handle> *list = nullptr;
     if (parent == 0 && type == LWI_OBJECT)
@@ -171,13 +174,20 @@ LWItemID LWCALL itemFirst(std::int32_t type, LWItemID parent) {
       if (o != kNoItem && s.items[o].type == ItemType::Object)
         list = &s.items[o].bones;
     }
-    return list != nullptr && !list->empty() ? s.idOf(list->front()) : 0;
+    if (list == nullptr)
+      return 0;
+    // Deleted bones may still stand in the list until the object is settled.
+    for (const Handle candidate : *list)
+      if (s.items[candidate].alive)
+        return s.idOf(candidate);
+    return 0;
   });
 }
 
 LWItemID LWCALL itemNext(LWItemID item) {
   return guarded<LWItemID>("LWItemInfo.next", 0, [&](HostCore &h) -> LWItemID {
-    h.log("LWItemInfo.next(" + hx(item) + ")");
+    if (h.logging())
+      h.log("LWItemInfo.next(" + hx(item) + ")");
     const Scene &s = h.scene();
     const Handle it = s.find(item);
     if (it == kNoItem)
@@ -187,14 +197,17 @@ LWItemID LWCALL itemNext(LWItemID item) {
                                       : i.type == ItemType::Light  ? s.lights
                                       : i.type == ItemType::Camera ? s.cameras
                                                                    : s.items[i.object].bones;
-    const auto next = static_cast<std::size_t>(i.index) + 1;
+    auto next = static_cast<std::size_t>(i.index) + 1;
+    while (next < list.size() && !s.items[list[next]].alive)
+      ++next;
     return next < list.size() ? s.idOf(list[next]) : 0;
   });
 }
 
 LWItemID LWCALL itemParent(LWItemID item) {
   return guarded<LWItemID>("LWItemInfo.parent", 0, [&](HostCore &h) -> LWItemID {
-    h.log("LWItemInfo.parent(" + hx(item) + ")");
+    if (h.logging())
+      h.log("LWItemInfo.parent(" + hx(item) + ")");
     const Scene &s = h.scene();
     const Handle it = s.find(item);
     return it == kNoItem ? 0 : s.idOf(s.effectiveParent(it));
@@ -203,7 +216,8 @@ LWItemID LWCALL itemParent(LWItemID item) {
 
 std::int32_t LWCALL itemType(LWItemID item) {
   return guarded<std::int32_t>("LWItemInfo.type", -1, [&](HostCore &h) -> std::int32_t {
-    h.log("LWItemInfo.type(" + hx(item) + ")");
+    if (h.logging())
+      h.log("LWItemInfo.type(" + hx(item) + ")");
     const Handle it = h.scene().find(item);
     return it == kNoItem ? -1 : static_cast<std::int32_t>(h.scene().items[it].type);
   });
@@ -211,7 +225,8 @@ std::int32_t LWCALL itemType(LWItemID item) {
 
 const char *LWCALL itemName(LWItemID item) {
   return guarded<const char *>("LWItemInfo.name", nullptr, [&](HostCore &h) -> const char * {
-    h.log("LWItemInfo.name(" + hx(item) + ")");
+    if (h.logging())
+      h.log("LWItemInfo.name(" + hx(item) + ")");
     const Scene &s = h.scene();
     const Handle it = s.find(item);
     if (it == kNoItem)
@@ -230,8 +245,9 @@ void LWCALL itemParam(LWItemID item, std::int32_t parameter, double time, double
   guardedVoid("LWItemInfo.param", [&](HostCore &h) {
     char t[32];
     const auto r = std::to_chars(t, t + sizeof t, time);
-    h.log("LWItemInfo.param(" + hx(item) + ", " + num(parameter) + ", " + std::string(t, r.ptr) +
-          ")");
+    if (h.logging())
+      h.log("LWItemInfo.param(" + hx(item) + ", " + num(parameter) + ", " + std::string(t, r.ptr) +
+            ")");
     if (out == nullptr) {
       h.fault("LWItemInfo.param: null output array");
       return;
@@ -280,7 +296,8 @@ const Polygon *polygonOf(HostCore &h, MeshRecord *r, LWPolID pol, const char *me
 
 void LWCALL meshDestroy(LWMeshInfo *m) {
   guardedVoid("LWMeshInfo.destroy", [&](HostCore &h) {
-    h.log("LWMeshInfo.destroy(" + meshName(h, m) + ")");
+    if (h.logging())
+      h.log("LWMeshInfo.destroy(" + meshName(h, m) + ")");
     MeshRecord *r = liveMesh(h, m, "LWMeshInfo.destroy");
     if (r == nullptr)
       return;
@@ -291,7 +308,8 @@ void LWCALL meshDestroy(LWMeshInfo *m) {
 
 std::int32_t LWCALL meshScanPolys(LWMeshInfo *m, LWPolScanFunc *callback, void *data) {
   return guarded<std::int32_t>("LWMeshInfo.scanPolys", 0, [&](HostCore &h) -> std::int32_t {
-    h.log("LWMeshInfo.scanPolys(" + meshName(h, m) + ")");
+    if (h.logging())
+      h.log("LWMeshInfo.scanPolys(" + meshName(h, m) + ")");
     MeshRecord *r = liveMesh(h, m, "LWMeshInfo.scanPolys");
     if (r == nullptr)
       return 0;
@@ -315,7 +333,8 @@ std::int32_t LWCALL meshScanPolys(LWMeshInfo *m, LWPolScanFunc *callback, void *
 
 void LWCALL meshPntBasePos(LWMeshInfo *m, LWPntID point, float out[3]) {
   guardedVoid("LWMeshInfo.pntBasePos", [&](HostCore &h) {
-    h.log("LWMeshInfo.pntBasePos(" + meshName(h, m) + ", " + hx(point) + ")");
+    if (h.logging())
+      h.log("LWMeshInfo.pntBasePos(" + meshName(h, m) + ", " + hx(point) + ")");
     MeshRecord *r = liveMesh(h, m, "LWMeshInfo.pntBasePos");
     if (r == nullptr)
       return;
@@ -337,7 +356,8 @@ void LWCALL meshPntBasePos(LWMeshInfo *m, LWPntID point, float out[3]) {
 
 LWID LWCALL meshPolType(LWMeshInfo *m, LWPolID pol) {
   return guarded<LWID>("LWMeshInfo.polType", 0, [&](HostCore &h) -> LWID {
-    h.log("LWMeshInfo.polType(" + meshName(h, m) + ", " + hx(pol) + ")");
+    if (h.logging())
+      h.log("LWMeshInfo.polType(" + meshName(h, m) + ", " + hx(pol) + ")");
     const Polygon *p =
         polygonOf(h, liveMesh(h, m, "LWMeshInfo.polType"), pol, "LWMeshInfo.polType");
     return p == nullptr ? 0 : p->type;
@@ -346,7 +366,8 @@ LWID LWCALL meshPolType(LWMeshInfo *m, LWPolID pol) {
 
 std::int32_t LWCALL meshPolSize(LWMeshInfo *m, LWPolID pol) {
   return guarded<std::int32_t>("LWMeshInfo.polSize", 0, [&](HostCore &h) -> std::int32_t {
-    h.log("LWMeshInfo.polSize(" + meshName(h, m) + ", " + hx(pol) + ")");
+    if (h.logging())
+      h.log("LWMeshInfo.polSize(" + meshName(h, m) + ", " + hx(pol) + ")");
     const Polygon *p =
         polygonOf(h, liveMesh(h, m, "LWMeshInfo.polSize"), pol, "LWMeshInfo.polSize");
     return p == nullptr ? 0 : static_cast<std::int32_t>(p->points.size());
@@ -355,7 +376,8 @@ std::int32_t LWCALL meshPolSize(LWMeshInfo *m, LWPolID pol) {
 
 LWPntID LWCALL meshPolVertex(LWMeshInfo *m, LWPolID pol, std::int32_t index) {
   return guarded<LWPntID>("LWMeshInfo.polVertex", 0, [&](HostCore &h) -> LWPntID {
-    h.log("LWMeshInfo.polVertex(" + meshName(h, m) + ", " + hx(pol) + ", " + num(index) + ")");
+    if (h.logging())
+      h.log("LWMeshInfo.polVertex(" + meshName(h, m) + ", " + hx(pol) + ", " + num(index) + ")");
     const Polygon *p =
         polygonOf(h, liveMesh(h, m, "LWMeshInfo.polVertex"), pol, "LWMeshInfo.polVertex");
     if (p == nullptr || index < 0 || static_cast<std::size_t>(index) >= p->points.size())
@@ -366,7 +388,8 @@ LWPntID LWCALL meshPolVertex(LWMeshInfo *m, LWPolID pol, std::int32_t index) {
 
 const char *LWCALL meshPolTag(LWMeshInfo *m, LWPolID pol, LWID tag) {
   return guarded<const char *>("LWMeshInfo.polTag", nullptr, [&](HostCore &h) -> const char * {
-    h.log("LWMeshInfo.polTag(" + meshName(h, m) + ", " + hx(pol) + ", " + code(tag) + ")");
+    if (h.logging())
+      h.log("LWMeshInfo.polTag(" + meshName(h, m) + ", " + hx(pol) + ", " + code(tag) + ")");
     const Polygon *p = polygonOf(h, liveMesh(h, m, "LWMeshInfo.polTag"), pol, "LWMeshInfo.polTag");
     if (p == nullptr)
       return nullptr;
@@ -379,7 +402,8 @@ const char *LWCALL meshPolTag(LWMeshInfo *m, LWPolID pol, LWID tag) {
 
 LWMeshInfo *LWCALL objectMeshInfo(LWItemID object, std::int32_t frozen) {
   return guarded<LWMeshInfo *>("LWObjectInfo.meshInfo", nullptr, [&](HostCore &h) -> LWMeshInfo * {
-    h.log("LWObjectInfo.meshInfo(" + hx(object) + ", " + num(frozen) + ")");
+    if (h.logging())
+      h.log("LWObjectInfo.meshInfo(" + hx(object) + ", " + num(frozen) + ")");
     const Scene &s = h.scene();
     const Handle o = s.find(object);
     if (o == kNoItem || s.items[o].type != ItemType::Object || !s.items[o].mesh)
@@ -415,7 +439,8 @@ LWMeshInfo *LWCALL objectMeshInfo(LWItemID object, std::int32_t frozen) {
 
 std::uint32_t LWCALL interfaceItemFlags(LWItemID item) {
   return guarded<std::uint32_t>("LWInterfaceInfo.itemFlags", 0, [&](HostCore &h) -> std::uint32_t {
-    h.log("LWInterfaceInfo.itemFlags(" + hx(item) + ")");
+    if (h.logging())
+      h.log("LWInterfaceInfo.itemFlags(" + hx(item) + ")");
     return h.isSelected(h.scene().find(item)) ? LWITEMF_SELECTED : 0u;
   });
 }
@@ -482,7 +507,8 @@ ControlRecord &controlRecord(HostCore &h, const ControlState &c) {
 
 void LWCALL controlDraw(LWControl *c, std::int32_t mode) {
   guardedVoid("LWControl.draw", [&](HostCore &h) {
-    h.log("LWControl.draw(" + controlName(h, c) + ", " + num(mode) + ")");
+    if (h.logging())
+      h.log("LWControl.draw(" + controlName(h, c) + ", " + num(mode) + ")");
     ControlState *cs = liveControl(h, c, "LWControl.draw");
     if (cs == nullptr)
       return;
@@ -509,7 +535,8 @@ bool checkValue(HostCore &h, const LWValue *v, std::int32_t tag, const char *mem
 
 void LWCALL controlGet(LWControl *c, std::int32_t tag, LWValue *v) {
   guardedVoid("LWControl.get", [&](HostCore &h) {
-    h.log("LWControl.get(" + controlName(h, c) + ", " + num(tag) + ")");
+    if (h.logging())
+      h.log("LWControl.get(" + controlName(h, c) + ", " + num(tag) + ")");
     ControlState *cs = liveControl(h, c, "LWControl.get");
     if (cs == nullptr || !checkValue(h, v, tag, "LWControl.get"))
       return;
@@ -527,7 +554,8 @@ void LWCALL controlSet(LWControl *c, std::int32_t tag, LWValue *v) {
     std::string shown = "?";
     if (v != nullptr)
       shown = tag == CTL_VALUE ? num(v->intv.value) : v->ptr.ptr == nullptr ? "null" : "pointer";
-    h.log("LWControl.set(" + controlName(h, c) + ", " + num(tag) + ", " + shown + ")");
+    if (h.logging())
+      h.log("LWControl.set(" + controlName(h, c) + ", " + num(tag) + ", " + shown + ")");
     ControlState *cs = liveControl(h, c, "LWControl.set");
     if (cs == nullptr || !checkValue(h, v, tag, "LWControl.set"))
       return;
@@ -548,7 +576,8 @@ void LWCALL controlSet(LWControl *c, std::int32_t tag, LWValue *v) {
 LWPanelID LWCALL panelCreate(const char *title, void *funcs) {
   return guarded<LWPanelID>("LWPanelFuncs.create", nullptr, [&](HostCore &h) -> LWPanelID {
     const bool rightFuncs = funcs == &h.panelFuncs;
-    h.log("LWPanelFuncs.create(" + text(title) + ", " + (rightFuncs ? "funcs" : "other") + ")");
+    if (h.logging())
+      h.log("LWPanelFuncs.create(" + text(title) + ", " + (rightFuncs ? "funcs" : "other") + ")");
     if (title == nullptr)
       h.fault("LWPanelFuncs.create: null title");
     if (!rightFuncs)
@@ -568,7 +597,8 @@ LWPanelID LWCALL panelCreate(const char *title, void *funcs) {
 
 void LWCALL panelDestroy(LWPanelID panel) {
   guardedVoid("LWPanelFuncs.destroy", [&](HostCore &h) {
-    h.log("LWPanelFuncs.destroy(" + panelName(h, panel) + ")");
+    if (h.logging())
+      h.log("LWPanelFuncs.destroy(" + panelName(h, panel) + ")");
     PanelState *p = livePanel(h, panel, "LWPanelFuncs.destroy");
     if (p == nullptr)
       return;
@@ -580,8 +610,9 @@ void LWCALL panelDestroy(LWPanelID panel) {
 LWControl *LWCALL panelAddControl(LWPanelID panel, const char *typeName, LWControlDesc *desc,
                                   const char *label) {
   return guarded<LWControl *>("LWPanelFuncs.addControl", nullptr, [&](HostCore &h) -> LWControl * {
-    h.log("LWPanelFuncs.addControl(" + panelName(h, panel) + ", " + text(typeName) + ", " +
-          (desc == nullptr ? std::string("null") : num(desc->type)) + ", " + text(label) + ")");
+    if (h.logging())
+      h.log("LWPanelFuncs.addControl(" + panelName(h, panel) + ", " + text(typeName) + ", " +
+            (desc == nullptr ? std::string("null") : num(desc->type)) + ", " + text(label) + ")");
     PanelState *p = livePanel(h, panel, "LWPanelFuncs.addControl");
     if (p == nullptr)
       return nullptr;
@@ -624,7 +655,8 @@ LWControl *LWCALL panelAddControl(LWPanelID panel, const char *typeName, LWContr
 
 std::int32_t LWCALL panelOpen(LWPanelID panel, std::int32_t flags) {
   return guarded<std::int32_t>("LWPanelFuncs.open", 0, [&](HostCore &h) -> std::int32_t {
-    h.log("LWPanelFuncs.open(" + panelName(h, panel) + ", " + num(flags) + ")");
+    if (h.logging())
+      h.log("LWPanelFuncs.open(" + panelName(h, panel) + ", " + num(flags) + ")");
     PanelState *p = livePanel(h, panel, "LWPanelFuncs.open");
     if (p == nullptr)
       return 0;
@@ -659,7 +691,8 @@ std::int32_t LWCALL panelOpen(LWPanelID panel, std::int32_t flags) {
 
 void *LWCALL globalEntry(const char *name, std::int32_t useMode) {
   return guarded<void *>("GlobalFunc", nullptr, [&](HostCore &h) -> void * {
-    h.log("GlobalFunc(" + text(name) + ", " + num(useMode) + ")");
+    if (h.logging())
+      h.log("GlobalFunc(" + text(name) + ", " + num(useMode) + ")");
     return h.global(name, useMode);
   });
 }
@@ -778,6 +811,8 @@ void HostCore::endActivation() {
   controlByPointer.clear();
   panelByPointer.clear();
   panels.clear();
+  // Whoever reads the scene next reads the bone lists directly.
+  scene().settleAllBones();
 }
 
 } // namespace standin

@@ -91,6 +91,7 @@ struct RunSetup {
   std::set<std::string> withheldServices; // these service names give null
   bool refusePanel = false;               // create gives null
   bool refuseControls = false;            // addControl gives null
+  bool keepCallLog = true; // off: no call log (a long run's log is most of its memory)
   std::string serverClass = "LayoutGeneric";
   std::string serverName = "Varn_Pellion2";
 };
@@ -138,8 +139,8 @@ public:
   Host &operator=(const Host &) = delete;
 
   // Finds the server in the module and activates it once; throws InputError when the
-  // module has no such server.
-  RunResult activate(const Module &module, const RunSetup &setup);
+  // module has no such server. The record lasts until the next activate or evaluate.
+  const RunResult &activate(const Module &module, const RunSetup &setup);
 
   // Carries out one command as evaluate would (transcript, rejections); 1 done, 0 rejected.
   std::int32_t evaluate(const std::string &command);

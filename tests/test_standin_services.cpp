@@ -586,9 +586,17 @@ TEST(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
                  std::to_string(i.goal) + " " + std::to_string(i.index) + "\n";
           return t;
         };
-        if (writeScene(expected) != writeScene(host.scene()) ||
-            links(expected) != links(host.scene()) || expected.current != host.scene().current)
+        // Mid-activation the host may still owe the renumbering; settled, the two agree.
+        Scene actual = host.scene();
+        actual.settleAllBones();
+        if (writeScene(expected) != writeScene(actual) || links(expected) != links(actual) ||
+            expected.current != actual.current)
           ++differences;
+        // Unsettled, every live item already answers to its renumbered ID, both ways.
+        const Scene &now = host.scene();
+        for (Handle h = 0; h < static_cast<Handle>(now.items.size()); ++h)
+          if (now.items[h].alive && (now.idOf(h) != actual.idOf(h) || now.find(now.idOf(h)) != h))
+            ++differences;
         collect();
         break;
       }

@@ -38,7 +38,7 @@ int panelCommand(const PanelArgs &args) {
     if (args.options[i] && *args.options[i] != 1)
       setup.panelScript.push_back({standin::PanelStep::Kind::Toggle, static_cast<int>(i) + 1, 0});
   setup.panelScript.push_back({standin::PanelStep::Kind::Cancel, 0, 0});
-  const standin::RunResult run = host.activate(*module, setup);
+  const standin::RunResult &run = host.activate(*module, setup);
   if (run.panels.empty())
     throw std::runtime_error(args.module + ": the plug-in showed no panel (activation result " +
                              std::to_string(run.result) + ")");

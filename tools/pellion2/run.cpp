@@ -108,7 +108,7 @@ int runCommand(const RunArgs &args) {
   standin::Host host(std::move(scene));
   standin::RunSetup setup;
   setup.panelScript = panelScript(args.options, args.cancel);
-  const standin::RunResult run = host.activate(*module, setup);
+  const standin::RunResult &run = host.activate(*module, setup);
   const bool ran = run.result == 0 && !run.panels.empty() && !args.cancel;
   const std::vector<standin::Handle> worked =
       ran ? selectedObjects : std::vector<standin::Handle>{};
