@@ -457,17 +457,21 @@ TEST(StandinCommands, ALongTextIsCarriedOutAndCountedAsAFault) {
 }
 
 TEST(StandinCommands, ManyBonesStayCheap) {
-  // A rig of the benchmark's size through the command path; each command touches only
-  // what it names, so this takes a fraction of a second.
+  // A rig of the benchmark's size through the plug-in's command path; each command touches
+  // only what it names, so this takes a fraction of a second.
+  standinfix::FixtureModule fixture;
   Host host(standinfix::smallScene());
-  run(host, {"SelectItem 10000001"});
-  for (int i = 1; i < kMaxBonesPerObject; ++i)
-    ASSERT_EQ(host.evaluate("AddBone b"), 1);
-  EXPECT_EQ(host.evaluate("AddBone full"), 0);
-  for (int i = 0; i < 2000; ++i)
-    ASSERT_EQ(host.evaluate("AddToSelection " + hex(0x40000001u | (i << 16))), 1);
-  EXPECT_EQ(host.scene().selection.size(), 2001u); // with the last bone added
-  run(host, {"AutoConfirm 1", "SelectItem 7fff0001", "ClearSelected"});
+  fixture.run(host, [&](standinfix::PluginView &v) {
+    ASSERT_EQ(v.evaluate("SelectItem 10000001"), 1);
+    for (int i = 1; i < kMaxBonesPerObject; ++i)
+      ASSERT_EQ(v.evaluate("AddBone b"), 1);
+    EXPECT_EQ(v.evaluate("AddBone full"), 0);
+    for (int i = 0; i < 2000; ++i)
+      ASSERT_EQ(v.evaluate(("AddToSelection " + hex(0x40000001u | (i << 16))).c_str()), 1);
+    EXPECT_EQ(host.scene().selection.size(), 2001u); // with the last bone added
+    for (const char *command : {"AutoConfirm 1", "SelectItem 7fff0001", "ClearSelected"})
+      ASSERT_EQ(v.evaluate(command), 1) << command;
+  });
   EXPECT_EQ(host.scene().items[host.scene().objects[1]].bones.size(),
             static_cast<std::size_t>(kMaxBonesPerObject - 1));
 }
