@@ -117,26 +117,28 @@ Handle Scene::addObject(const std::string &name, std::optional<Mesh> mesh) {
   return h;
 }
 
-Handle Scene::addLight(const std::string &name) {
+namespace {
+
+// A light or camera at the end of its list; its index is its place there.
+Handle appendItem(Scene &scene, ItemType type, const std::string &name, std::vector<Handle> &list) {
   Item item;
-  item.type = ItemType::Light;
+  item.type = type;
   item.name = name;
-  item.index = static_cast<std::int32_t>(lights.size());
-  const Handle h = static_cast<Handle>(items.size());
-  items.push_back(std::move(item));
-  lights.push_back(h);
+  item.index = static_cast<std::int32_t>(list.size());
+  const Handle h = static_cast<Handle>(scene.items.size());
+  scene.items.push_back(std::move(item));
+  list.push_back(h);
   return h;
 }
 
+} // namespace
+
+Handle Scene::addLight(const std::string &name) {
+  return appendItem(*this, ItemType::Light, name, lights);
+}
+
 Handle Scene::addCamera(const std::string &name) {
-  Item item;
-  item.type = ItemType::Camera;
-  item.name = name;
-  item.index = static_cast<std::int32_t>(cameras.size());
-  const Handle h = static_cast<Handle>(items.size());
-  items.push_back(std::move(item));
-  cameras.push_back(h);
-  return h;
+  return appendItem(*this, ItemType::Camera, name, cameras);
 }
 
 Handle Scene::addBone(Handle object, const std::string &name, bool active) {

@@ -317,23 +317,6 @@ TEST(ToolCli, TreeOfTheLegShowsEveryBoneAndGoalNullWhereItHangs) {
 
 // ---------------------------------------------------------------- the panel
 
-const std::vector<std::string> &labels() {
-  static const std::vector<std::string> text = {
-      "Skelegonを処理",
-      "Skelegonをプラグインが処理",
-      "名前のフラグを削除",
-      "\"_F\"で終わるBone名は浮動ボーンのダミー",
-      "\"_I\"で終わるBone名は無効化",
-      "各Boneの先端にゴールを置く",
-      "\"_N\"で終わるBone名はゴールを作らない",
-      "\"_G\"で終わるBone名にはゴールを作成",
-      "Goal Boneを入れる",
-      "ゴールの親を最適化する",
-      "フルタイムIK",
-  };
-  return text;
-}
-
 // Per toggle of the panel output: checked, ghosted, label, gloss line.
 struct ShownToggle {
   bool checked = false, ghosted = false;
@@ -388,7 +371,7 @@ TEST(ToolCli, PanelShowsTheDecodedLabelsAndTheMasterGhostsFive) {
       const int position = static_cast<int>(i) + 1;
       const bool unchecked =
           std::find(c.unchecked.begin(), c.unchecked.end(), position) != c.unchecked.end();
-      EXPECT_EQ(toggles[i].label, labels()[i]) << position;
+      EXPECT_EQ(toggles[i].label, testrig::panelLabels()[i]) << position;
       EXPECT_NE(toggles[i].gloss.find("[" + testrig::optionNames()[i] + "]"), std::string::npos)
           << toggles[i].gloss;
       EXPECT_EQ(toggles[i].checked, !unchecked) << c.sets << ": toggle " << position;

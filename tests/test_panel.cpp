@@ -55,20 +55,8 @@ TEST(Panel, TitleTogglesAndLabels) {
   const standin::PanelRecord panel = openPanel(*module, {{Kind::Cancel, 0, 0}});
   EXPECT_EQ(panel.title, "Varn_Pellion2 for LW[7.5] V2.21i");
   EXPECT_TRUE(panel.globalFunWritten);
-  const char *labels[] = {
-      "Skelegonを処理",
-      "Skelegonをプラグインが処理",
-      "名前のフラグを削除",
-      "\"_F\"で終わるBone名は浮動ボーンのダミー",
-      "\"_I\"で終わるBone名は無効化",
-      "各Boneの先端にゴールを置く",
-      "\"_N\"で終わるBone名はゴールを作らない",
-      "\"_G\"で終わるBone名にはゴールを作成",
-      "Goal Boneを入れる",
-      "ゴールの親を最適化する",
-      "フルタイムIK",
-  };
-  ASSERT_EQ(panel.controls.size(), std::size(labels));
+  const std::vector<std::string> &labels = testrig::panelLabels();
+  ASSERT_EQ(panel.controls.size(), labels.size());
   for (std::size_t i = 0; i < panel.controls.size(); ++i) {
     const standin::ControlRecord &control = panel.controls[i];
     EXPECT_EQ(control.typeName, "BoolControl");

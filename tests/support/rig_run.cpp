@@ -19,6 +19,23 @@ const std::vector<std::string> &optionNames() {
   return names;
 }
 
+const std::vector<std::string> &panelLabels() {
+  static const std::vector<std::string> labels = {
+      "Skelegonを処理",
+      "Skelegonをプラグインが処理",
+      "名前のフラグを削除",
+      "\"_F\"で終わるBone名は浮動ボーンのダミー",
+      "\"_I\"で終わるBone名は無効化",
+      "各Boneの先端にゴールを置く",
+      "\"_N\"で終わるBone名はゴールを作らない",
+      "\"_G\"で終わるBone名にはゴールを作成",
+      "Goal Boneを入れる",
+      "ゴールの親を最適化する",
+      "フルタイムIK",
+  };
+  return labels;
+}
+
 int panelPosition(const std::string &option) {
   const auto &names = optionNames();
   for (std::size_t i = 0; i < names.size(); ++i) {

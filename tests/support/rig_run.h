@@ -15,6 +15,9 @@ namespace testrig {
 const std::vector<std::string> &optionNames();
 int panelPosition(const std::string &option);
 
+// The eleven panel labels in panel order, as the animator reads them (UTF-8).
+const std::vector<std::string> &panelLabels();
+
 // A fresh load of the built module (options all on).
 std::unique_ptr<standin::Module> loadModule();
 
