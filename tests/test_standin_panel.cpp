@@ -290,10 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
         MisuseCase{"unused panel member", [](PluginView &v, Built &) { v.panel->close(); },
                    "LWPanelFuncs.close: called"}),
     [](const testing::TestParamInfo<MisuseCase> &info) {
-      std::string name;
-      for (const char *p = info.param.what; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      return name;
+      return standinfix::testName(info.param.what);
     });
 
 TEST(StandinPanel, AScriptStepForAMissingControlIsReported) {

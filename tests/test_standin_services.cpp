@@ -379,10 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](PluginView &v) { v.item->param(0x10000000, 8, 0.0, nullptr); },
                    "null output array"}),
     [](const testing::TestParamInfo<MisuseCase> &info) {
-      std::string name;
-      for (const char *p = info.param.what; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      return name;
+      return standinfix::testName(info.param.what);
     });
 
 TEST(StandinServices, NoActivationNoCalls) {

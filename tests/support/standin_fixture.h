@@ -4,6 +4,7 @@
 #define PELLION2_TESTS_SUPPORT_STANDIN_FIXTURE_H
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -26,6 +27,14 @@ inline std::string faults(const standin::RunResult &r) {
   for (const std::string &f : r.faults)
     s += f + "\n";
   return s;
+}
+
+// A case description as a test name: letters and digits kept, the rest '_'.
+inline std::string testName(const char *what) {
+  std::string name;
+  for (const char *p = what; *p; ++p)
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
 }
 
 inline std::string hex(standin::ItemId id) {
