@@ -148,14 +148,73 @@ std::optional<Vec3> parseTriple(std::string_view arg) {
 
 } // namespace
 
+const std::string &HostCore::identity(Handle h) {
+  static const std::string none;
+  if (h < 0 || static_cast<std::size_t>(h) >= scene().items.size())
+    return none;
+  while (identities.size() <= static_cast<std::size_t>(h)) {
+    const auto k = static_cast<Handle>(identities.size());
+    identities.push_back("item " + std::to_string(k) + " '" + scene().items[k].name + "'");
+  }
+  return identities[h];
+}
+
 std::int32_t HostCore::command(std::string_view text) {
   RunResult &r = record();
   r.transcript.emplace_back(text);
   if (text.size() > 255)
     fault("command text of " + std::to_string(text.size()) +
           " characters, longer than the 255 the host takes: " + quoted(text));
-  std::optional<std::string> reason = execute(text);
+
+  const bool injected = setup.rejectCommands.count(r.transcript.size()) != 0;
+  CommandEffect effect;
+  const std::size_t itemsBefore = scene().items.size();
+  if (logging()) {
+    const Scene &s = scene();
+    if (s.current >= 0 && static_cast<std::size_t>(s.current) < s.items.size() &&
+        s.items[s.current].alive)
+      effect.subject = s.current;
+    const std::size_t blank = text.find(' ');
+    const CommandInfo *info = lookup(text.substr(0, blank));
+    const bool namesItem =
+        info != nullptr && (info->cmd == Cmd::SelectItem || info->cmd == Cmd::AddToSelection ||
+                            info->cmd == Cmd::ParentItem || info->cmd == Cmd::GoalItem);
+    if (namesItem && blank != std::string_view::npos) {
+      if (const auto id = parseId(text.substr(blank + 1)); id && *id != 0)
+        effect.named = s.find(*id);
+    }
+    effect.subjectIdentity = identity(effect.subject);
+    effect.namedIdentity = identity(effect.named);
+  }
+
+  std::optional<std::string> reason;
+  if (injected)
+    reason = "rejected on purpose: the run's set-up rejects command " +
+             std::to_string(r.transcript.size());
+  else
+    reason = execute(text);
   refreshSelItems();
+
+  if (logging()) {
+    effect.done = !reason;
+    effect.injected = injected;
+    const Scene &s = scene();
+    for (std::size_t h = itemsBefore; h < s.items.size(); ++h) {
+      const Item &made = s.items[h];
+      identity(static_cast<Handle>(h) - 1);
+      std::string id;
+      if (made.type == ItemType::Bone) {
+        id = "bone '" + made.name + "' under " +
+             identity(made.parent != kNoItem ? made.parent : made.object);
+      } else {
+        id = "null '" + made.name + "' " + std::to_string(++nullsMade[made.name]);
+      }
+      identities.push_back(std::move(id));
+      effect.made = static_cast<Handle>(h);
+      effect.madeIdentity = identities.back();
+    }
+    r.effects.push_back(std::move(effect));
+  }
   if (reason) {
     r.rejections.push_back({r.transcript.size() - 1, std::string(text), std::move(*reason)});
     return 0;

@@ -114,6 +114,11 @@ struct HostCore {
   WorldCache worlds;
   SceneIndex links;
 
+  // Per handle, the identity that CommandEffect reports; made items get theirs when made.
+  std::vector<std::string> identities;
+  std::unordered_map<std::string, int> nullsMade; // per name, for the identities of nulls
+  const std::string &identity(Handle h);
+
   // Names handed out by name(), kept until the item is renamed.
   std::vector<std::unique_ptr<std::string>> names;
 

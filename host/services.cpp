@@ -406,7 +406,8 @@ LWMeshInfo *LWCALL objectMeshInfo(LWItemID object, std::int32_t frozen) {
       h.log("LWObjectInfo.meshInfo(" + hx(object) + ", " + num(frozen) + ")");
     const Scene &s = h.scene();
     const Handle o = s.find(object);
-    if (o == kNoItem || s.items[o].type != ItemType::Object || !s.items[o].mesh)
+    if (h.setup.refuseMeshes || o == kNoItem || s.items[o].type != ItemType::Object ||
+        !s.items[o].mesh)
       return nullptr;
     auto r = std::make_unique<MeshRecord>();
     r->serial = static_cast<int>(h.meshes.size()) + 1;
@@ -787,6 +788,8 @@ void HostCore::setUpRecords() {
 void HostCore::beginActivation(const RunSetup &s) {
   setup = s;
   record() = RunResult{};
+  identities.clear();
+  nullsMade.clear();
   meshByPointer.clear();
   meshes.clear();
   controlByPointer.clear();

@@ -91,6 +91,10 @@ struct RunSetup {
   std::set<std::string> withheldServices; // these service names give null
   bool refusePanel = false;               // create gives null
   bool refuseControls = false;            // addControl gives null
+  bool refuseMeshes = false;              // meshInfo gives null, as for a null object
+  // Positions in the transcript (from 1) of commands the host rejects, as a host may
+  // reject any command; each is recorded as a rejection with an injected reason.
+  std::set<std::size_t> rejectCommands;
   bool keepCallLog = true; // off: no call log (a long run's log is most of its memory)
   std::string serverClass = "LayoutGeneric";
   std::string serverName = "Varn_Pellion2";
@@ -100,6 +104,19 @@ struct Rejection {
   std::size_t index = 0; // position of the text in the transcript
   std::string command;
   std::string reason;
+};
+
+// What one command text did to the scene, kept with the call log. Items are named by
+// identities that two runs on the same scene share: "item 3 'Hand'" for an item of the
+// scene the run began with, and for an item a command made, what made it and where
+// ("bone 'HandGoalBone' under item 3 'Hand'", "null 'HandGoal' 1" for the first such null).
+struct CommandEffect {
+  bool done = false;        // carried out (not rejected)
+  bool injected = false;    // rejected because the run's set-up said so
+  Handle subject = kNoItem; // the current item when the command came
+  Handle named = kNoItem;   // the item an ID argument named, if it named one that existed
+  Handle made = kNoItem;    // the item the command made
+  std::string subjectIdentity, namedIdentity, madeIdentity; // "" for none
 };
 
 struct ControlRecord {
@@ -124,9 +141,10 @@ struct RunResult {
   std::int32_t result = 0;             // what activate returned
   std::vector<std::string> transcript; // every command text, in order
   std::vector<Rejection> rejections;
-  std::vector<std::string> faults;  // plug-in faults: misuse of the host interface
-  std::vector<std::string> callLog; // every call into a host record, "Record.member(args)"
-  std::vector<PanelRecord> panels;  // every panel created, in order
+  std::vector<std::string> faults;    // plug-in faults: misuse of the host interface
+  std::vector<std::string> callLog;   // every call into a host record, "Record.member(args)"
+  std::vector<CommandEffect> effects; // per transcript line, when the call log is kept
+  std::vector<PanelRecord> panels;    // every panel created, in order
 };
 
 // The host: one scene and everything an activation needs. One Host may be active at a

@@ -119,6 +119,5 @@ bool issueCommand(const char *commandTemplate, ...) {
     return false;
   }
   LWLayoutGeneric *generic = hostServices.layoutGeneric;
-  generic->evaluate(generic->data, commandBuffer);
-  return true;
+  return generic->evaluate(generic->data, commandBuffer) != 0;
 }

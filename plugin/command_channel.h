@@ -24,9 +24,10 @@ bool formatCommand(char *out, std::size_t size, const char *commandTemplate, ...
     ;
 
 // Formats into the command buffer and hands it to evaluate with the layout-generic
-// record's data member. The host's result is not looked at. False when the text could
-// not be formatted; then nothing reached the host, and the caller skips what would have
-// acted on the item this command was to make or select.
+// record's data member. False when the text could not be formatted (then nothing reached
+// the host) or when the host did not carry the command out. Nothing is retried or
+// reported; a caller only skips what would have acted on the item that this command was
+// to make or select, since the host's current item is then some other one.
 bool issueCommand(const char *commandTemplate, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))

@@ -59,10 +59,11 @@ BoneTable buildBoneTable(LWItemID object) {
   const LWItemInfo *items = hostServices.itemInfo;
   std::size_t count = 0;
   for (LWItemID bone = items->first(LWI_BONE, object); bone != 0; bone = items->next(bone)) {
-    issueCommand("SelectItem %08x", bone);
-    issueCommand("HController 3");
-    issueCommand("PController 3");
-    issueCommand("BController 3");
+    if (issueCommand("SelectItem %08x", bone)) {
+      issueCommand("HController 3");
+      issueCommand("PController 3");
+      issueCommand("BController 3");
+    }
     ++count;
   }
 

@@ -59,8 +59,8 @@ void addGoalBones(LWItemID object, BoneTable &table) {
     if (rigOptions.insertGoalBones == 0 || entry.needsGoal == 0) {
       continue;
     }
-    issueCommand("SelectItem %08x", entry.item);
-    if (!issueCommand("AddChildBone %sGoalBone", entry.baseName.c_str())) {
+    if (!issueCommand("SelectItem %08x", entry.item) ||
+        !issueCommand("AddChildBone %sGoalBone", entry.baseName.c_str())) {
       continue; // no goal bone was made: nothing to shorten, the bone holds its own goal
     }
     issueCommand("BoneRestLength 0");
@@ -91,7 +91,9 @@ void addGoalNull(LWItemID object, BoneTable &table, std::int32_t e, std::int32_t
   issueCommand("ParentItem %08x", goalParent != kNoEntry ? table.entries[goalParent].item : object);
   entry.goalItem = firstSelectedObject();
   issueCommand("EditBones");
-  issueCommand("SelectItem %08x", entry.goalHolder);
+  if (!issueCommand("SelectItem %08x", entry.goalHolder)) {
+    return;
+  }
   issueCommand("GoalItem %08x", entry.goalItem);
   if (rigOptions.fullTimeIK != 0) {
     issueCommand("FullTimeIK");
@@ -143,16 +145,18 @@ void buildGoals(LWItemID object, BoneTable &table) {
     if (grandparent == kNoEntry) {
       continue;
     }
-    issueCommand("SelectItem %08x", entry.item);
-    issueCommand("ParentItem %08x", table.entries[grandparent].item);
-    issueCommand("RecordRestPosition");
+    if (issueCommand("SelectItem %08x", entry.item)) {
+      issueCommand("ParentItem %08x", table.entries[grandparent].item);
+      issueCommand("RecordRestPosition");
+    }
   }
 
   if (rigOptions.deactivateFlagged != 0) {
     for (const BoneEntry &entry : table.entries) {
       if (entry.deactivate != 0) {
-        issueCommand("SelectItem %08x", entry.item);
-        issueCommand("BoneActive");
+        if (issueCommand("SelectItem %08x", entry.item)) {
+          issueCommand("BoneActive"); // a toggle: on any other bone it would do harm
+        }
       }
     }
   }
@@ -162,8 +166,10 @@ void buildGoals(LWItemID object, BoneTable &table) {
   std::sort(table.entries.begin(), table.entries.end(), compareItemsDescending);
   for (const BoneEntry &entry : table.entries) {
     if (entry.floatingDummy != 0) {
-      issueCommand("SelectItem %08x", entry.item);
-      issueCommand("ClearSelected");
+      // Clearing whatever else is selected would lose bones.
+      if (issueCommand("SelectItem %08x", entry.item)) {
+        issueCommand("ClearSelected");
+      }
     }
   }
   issueCommand("AutoConfirm 0");

@@ -67,8 +67,12 @@ void convertSkelegons(LWItemID object) {
     return;
   }
   issueCommand("EditBones");
-  if (hostServices.itemInfo->first(LWI_BONE, object) != 0) {
-    issueCommand("ClearAllBones");
+  // The new bones' IDs are predicted from an empty object; with the old bones still there
+  // they would name old bones, so the object keeps its bones unconverted.
+  if (hostServices.itemInfo->first(LWI_BONE, object) != 0 && !issueCommand("ClearAllBones")) {
+    releaseSkelegons();
+    releaseMeshHolder(holder);
+    return;
   }
 
   std::int32_t index = 0;
@@ -89,8 +93,9 @@ void convertSkelegons(LWItemID object) {
     if (parentBone == 0) {
       continue;
     }
-    issueCommand("SelectItem %08x", entry.boneId);
-    issueCommand("ParentItem %08x", parentBone);
+    if (issueCommand("SelectItem %08x", entry.boneId)) {
+      issueCommand("ParentItem %08x", parentBone);
+    }
   }
 
   releaseSkelegons();

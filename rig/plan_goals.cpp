@@ -43,9 +43,10 @@ void planGoals(BoneTable &table) {
       entry.needsGoal = 0;
     }
     if (rigOptions.stripNameFlags != 0 && entry.nameFlag != kPlainBone) {
-      issueCommand("SelectItem %08x", entry.item);
-      // A name the channel cannot carry is kept; the selection above is harmless.
-      issueCommand("Rename %s", entry.baseName.c_str());
+      // A name the channel cannot carry is kept; the selection is harmless.
+      if (issueCommand("SelectItem %08x", entry.item)) {
+        issueCommand("Rename %s", entry.baseName.c_str());
+      }
     }
   }
 }

@@ -19,8 +19,9 @@ void runRig() {
   }
 
   for (const LWItemID object : snapshot) {
-    issueCommand("SelectItem %08x", object);
-    if (rigOptions.processSkelegons != 0) {
+    // The conversion acts on the current object: never on another one.
+    const bool selected = issueCommand("SelectItem %08x", object);
+    if (selected && rigOptions.processSkelegons != 0) {
       if (rigOptions.convertSkelegonsInPlugin != 0) {
         convertSkelegons(object);
       } else {
