@@ -1,0 +1,191 @@
+// A host that fails: every command of a run rejected in turn, services withheld, no panel,
+// no controls, no meshes. The plug-in must neither crash nor let a command land on another
+// item than it means, and must lose no bone.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "host/run_invariants.h"
+#include "support/paths.h"
+#include "support/rig_run.h"
+
+namespace {
+
+using standin::Handle;
+using standin::ItemType;
+using standin::RunResult;
+using standin::RunSetup;
+using standin::Scene;
+
+struct Example {
+  const char *file;
+  bool processSkelegons;
+  bool convertInPlugin;
+};
+
+const Example kExamples[] = {
+    {"character.json", false, false},          {"character_skelegons.json", true, true},
+    {"character_skelegons.json", true, false}, {"leg.json", false, false},
+    {"two_objects.json", false, false},
+};
+
+std::string describe(const Example &e) {
+  return std::string(e.file) +
+         (e.processSkelegons ? (e.convertInPlugin ? " (plug-in conversion)" : " (host conversion)")
+                             : "");
+}
+
+std::map<std::string, bool> optionsFor(const Example &e) {
+  return {{"processSkelegons", e.processSkelegons},
+          {"convertSkelegonsInPlugin", e.convertInPlugin}};
+}
+
+Scene exampleScene(const Example &e) {
+  return standin::loadSceneFile(testpaths::sourceDir() + "/examples/" + e.file);
+}
+
+RunResult runWith(const standin::Module &module, const Scene &before, RunSetup setup,
+                  const Example &e, Scene &after) {
+  standin::Host host(before);
+  setup.panelScript = testrig::scriptFor(optionsFor(e));
+  RunResult run = host.activate(module, setup);
+  after = host.scene();
+  return run;
+}
+
+std::string listed(const std::vector<std::string> &lines) {
+  std::string out;
+  for (const std::string &l : lines)
+    out += "  " + l + "\n";
+  return out;
+}
+
+// (subject, named) of every carried-out command of a kind, by identities shared between runs.
+std::set<std::pair<std::string, std::string>> pairsOf(const RunResult &run, const std::string &kind,
+                                                      std::size_t fromLine = 0) {
+  std::set<std::pair<std::string, std::string>> out;
+  for (std::size_t i = fromLine; i < run.transcript.size(); ++i)
+    if (run.effects[i].done && run.transcript[i].rfind(kind + " ", 0) == 0)
+      out.emplace(run.effects[i].subjectIdentity, run.effects[i].namedIdentity);
+  return out;
+}
+
+class FaultInjection : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { module_ = testrig::loadModule().release(); }
+  static void TearDownTestSuite() {
+    delete module_;
+    module_ = nullptr;
+  }
+  static standin::Module *module_;
+};
+standin::Module *FaultInjection::module_ = nullptr;
+
+// The checks hold on every shipped example when nothing fails, so that a sweep that finds
+// none broken means something.
+TEST_F(FaultInjection, InvariantsHoldOnTheExamples) {
+  for (const Example &e : kExamples) {
+    SCOPED_TRACE(describe(e));
+    const Scene before = exampleScene(e);
+    Scene after;
+    const RunResult run = runWith(*module_, before, {}, e, after);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_GT(run.transcript.size(), 20u);
+    EXPECT_EQ(listed(standin::commandViolations(run)), "");
+    standin::RunOptionsSeen seen;
+    seen.convertSkelegonsInPlugin = e.processSkelegons && e.convertInPlugin;
+    EXPECT_EQ(listed(standin::rigViolations(before, run, after, seen)), "");
+  }
+}
+
+// Each command of the run rejected in turn, as a host may reject any command.
+TEST_F(FaultInjection, EveryCommandRejectedInTurn) {
+  for (const Example &e : {kExamples[0], kExamples[1]}) {
+    SCOPED_TRACE(describe(e));
+    const Scene before = exampleScene(e);
+    Scene reference;
+    const RunResult clean = runWith(*module_, before, {}, e, reference);
+    const auto parents = pairsOf(clean, "ParentItem");
+    const auto goals = pairsOf(clean, "GoalItem");
+    std::set<std::pair<std::string, std::string>> fallbackGoals; // the bone holds its own goal
+    for (const auto &[holder, null] : goals)
+      if (const std::size_t under = holder.find("' under "); under != std::string::npos)
+        fallbackGoals.emplace(holder.substr(under + 8), null);
+
+    for (std::size_t n = 1; n <= clean.transcript.size(); ++n) {
+      SCOPED_TRACE("command " + std::to_string(n) + " '" + clean.transcript[n - 1] + "' rejected");
+      RunSetup setup;
+      setup.rejectCommands = {n};
+      Scene after;
+      const RunResult run = runWith(*module_, before, setup, e, after);
+      ASSERT_EQ(run.result, 0);
+      ASSERT_EQ(listed(standin::commandViolations(run)), "");
+      ASSERT_FALSE(run.rejections.empty());
+      EXPECT_EQ(run.rejections.front().index, n - 1);
+      // A goal null may rightly find another parent when a bone above it was not made.
+      for (const auto &pair : pairsOf(run, "ParentItem", n))
+        ASSERT_TRUE(pair.first.rfind("null ", 0) == 0 || parents.count(pair) != 0)
+            << pair.first << " was parented to " << pair.second
+            << ", which the clean run never does";
+      // Without one of the converted bones the chains, and so the goals, rightly differ.
+      for (const auto &pair : pairsOf(run, "GoalItem", n))
+        ASSERT_TRUE(e.processSkelegons || goals.count(pair) != 0 || fallbackGoals.count(pair) != 0)
+            << pair.first << " got the goal " << pair.second << ", which the clean run never gives";
+      if (!e.processSkelegons) {
+        // Nothing is lost: every bone but a floating dummy is still there.
+        for (std::size_t h = 0; h < before.items.size(); ++h) {
+          const standin::Item &bone = before.items[h];
+          if (bone.type != ItemType::Bone || !bone.alive)
+            continue;
+          const bool dummy =
+              standin::nameFlagOf(bone.name) == 'F' && bone.parent != standin::kNoItem;
+          ASSERT_TRUE(dummy || after.items[h].alive) << "bone '" << bone.name << "' was lost";
+        }
+      }
+    }
+  }
+}
+
+TEST_F(FaultInjection, HostFailuresOutsideCommands) {
+  const Example &e = kExamples[1]; // skelegons, converted by the plug-in
+  const Scene before = exampleScene(e);
+  struct Case {
+    const char *what;
+    RunSetup setup;
+    std::int32_t result;
+    bool commands;
+  };
+  std::vector<Case> cases;
+  for (const char *service :
+       {"LW Item Info 3", "LW Object Info 4", "LW Interface Info 3", "LWPanelServices"}) {
+    RunSetup s;
+    s.withheldServices = {service};
+    cases.push_back({service, s, 2, false});
+  }
+  RunSetup noPanel;
+  noPanel.refusePanel = true;
+  cases.push_back({"no panel", noPanel, 0, false});
+  RunSetup noControls;
+  noControls.refuseControls = true;
+  cases.push_back({"no controls", noControls, 0, false});
+  RunSetup noMeshes;
+  noMeshes.refuseMeshes = true;
+  cases.push_back({"no meshes", noMeshes, 0, true});
+
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene after;
+    const RunResult run = runWith(*module_, before, c.setup, e, after);
+    EXPECT_EQ(run.result, c.result);
+    EXPECT_EQ(run.transcript.empty(), !c.commands);
+    EXPECT_EQ(listed(standin::commandViolations(run)), "");
+    for (const standin::PanelRecord &panel : run.panels)
+      EXPECT_TRUE(panel.destroyed);
+    if (!c.commands) {
+      EXPECT_EQ(standin::writeScene(after), standin::writeScene(before));
+    }
+  }
+}
+
+} // namespace
