@@ -3,11 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "host/input_file.h"
 #include "host/standin.h"
 
 namespace standin {
@@ -36,14 +35,15 @@ bool printableId(const unsigned char *p) {
 
 class ObjectReader {
 public:
-  ObjectReader(const std::string &path, std::vector<unsigned char> data)
-      : path_(path), data_(std::move(data)) {}
+  ObjectReader(const std::string &path, std::string bytes)
+      : path_(path), bytes_(std::move(bytes)),
+        data_(reinterpret_cast<const unsigned char *>(bytes_.data())) {}
 
   std::vector<ObjectLayer> read() {
-    if (data_.size() < 12 || std::memcmp(data_.data(), "FORM", 4) != 0)
+    if (bytes_.size() < 12 || std::memcmp(data_, "FORM", 4) != 0)
       throw InputError(path_ + ": not an IFF file (no FORM header at byte 0)");
     const std::size_t formSize = u4(4);
-    const unsigned char *type = data_.data() + 8;
+    const unsigned char *type = data_ + 8;
     if (std::memcmp(type, "LWO2", 4) != 0) {
       std::string found;
       if (std::memcmp(type, "LWOB", 4) == 0 || std::memcmp(type, "LWLO", 4) == 0)
@@ -54,25 +54,30 @@ public:
         found = "a FORM of type '" + idText(type) + "'";
       throw InputError(path_ + ": not an LWO2 object file: it is " + found);
     }
-    if (formSize + 8 > data_.size())
+    // (Compared so that no sum wraps where size_t has 32 bits.)
+    if (formSize > bytes_.size() - 8)
       throw InputError(path_ + ": cut short: the FORM at byte 0 claims " +
                        std::to_string(formSize) + " bytes but the file holds only " +
-                       std::to_string(data_.size() - 8));
+                       std::to_string(bytes_.size() - 8));
+    if (formSize < 4)
+      throw InputError(path_ + ": the FORM at byte 0 claims " + std::to_string(formSize) +
+                       " bytes, too few to hold its type");
     const std::size_t end = formSize + 8;
     std::size_t at = 12;
     while (at < end) {
       if (end - at < 8)
         throw InputError(path_ + ": cut short: a chunk header at byte " + std::to_string(at) +
                          " runs past the end of the FORM");
-      chunk_ = idText(data_.data() + at);
+      chunk_ = idText(data_ + at);
       chunkAt_ = at;
       const std::size_t size = u4(at + 4);
       const std::size_t body = at + 8;
       if (size > end - body)
-        fail(body, "cut short: the chunk claims " + std::to_string(size) +
-                       " bytes, past the end of the file");
+        fail(body, "cut short: the chunk claims " + std::to_string(size) + " bytes, past the end " +
+                       (end == bytes_.size() ? "of the file"
+                                             : "of the FORM at byte " + std::to_string(end)));
       chunkEnd_ = body + size;
-      const unsigned char *id = data_.data() + at;
+      const unsigned char *id = data_ + at;
       if (std::memcmp(id, "TAGS", 4) == 0)
         readTags(body);
       else if (std::memcmp(id, "LAYR", 4) == 0)
@@ -100,7 +105,7 @@ private:
   }
 
   std::uint32_t u4(std::size_t at) const {
-    const unsigned char *p = data_.data() + at;
+    const unsigned char *p = data_ + at;
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
            std::uint32_t{p[3]};
   }
@@ -136,7 +141,7 @@ private:
       ++at;
     if (at >= chunkEnd_)
       fail(start, "a string has no terminating zero byte inside the chunk");
-    std::string s(reinterpret_cast<const char *>(data_.data() + start), at - start);
+    std::string s(bytes_, start, at - start);
     ++at;
     if ((at - start) & 1)
       ++at;
@@ -144,8 +149,8 @@ private:
   }
   std::uint32_t id4(std::size_t &at) const {
     need(at, 4);
-    if (!printableId(data_.data() + at))
-      fail(at, "'" + idText(data_.data() + at) + "' is not a four-character code");
+    if (!printableId(data_ + at))
+      fail(at, "'" + idText(data_ + at) + "' is not a four-character code");
     const std::uint32_t v = u4(at);
     at += 4;
     return v;
@@ -234,7 +239,8 @@ private:
   }
 
   const std::string &path_;
-  std::vector<unsigned char> data_;
+  const std::string bytes_;
+  const unsigned char *const data_; // bytes_ as unsigned bytes
   std::vector<std::string> tags_;
   std::vector<ObjectLayer> layers_;
   std::string chunk_;
@@ -246,14 +252,7 @@ private:
 } // namespace
 
 std::vector<ObjectLayer> loadObjectFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in || std::filesystem::is_directory(path))
-    throw InputError(path + ": cannot open the object file");
-  std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad())
-    throw InputError(path + ": cannot read the object file");
-  return ObjectReader(path, std::move(data)).read();
+  return ObjectReader(path, readInputFile(path, "object file")).read();
 }
 
 Scene sceneFromObjectFile(const std::string &path) {

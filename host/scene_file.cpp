@@ -9,12 +9,12 @@
 #include <initializer_list>
 #include <limits>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "host/input_file.h"
 #include "host/standin.h"
 
 namespace standin {
@@ -507,6 +507,104 @@ private:
   std::vector<std::string> pointers_; // per handle, the item's place in the file
 };
 
+// ---------------------------------------------------------------- parsing
+
+// A scene nests seven levels deep (an object's mesh's polygon's points); this leaves room
+// and keeps a hostile file from building a document deeper than anything walks safely.
+constexpr std::size_t kMaxDepth = 64;
+
+// Builds the document as json::parse does, but stops at the first array or object that
+// would stand deeper than kMaxDepth, before it is made.
+class DocumentBuilder {
+public:
+  explicit DocumentBuilder(json &root) : root_(root) {}
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool v) { return put(v); }
+  bool number_integer(json::number_integer_t v) { return put(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return put(v); }
+  bool number_float(json::number_float_t v, const json::string_t &) { return put(v); }
+  bool string(json::string_t &v) { return put(std::move(v)); }
+  bool binary(json::binary_t &v) { return put(json::binary(std::move(v))); }
+  bool start_object(std::size_t) { return open(json::object()); }
+  bool start_array(std::size_t) { return open(json::array()); }
+  bool key(json::string_t &k) {
+    key_ = std::move(k);
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool parse_error(std::size_t byte, const std::string &, const json::exception &e) {
+    errorByte_ = byte;
+    error_ = e.what();
+    return false;
+  }
+
+  bool tooDeep() const { return tooDeep_; }
+  std::size_t errorByte() const { return errorByte_; }
+  const std::string &error() const { return error_; }
+
+private:
+  json *put(json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    json &parent = *open_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return &parent.back();
+    }
+    json &slot = parent[key_];
+    slot = std::move(value);
+    return &slot;
+  }
+  bool open(json container) {
+    if (open_.size() >= kMaxDepth) {
+      tooDeep_ = true;
+      return false;
+    }
+    // Only the innermost open container grows, so pointers to the outer ones stay valid.
+    open_.push_back(put(std::move(container)));
+    return true;
+  }
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  json &root_;
+  std::vector<json *> open_;
+  std::string key_;
+  bool tooDeep_ = false;
+  std::size_t errorByte_ = 0;
+  std::string error_;
+};
+
+// Where, counting from 1 as the parser counts, the bracket opening the given level stands,
+// in text that is valid JSON up to it.
+std::size_t openingByte(const std::string &text, std::size_t level) {
+  std::size_t depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth == level)
+        return i + 1;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return text.size();
+}
+
 // ---------------------------------------------------------------- writing
 
 // Shortest text that reads back to the same double; locale-independent.
@@ -749,25 +847,20 @@ private:
 
 Scene parseScene(const std::string &jsonText, const std::string &path) {
   json doc;
-  try {
-    doc = json::parse(jsonText);
-  } catch (const json::parse_error &e) {
-    throw InputError(path + ": not JSON (at byte " + std::to_string(e.byte) + "): " + e.what());
-  } catch (const json::exception &e) { // a number too large for a double
-    throw InputError(path + ": not JSON: " + e.what());
+  DocumentBuilder builder(doc);
+  if (!json::sax_parse(jsonText, &builder)) {
+    if (builder.tooDeep())
+      throw InputError(path + ": nested too deeply (at byte " +
+                       std::to_string(openingByte(jsonText, kMaxDepth + 1)) + "): more than " +
+                       std::to_string(kMaxDepth) + " levels of arrays and objects");
+    throw InputError(path + ": not JSON (at byte " + std::to_string(builder.errorByte()) +
+                     "): " + builder.error());
   }
   return Reader(path).read(doc);
 }
 
 Scene loadSceneFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in || std::filesystem::is_directory(path))
-    throw InputError(path + ": cannot open the scene file");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad())
-    throw InputError(path + ": cannot read the scene file");
-  return parseScene(text.str(), path);
+  return parseScene(readInputFile(path, "scene file"), path);
 }
 
 std::string writeScene(const Scene &scene) {

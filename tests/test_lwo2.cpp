@@ -223,6 +223,9 @@ std::vector<Broken> brokenFiles() {
        form("LWO2", tags + "PNTS" + u4(24) + std::string(12, '\0')),
        {"chunk PNTS at byte 26", "cut short"}},
       {"half a chunk header", form("LWO2", tags + "PNT"), {"cut short", "byte 26"}},
+      {"unknown chunk past the end",
+       form("LWO2", tags + "VMAP" + u4(1000) + "WGHT" + u2(1) + s0("Thigh")),
+       {"chunk VMAP at byte 26", "claims 1000 bytes, past the end of the file"}},
       {"PNTS not a multiple of 12",
        form("LWO2", tags + chunk("PNTS", std::string(10, '\0'))),
        {"chunk PNTS at byte 26", "multiple of 12"}},
@@ -279,6 +282,85 @@ TEST(Lwo2, RefusesBrokenFilesNamingChunkAndByte) {
     ADD_FAILURE() << "missing file accepted";
   } catch (const InputError &e) {
     EXPECT_NE(std::string(e.what()).find("missing.lwo: cannot open"), std::string::npos);
+  }
+}
+
+// A file of our own writer, 176 bytes: FORM, TAGS at 12, LAYR at 32, PNTS at 62, POLS (FACE)
+// at 106, PTAG at 126, POLS (BONE) at 142, PTAG at 160.
+std::string truthfulFile() {
+  std::vector<ObjectLayer> layers(1);
+  layers[0].number = 1;
+  layers[0].name = "Body";
+  layers[0].mesh.points = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+  layers[0].mesh.polygons = {{kFace, {0, 1, 2}, {{kSurf, "Skin"}}},
+                             {kBone, {0, 1}, {{kPart, "Thigh"}}}};
+  return standin::writeObjectFile(layers);
+}
+
+// The same file with a size made to lie: the FORM's, a chunk's, or a record's inside a chunk.
+struct Lie {
+  const char *what;
+  std::size_t at;      // where the bytes are replaced
+  std::string bytes;   // what they are replaced with
+  const char *chunk;   // the chunk named, at its header's byte; null for the FORM
+  std::size_t chunkAt; // the header's byte
+  std::string reason;  // a piece of the message
+  std::size_t byte;    // the byte named at the end, or 0 for none
+};
+
+const std::vector<Lie> &lies() {
+  static const std::vector<Lie> list = {
+      {"FORM past the end of the file", 4, u4(170), nullptr, 0,
+       "cut short: the FORM at byte 0 claims 170 bytes but the file holds only 168", 0},
+      {"FORM of 2^32 - 1 bytes", 4, u4(0xFFFFFFFF), nullptr, 0,
+       "cut short: the FORM at byte 0 claims 4294967295 bytes", 0},
+      {"FORM of no bytes", 4, u4(0), nullptr, 0, "the FORM at byte 0 claims 0 bytes, too few", 0},
+      {"FORM ending inside its last chunk", 4, u4(164), "PTAG", 160,
+       "claims 8 bytes, past the end of the FORM at byte 172", 168},
+      {"FORM ending inside a chunk header", 4, u4(156), nullptr, 0,
+       "cut short: a chunk header at byte 160 runs past the end of the FORM", 0},
+      {"chunk of 2^32 - 16 bytes", 66, u4(0xFFFFFFF0), "PNTS", 62,
+       "claims 4294967280 bytes, past the end of the file", 70},
+      {"odd PNTS size", 66, u4(35), "PNTS", 62, "the size 35 is not a multiple of 12", 70},
+      {"TAGS ending inside its second string", 16, u4(9), "TAGS", 12, "no terminating zero", 26},
+      {"LAYR of no bytes", 36, u4(0), "LAYR", 32, "cut short", 40},
+      {"LAYR ending inside its name", 36, u4(18), "LAYR", 32, "no terminating zero", 56},
+      {"POLS of no bytes", 110, u4(0), "POLS", 106, "cut short", 114},
+      {"POLS ending inside a polygon", 110, u4(10), "POLS", 106, "cut short", 124},
+      {"vertex count past the end of the chunk", 118, u2(4), "POLS", 106, "cut short", 126},
+      {"vertex count of 1023 with every flag", 154, u2(0xFFFF), "POLS", 142, "cut short", 160},
+      {"PTAG entry without its tag", 130, u4(6), "PTAG", 126, "cut short", 140},
+      {"odd PTAG size", 130, u4(7), "PTAG", 126, "cut short", 140},
+      {"long polygon index past the end of the PTAG", 130, u4(6) + "SURF" + u2(0xFF00), "PTAG", 126,
+       "cut short", 138},
+  };
+  return list;
+}
+
+TEST(Lwo2, RefusesFilesWhoseSizesLie) {
+  fixtures::TempDir dir;
+  const std::string truthful = truthfulFile();
+  ASSERT_EQ(truthful.size(), 176u);
+  ASSERT_EQ(readBytes(truthful).size(), 1u);
+  for (const Lie &lie : lies()) {
+    SCOPED_TRACE(lie.what);
+    std::string bytes = truthful;
+    bytes.replace(lie.at, lie.bytes.size(), lie.bytes);
+    const std::string path = dir.write("lying.lwo", bytes);
+    try {
+      loadObjectFile(path);
+      ADD_FAILURE() << "accepted";
+    } catch (const InputError &e) {
+      const std::string m = e.what();
+      std::string expected = path + ": ";
+      if (lie.chunk != nullptr)
+        expected += "chunk " + std::string(lie.chunk) + " at byte " + std::to_string(lie.chunkAt);
+      EXPECT_EQ(m.rfind(expected, 0), 0u) << m;
+      EXPECT_NE(m.find(lie.reason), std::string::npos) << m;
+      if (lie.byte != 0) {
+        EXPECT_NE(m.find("(byte " + std::to_string(lie.byte) + ")"), std::string::npos) << m;
+      }
+    }
   }
 }
 

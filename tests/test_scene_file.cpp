@@ -265,6 +265,44 @@ INSTANTIATE_TEST_SUITE_P(Faults, SceneFileRefusal, ::testing::ValuesIn(kRefusals
                            return name;
                          });
 
+// A scene nests seven levels deep (an object's mesh's polygon's points). Input nested past
+// 64 levels is refused while it is parsed, at the first bracket too deep, before any of it
+// is built; 64 levels parse, and meet the ordinary checks.
+TEST(SceneFile, RefusesNestingDeeperThan64Levels) {
+  const auto times = [](std::size_t n, const std::string &text) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i)
+      out += text;
+    return out;
+  };
+  const std::string strings = R"({"objects": [{"name": "[{\"[", "keys": )";
+  struct Case {
+    std::string what, json, message;
+  };
+  const std::vector<Case> cases = {
+      {"100,000 open arrays", times(100000, "["), "nested too deeply (at byte 65)"},
+      {"100,000 closed arrays", times(100000, "[") + times(100000, "]"),
+       "nested too deeply (at byte 65)"},
+      {"65 arrays", times(65, "[") + times(65, "]"), "nested too deeply (at byte 65)"},
+      {"65 objects", times(65, R"({"a":)") + "1" + times(65, "}"),
+       "nested too deeply (at byte " + std::to_string(64 * 5 + 1) + ")"},
+      {"brackets in strings do not count", strings + times(62, "["),
+       "nested too deeply (at byte " + std::to_string(strings.size() + 62) + ")"},
+      {"a syntax error before the depth", "[[1,,[" + times(100, "["), "not JSON (at byte 5)"},
+      {"64 levels", R"({"objects": )" + times(63, "[") + times(63, "]") + "}",
+       "/objects/0: expected an object, found array"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      parseScene(c.json, "deep.json");
+      ADD_FAILURE() << "accepted";
+    } catch (const InputError &e) {
+      EXPECT_EQ(std::string(e.what()).rfind("deep.json: " + c.message, 0), 0u) << e.what();
+    }
+  }
+}
+
 TEST(SceneFile, RefusesAFileThatCannotBeRead) {
   fixtures::TempDir dir;
   for (const std::string &path : {dir.file("missing.json"), dir.file("")}) {

@@ -1,0 +1,151 @@
+// Reading scene and object files whole: paths that cannot be read, and files too large to
+// hold, refused with the file named, by the shared reader and by both loaders.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/input_file.h"
+#include "host/standin.h"
+#include "tests/support/file_fixtures.h"
+
+namespace {
+
+using standin::InputError;
+using standin::readInputFile;
+
+// The message of the InputError the call throws, or "" (with a failure) when it throws none.
+std::string refusal(const std::function<void()> &call) {
+  try {
+    call();
+  } catch (const InputError &e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "accepted";
+  return "";
+}
+
+void expectHolds(const std::string &message, const std::vector<std::string> &pieces) {
+  for (const std::string &piece : pieces)
+    EXPECT_NE(message.find(piece), std::string::npos) << "'" << piece << "' not in: " << message;
+}
+
+// Both loaders, as the tool calls them.
+struct Loader {
+  const char *name;
+  const char *what; // as the message names the file
+  std::function<void(const std::string &)> load;
+};
+const std::vector<Loader> &loaders() {
+  static const std::vector<Loader> list = {
+      {"loadSceneFile", "scene file", [](const std::string &p) { standin::loadSceneFile(p); }},
+      {"loadObjectFile", "object file", [](const std::string &p) { standin::loadObjectFile(p); }},
+      {"sceneFromObjectFile", "object file",
+       [](const std::string &p) { standin::sceneFromObjectFile(p); }},
+  };
+  return list;
+}
+
+TEST(InputFile, ReadsUpToTheLimitAndRefusesOneByteMore) {
+  fixtures::TempDir dir;
+  const std::string exact = dir.write("exact", std::string(100, 'x') + std::string(1, '\0') + "y");
+  EXPECT_EQ(readInputFile(exact, "scene file", 102), std::string(100, 'x') + '\0' + "y");
+  EXPECT_EQ(readInputFile(dir.write("empty", ""), "scene file", 0), "");
+  const std::string over = dir.write("over", std::string(103, 'x'));
+  expectHolds(refusal([&] { readInputFile(over, "scene file", 102); }),
+              {over + ": the scene file is too large (103 bytes; the limit is 102 bytes)"});
+  // A buffer's worth and more, to cross the reader's own block size.
+  const std::string large = dir.write("large", std::string(200000, 'z'));
+  EXPECT_EQ(readInputFile(large, "object file").size(), 200000u);
+  expectHolds(refusal([&] { readInputFile(large, "object file", 199999); }),
+              {large + ": the object file is too large", "200000 bytes"});
+}
+
+// A device or a pipe has no size to check first: no more than one byte past the limit is read.
+TEST(InputFile, EndlessOrUnsizedInputStopsOneBytePastTheLimit) {
+  expectHolds(refusal([] { readInputFile("/dev/zero", "scene file", 1000); }),
+              {"/dev/zero: the scene file is too large (more than 1000 bytes"});
+  EXPECT_EQ(readInputFile("/dev/null", "scene file", 1000), "");
+
+  fixtures::TempDir dir;
+  const std::string fifo = dir.file("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Each writer's bytes fit the pipe's buffer, so it is done before the reader closes.
+  for (const std::size_t count : {std::size_t{40}, std::size_t{41}}) {
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << std::string(count, 'p'); });
+    if (count <= 40)
+      EXPECT_EQ(readInputFile(fifo, "scene file", 40), std::string(count, 'p'));
+    else
+      expectHolds(refusal([&] { readInputFile(fifo, "scene file", 40); }),
+                  {fifo + ": the scene file is too large (more than 40 bytes"});
+    writer.join();
+  }
+}
+
+TEST(InputFile, PathsThatCannotBeReadAreRefusedByEveryLoader) {
+  fixtures::TempDir dir;
+  const std::string file = dir.write("plain.json", "{}");
+  std::filesystem::create_directory(dir.file("folder.lwo"));
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {dir.file("missing.lwo"), "No such file or directory"},
+      {"", "No such file or directory"},
+      {file + "/inside.lwo", "Not a directory"}, // fails for root as well
+      {dir.file("folder.lwo"), "it is a directory"},
+      {dir.file("folder.lwo") + "/", "it is a directory"},
+  };
+  for (const Loader &loader : loaders()) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(loader.name) + " " + c.path);
+      expectHolds(refusal([&] { loader.load(c.path); }),
+                  {c.path + ": cannot open the " + loader.what + ": " + c.reason});
+    }
+  }
+}
+
+TEST(InputFile, FileWithoutReadPermissionIsRefused) {
+  if (geteuid() == 0)
+    GTEST_SKIP() << "run as root, which reads a file of mode 000 all the same (a path through a "
+                    "regular file stands in for an unreadable path above)";
+  fixtures::TempDir dir;
+  const std::string path = dir.write("locked.lwo", "FORM");
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  for (const Loader &loader : loaders()) {
+    SCOPED_TRACE(loader.name);
+    expectHolds(refusal([&] { loader.load(path); }),
+                {path + ": cannot open the " + loader.what + ": Permission denied"});
+  }
+}
+
+// A sparse file of one byte past the limit costs no disk; it is refused by its size, unread.
+TEST(InputFile, LoadersRefuseAFileOverTheLimitWithoutReadingIt) {
+  fixtures::TempDir dir;
+  const std::string path = dir.write("huge.lwo", "");
+  std::filesystem::resize_file(path, standin::kMaxInputBytes + 1);
+  EXPECT_EQ(standin::kMaxInputBytes, 268435456u);
+  for (const Loader &loader : loaders()) {
+    SCOPED_TRACE(loader.name);
+    const auto start = std::chrono::steady_clock::now();
+    expectHolds(refusal([&] { loader.load(path); }),
+                {path + ": the " + loader.what + " is too large (268435457 bytes"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  }
+  // A scene naming it as its object file passes the refusal on with the place.
+  const std::string scene =
+      dir.write("scene.json", R"({"objects": [{"name": "O", "lwo": "huge.lwo"}]})");
+  expectHolds(refusal([&] { standin::loadSceneFile(scene); }),
+              {scene + ": /objects/0/lwo: " + path + ": the object file is too large"});
+}
+
+} // namespace
