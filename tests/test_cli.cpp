@@ -118,6 +118,50 @@ TEST(ToolCli, ExitStatusesAndMessages) {
   }
 }
 
+// Scene and object files the tool cannot take: exit status 2, nothing run, and one line on
+// stderr naming the file and the place.
+TEST(ToolCli, RefusesInputFilesItCannotTake) {
+  const fixtures::TempDir dir;
+  const std::string plain = dir.write("plain.json", "{}");
+  for (const char *name : {"folder.json", "folder.lwo"})
+    std::filesystem::create_directory(dir.file(name));
+  // Sparse: one byte past the limit, costing no disk.
+  for (const char *name : {"huge.json", "huge.lwo"})
+    std::filesystem::resize_file(dir.write(name, ""), std::uintmax_t{256} * 1024 * 1024 + 1);
+  const std::string deep = dir.write("deep.json", std::string(100000, '['));
+  // FORM, LWO2, then a PNTS chunk claiming four bytes more than the file holds.
+  const std::string lying =
+      dir.write("lying.lwo", std::string("FORM\0\0\0\x10LWO2PNTS\0\0\0\x0C\0\0\0\0", 24));
+  const std::string usesLying =
+      dir.write("uses lying.json", R"({"objects": [{"name": "O", "lwo": "lying.lwo"}]})");
+  struct Case {
+    std::string path;
+    std::vector<std::string> messageHolds;
+  };
+  const std::vector<Case> cases = {
+      {dir.file("missing.json"), {"cannot open the scene file", "No such file"}},
+      {plain + "/x.json", {"cannot open the scene file", "Not a directory"}},
+      {plain + "/x.lwo", {"cannot open the object file", "Not a directory"}},
+      {dir.file("folder.json"), {"cannot open the scene file: it is a directory"}},
+      {dir.file("folder.lwo"), {"cannot open the object file: it is a directory"}},
+      {dir.file("huge.json"), {"the scene file is too large (268435457 bytes"}},
+      {dir.file("huge.lwo"), {"the object file is too large (268435457 bytes"}},
+      {deep, {"nested too deeply (at byte 65)"}},
+      {lying, {"chunk PNTS at byte 12", "claims 12 bytes"}},
+      {usesLying, {"/objects/0/lwo", lying + ": chunk PNTS at byte 12"}},
+  };
+  for (const Case &c : cases) {
+    const ToolRun run = tool("run " + quoted(c.path));
+    EXPECT_EQ(run.status, 2) << c.path << "\n" << run.err;
+    EXPECT_EQ(run.out, "") << c.path;
+    EXPECT_EQ(run.err.rfind("pellion2: " + c.path + ": ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    for (const std::string &part : c.messageHolds)
+      EXPECT_NE(run.err.find(part), std::string::npos)
+          << c.path << ": the message should hold " << part << "; it is: " << run.err;
+  }
+}
+
 TEST(ToolCli, RefusedInputRunsNothing) {
   const fixtures::TempDir dir;
   const std::string refused =
