@@ -255,6 +255,10 @@ std::vector<ObjectLayer> loadObjectFile(const std::string &path) {
   return ObjectReader(path, readInputFile(path, "object file")).read();
 }
 
+std::vector<ObjectLayer> parseObjectFile(const std::string &bytes, const std::string &path) {
+  return ObjectReader(path, bytes).read();
+}
+
 Scene sceneFromObjectFile(const std::string &path) {
   std::vector<ObjectLayer> layers = loadObjectFile(path);
   const std::string base = std::filesystem::path(path).stem().string();

@@ -71,6 +71,10 @@ std::string cutDuplicateNumber(std::string name) {
   return name;
 }
 
+std::string text(const Vec3 &v) {
+  return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+}
+
 } // namespace
 
 char nameFlagOf(const std::string &name) {
@@ -191,8 +195,9 @@ std::vector<std::string> rigViolations(const Scene &before, const RunResult &run
     const double apart =
         std::max({std::fabs(at.x - goal.x), std::fabs(at.y - goal.y), std::fabs(at.z - goal.z)});
     if (!(apart <= 1e-4 * scale))
-      out.push_back("goal '" + after.items[bone.goal].name + "' sits " + std::to_string(apart) +
-                    " away from its holder '" + bone.name + "'");
+      out.push_back("goal '" + after.items[bone.goal].name + "' sits at " + text(goal) + ", " +
+                    std::to_string(apart) + " away from its holder '" + bone.name + "' at " +
+                    text(at));
   }
   for (Handle null : goalNulls)
     if (holders[null] == 0)
@@ -208,7 +213,9 @@ std::vector<std::string> rigViolations(const Scene &before, const RunResult &run
         if (p.type != LWPOLTYPE_BONE || p.points.size() != 2)
           continue;
         const auto part = p.tags.find(LWPTAG_PART);
-        convertible += channelCarries("AddBone " + (part == p.tags.end() ? "" : part->second));
+        // The host hands the tag over as a C string: it ends at a zero byte.
+        const std::string name = part == p.tags.end() ? "" : part->second.c_str();
+        convertible += channelCarries("AddBone " + name);
       }
       convertible = std::min(convertible, static_cast<std::size_t>(kMaxBonesPerObject));
       if (bonesAddedTo[object] != convertible)

@@ -68,9 +68,13 @@ void rotationMatrix(const Vec3 &hpb, double out[3][3]) {
 
 Vec3 decomposeRotation(const double m[3][3]) {
   const double s = std::clamp(-m[1][2], -1.0, 1.0);
-  const double p = pmath::asin(s);
+  // cos(pitch) from the matrix itself: near a pitch of 90 degrees, asin of a sine that
+  // rounding left just below 1 is 1e-8 short of it, and heading and bank read from
+  // entries that are only rounding noise would turn the item.
+  const double c = std::sqrt(m[0][2] * m[0][2] + m[2][2] * m[2][2]);
+  const double p = pmath::atan2(s, c);
   double h, b;
-  if (std::fabs(pmath::cos(p)) > 1e-12) {
+  if (c > 1e-9) {
     h = pmath::atan2(m[0][2], m[2][2]);
     b = pmath::atan2(m[1][0], m[1][1]);
   } else {

@@ -40,6 +40,8 @@ struct ObjectLayer {
   Mesh mesh;
 };
 std::vector<ObjectLayer> loadObjectFile(const std::string &lwoPath); // throws InputError
+// The same from the file's bytes; path names the file in messages.
+std::vector<ObjectLayer> parseObjectFile(const std::string &bytes, const std::string &path);
 // An LWO2 file's bytes holding the layers: TAGS, then per layer LAYR, PNTS, and a POLS chunk
 // per run of polygons of one type, each followed by a PTAG chunk per tag type in the run.
 // Throws InputError for what the format cannot hold (a zero byte in a text, a polygon of

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on Debian (bookworm or later): the native
-# toolchain and libraries, the i686 mingw-w64 cross compiler, wine for the Windows loader
-# tests, and the de_DE.UTF-8 locale one test runs under. Installs only what is missing;
-# asks nothing.
+# toolchain and libraries, clang with libFuzzer for the fuzz targets, the i686 mingw-w64
+# cross compiler, wine for the Windows loader tests, and the de_DE.UTF-8 locale one test
+# runs under. Installs only what is missing; asks nothing.
 set -euo pipefail
 
 export DEBIAN_FRONTEND=noninteractive
@@ -12,7 +12,7 @@ if [[ $(id -u) != 0 ]]; then
 fi
 
 packages=(cmake g++ make libgtest-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
-  clang-format locales g++-mingw-w64-i686 wine wine32:i386)
+  clang-format clang libclang-rt-14-dev locales g++-mingw-w64-i686 wine wine32:i386)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the native, sanitizer and Windows presets, and runs the
 # whole test suite: natively (with the DLL checks and the wine loader tests against the
-# Windows build), then under AddressSanitizer and UndefinedBehaviorSanitizer. Exits non-zero
-# when anything fails.
+# Windows build), then under AddressSanitizer and UndefinedBehaviorSanitizer, then a short
+# smoke run of every fuzz target on its corpus. Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -16,6 +16,8 @@ cmake --preset native -DPELLION2_WINDOWS_BUILD_DIR="$root/build/windows"
 cmake --build --preset native -j"$jobs"
 cmake --preset sanitize -DPELLION2_WINDOWS_BUILD_DIR=
 cmake --build --preset sanitize -j"$jobs"
+cmake --preset fuzz
+cmake --build --preset fuzz -j"$jobs"
 
 status=0
 summaries=()
@@ -26,6 +28,7 @@ run_ctest() { # PRESET
 }
 run_ctest native
 run_ctest sanitize
+run_ctest fuzz
 
 echo
 for line in "${summaries[@]}"; do
