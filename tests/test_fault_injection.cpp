@@ -71,25 +71,14 @@ std::set<std::pair<std::string, std::string>> pairsOf(const RunResult &run, cons
   return out;
 }
 
-class FaultInjection : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() { module_ = testrig::loadModule().release(); }
-  static void TearDownTestSuite() {
-    delete module_;
-    module_ = nullptr;
-  }
-  static standin::Module *module_;
-};
-standin::Module *FaultInjection::module_ = nullptr;
-
 // The checks hold on every shipped example when nothing fails, so that a sweep that finds
 // none broken means something.
-TEST_F(FaultInjection, InvariantsHoldOnTheExamples) {
+TEST(FaultInjection, InvariantsHoldOnTheExamples) {
   for (const Example &e : kExamples) {
     SCOPED_TRACE(describe(e));
     const Scene before = exampleScene(e);
     Scene after;
-    const RunResult run = runWith(*module_, before, {}, e, after);
+    const RunResult run = runWith(testrig::sharedModule(), before, {}, e, after);
     EXPECT_EQ(run.result, 0);
     EXPECT_GT(run.transcript.size(), 20u);
     EXPECT_EQ(listed(standin::commandViolations(run)), "");
@@ -100,12 +89,12 @@ TEST_F(FaultInjection, InvariantsHoldOnTheExamples) {
 }
 
 // Each command of the run rejected in turn, as a host may reject any command.
-TEST_F(FaultInjection, EveryCommandRejectedInTurn) {
+TEST(FaultInjection, EveryCommandRejectedInTurn) {
   for (const Example &e : {kExamples[0], kExamples[1]}) {
     SCOPED_TRACE(describe(e));
     const Scene before = exampleScene(e);
     Scene reference;
-    const RunResult clean = runWith(*module_, before, {}, e, reference);
+    const RunResult clean = runWith(testrig::sharedModule(), before, {}, e, reference);
     const auto parents = pairsOf(clean, "ParentItem");
     const auto goals = pairsOf(clean, "GoalItem");
     std::set<std::pair<std::string, std::string>> fallbackGoals; // the bone holds its own goal
@@ -118,7 +107,7 @@ TEST_F(FaultInjection, EveryCommandRejectedInTurn) {
       RunSetup setup;
       setup.rejectCommands = {n};
       Scene after;
-      const RunResult run = runWith(*module_, before, setup, e, after);
+      const RunResult run = runWith(testrig::sharedModule(), before, setup, e, after);
       ASSERT_EQ(run.result, 0);
       ASSERT_EQ(listed(standin::commandViolations(run)), "");
       ASSERT_FALSE(run.rejections.empty());
@@ -147,7 +136,7 @@ TEST_F(FaultInjection, EveryCommandRejectedInTurn) {
   }
 }
 
-TEST_F(FaultInjection, HostFailuresOutsideCommands) {
+TEST(FaultInjection, HostFailuresOutsideCommands) {
   const Example &e = kExamples[1]; // skelegons, converted by the plug-in
   const Scene before = exampleScene(e);
   struct Case {
@@ -176,7 +165,7 @@ TEST_F(FaultInjection, HostFailuresOutsideCommands) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     Scene after;
-    const RunResult run = runWith(*module_, before, c.setup, e, after);
+    const RunResult run = runWith(testrig::sharedModule(), before, c.setup, e, after);
     EXPECT_EQ(run.result, c.result);
     EXPECT_EQ(run.transcript.empty(), !c.commands);
     EXPECT_EQ(listed(standin::commandViolations(run)), "");

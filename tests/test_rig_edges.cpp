@@ -17,24 +17,14 @@ using testrig::RigExpectation;
 
 class RigEdges : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { module_ = testrig::loadModule().release(); }
-  static void TearDownTestSuite() {
-    delete module_;
-    module_ = nullptr;
-  }
-
   standin::RunResult run(const standin::Scene &before, standin::Scene &after,
                          const std::map<std::string, bool> &changes = {}) {
     standin::RunResult result =
-        testrig::runOn(*module_, before, testrig::optionsWith(changes), after);
+        testrig::runOn(testrig::sharedModule(), before, testrig::optionsWith(changes), after);
     testrig::expectCleanRun(result);
     return result;
   }
-
-  static standin::Module *module_;
 };
-
-standin::Module *RigEdges::module_ = nullptr;
 
 // From the last line equal to first to the end.
 std::vector<std::string> tailFrom(const std::vector<std::string> &lines, const std::string &first) {

@@ -16,27 +16,18 @@ using testrig::RigExpectation;
 
 class RigGoals : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { module_ = testrig::loadModule().release(); }
-  static void TearDownTestSuite() {
-    delete module_;
-    module_ = nullptr;
-  }
-
   // Runs the fixture with the options and checks the rig it leaves.
   standin::RunResult check(const std::string &fixture, const std::map<std::string, bool> &changes,
                            const RigExpectation &expected) {
     const standin::Scene before = testrig::fixtureScene(fixture);
     standin::Scene after;
-    standin::RunResult run = testrig::runOn(*module_, before, testrig::optionsWith(changes), after);
+    standin::RunResult run =
+        testrig::runOn(testrig::sharedModule(), before, testrig::optionsWith(changes), after);
     testrig::expectCleanRun(run);
     testrig::expectRig(before, after, expected);
     return run;
   }
-
-  static standin::Module *module_;
 };
-
-standin::Module *RigGoals::module_ = nullptr;
 
 // Hip, Thigh (1), Thigh (2), Foot_G, Toe_N in a chain: goals at Hip, the last Thigh and Foot.
 TEST_F(RigGoals, ChainWithSharedNames) {

@@ -119,17 +119,7 @@ const std::vector<OptionCase> &optionCases() {
   return cases;
 }
 
-class RigOptionsTest : public ::testing::TestWithParam<OptionCase> {
-protected:
-  static void SetUpTestSuite() { module_ = testrig::loadModule().release(); }
-  static void TearDownTestSuite() {
-    delete module_;
-    module_ = nullptr;
-  }
-  static standin::Module *module_;
-};
-
-standin::Module *RigOptionsTest::module_ = nullptr;
+class RigOptionsTest : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(RigOptionsTest, Rig) {
   const OptionCase &c = GetParam();
@@ -138,7 +128,7 @@ TEST_P(RigOptionsTest, Rig) {
   const standin::Scene before = testrig::fixtureScene("rig_options.json");
   standin::Scene after;
   const standin::RunResult run =
-      testrig::runOn(*module_, before, testrig::optionsWith(c.options), after);
+      testrig::runOn(testrig::sharedModule(), before, testrig::optionsWith(c.options), after);
   testrig::expectCleanRun(run);
   testrig::expectRig(before, after, expected);
   for (const std::string &line : run.transcript) {
@@ -153,11 +143,12 @@ TEST_P(RigOptionsTest, Rig) {
 TEST_F(RigOptionsTest, KeptForTheNextActivation) {
   const standin::Scene before = testrig::fixtureScene("rig_options.json");
   standin::Scene after;
-  testrig::runOn(*module_, before, testrig::optionsWith({{"fullTimeIK", false}}), after);
+  testrig::runOn(testrig::sharedModule(), before, testrig::optionsWith({{"fullTimeIK", false}}),
+                 after);
 
   standin::Host host(before);
   standin::RunSetup setup; // OK without touching a toggle
-  const standin::RunResult run = host.activate(*module_, setup);
+  const standin::RunResult run = host.activate(testrig::sharedModule(), setup);
   testrig::expectCleanRun(run);
   RigExpectation expected = allOn();
   expected.fullTimeIK = false;

@@ -51,6 +51,11 @@ std::unique_ptr<standin::Module> loadModule() {
   return standin::Module::load(testpaths::modulePath());
 }
 
+const standin::Module &sharedModule() {
+  static const std::unique_ptr<standin::Module> module = loadModule();
+  return *module;
+}
+
 std::vector<standin::PanelStep> scriptFor(const std::map<std::string, bool> &options, bool cancel) {
   for (const auto &[name, value] : options) {
     (void)value;

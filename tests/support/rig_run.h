@@ -20,6 +20,9 @@ const std::vector<std::string> &panelLabels();
 
 // A fresh load of the built module (options all on).
 std::unique_ptr<standin::Module> loadModule();
+// One load of the built module shared by a test program's tests; each run sets the options
+// it needs, so that what an earlier activation left in them does not matter.
+const standin::Module &sharedModule();
 
 // A panel script that sets every option to the wanted value (all on unless named), then OK
 // or Cancel. Works whatever the loaded module remembers from earlier activations.
