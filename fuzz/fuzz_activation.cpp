@@ -87,9 +87,18 @@ Scene pickScene(FuzzedDataProvider &in) {
     if (in.ConsumeIntegralInRange<int>(0, 4) != 0)
       scene.selection.push_back(object);
   }
-  if (in.ConsumeIntegralInRange<int>(0, 7) == 0) { // a selected item that is not an object
-    const Handle light = scene.addLight("Light");
-    scene.selection.push_back(light);
+  // Selected items that are not objects: a light, a bone; and a goal left from earlier.
+  if (in.ConsumeIntegralInRange<int>(0, 7) == 0)
+    scene.selection.push_back(scene.addLight("Light"));
+  std::vector<Handle> bones;
+  for (std::size_t h = 0; h < scene.items.size(); ++h)
+    if (scene.items[h].type == standin::ItemType::Bone)
+      bones.push_back(static_cast<Handle>(h));
+  if (!bones.empty() && in.ConsumeIntegralInRange<int>(0, 7) == 0)
+    scene.selection.push_back(bones[in.ConsumeIntegralInRange<std::size_t>(0, bones.size() - 1)]);
+  if (!bones.empty() && in.ConsumeIntegralInRange<int>(0, 7) == 0) {
+    const Handle bone = bones[in.ConsumeIntegralInRange<std::size_t>(0, bones.size() - 1)];
+    scene.items[static_cast<std::size_t>(bone)].goal = scene.addObject("OldGoal");
   }
   scene.current = scene.selection.empty() ? standin::kNoItem : scene.selection.back();
   return scene;

@@ -210,8 +210,7 @@ std::int32_t HostCore::command(std::string_view text) {
         id = "null '" + made.name + "' " + std::to_string(++nullsMade[made.name]);
       }
       identities.push_back(std::move(id));
-      effect.made = static_cast<Handle>(h);
-      effect.madeIdentity = identities.back();
+      effect.made.push_back({static_cast<Handle>(h), made.name, identities.back()});
     }
     r.effects.push_back(std::move(effect));
   }

@@ -71,6 +71,23 @@ std::string cutDuplicateNumber(std::string name) {
   return name;
 }
 
+// A name in quotes, bytes outside printable ASCII as \xNN.
+std::string shown(const std::string &name) {
+  std::string out = "'";
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F) {
+      out += c;
+    } else {
+      static const char digits[] = "0123456789abcdef";
+      out += "\\x";
+      out += digits[b >> 4];
+      out += digits[b & 15];
+    }
+  }
+  return out + "'";
+}
+
 std::string text(const Vec3 &v) {
   return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
 }
@@ -78,7 +95,8 @@ std::string text(const Vec3 &v) {
 } // namespace
 
 char nameFlagOf(const std::string &name) {
-  const std::string base = cutDuplicateNumber(name);
+  // The plug-in reads names as the C strings the host hands over: up to a zero byte.
+  const std::string base = cutDuplicateNumber(name.c_str());
   if (base.size() < 2 || base[base.size() - 2] != '_')
     return 0;
   const char flag = base.back();
@@ -135,8 +153,8 @@ std::vector<std::string> rigViolations(const Scene &before, const RunResult &run
     return h >= 0 && static_cast<std::size_t>(h) < after.items.size() && after.items[h].alive;
   };
 
-  // The bones the rig was built from: those of the selected objects, and those the
-  // plug-in's conversion added, each with the name it first had.
+  // The bones the rig was built from: those of the selected objects, and those either
+  // conversion added, each with the name it first had.
   std::set<Handle> selectedObjects;
   for (Handle h : before.selection)
     if (before.items[h].type == ItemType::Object)
@@ -154,15 +172,20 @@ std::vector<std::string> rigViolations(const Scene &before, const RunResult &run
   std::map<Handle, std::size_t> bonesAddedTo; // per object, bones its conversion added
   for (std::size_t i = 0; i < run.transcript.size(); ++i) {
     const CommandEffect &effect = run.effects[i];
-    if (!effect.done || effect.made == kNoItem)
+    if (!effect.done)
       continue;
     const std::string_view name = commandName(run.transcript[i]);
-    if (name == "AddBone") {
-      rigBones.emplace_back(effect.made, std::string(commandArgument(run.transcript[i])));
-      wasActive[effect.made] = true; // the plug-in activates each bone it adds
-      ++bonesAddedTo[after.items[effect.made].object];
-    } else if (name == "AddNull") {
-      goalNulls.insert(effect.made);
+    for (const CommandEffect::Made &made : effect.made) {
+      if (name == "AddBone") {
+        rigBones.emplace_back(made.item, made.name);
+        wasActive[made.item] = true; // the plug-in activates each bone it adds
+        ++bonesAddedTo[after.items[made.item].object];
+      } else if (name == "SkelegonsToBones") {
+        rigBones.emplace_back(made.item, made.name);
+        wasActive[made.item] = true; // the host's conversion makes active bones
+      } else if (name == "AddNull") {
+        goalNulls.insert(made.item);
+      }
     }
   }
 
@@ -174,9 +197,9 @@ std::vector<std::string> rigViolations(const Scene &before, const RunResult &run
     const bool boneParent =
         item.parent != kNoItem && after.items[item.parent].type == ItemType::Bone;
     if (options.floatingDummies && flag == 'F' && boneParent)
-      out.push_back("floating dummy '" + name + "' (now '" + item.name + "') is left");
+      out.push_back("floating dummy " + shown(name) + " (now " + shown(item.name) + ") is left");
     if (options.deactivateFlagged && flag == 'I' && wasActive[bone] && item.active)
-      out.push_back("bone '" + name + "' (now '" + item.name + "') is still active");
+      out.push_back("bone " + shown(name) + " (now " + shown(item.name) + ") is still active");
   }
 
   std::map<Handle, int> holders;
@@ -186,7 +209,7 @@ std::vector<std::string> rigViolations(const Scene &before, const RunResult &run
       continue;
     ++holders[bone.goal];
     if (!alive(bone.goal)) {
-      out.push_back("bone '" + bone.name + "' has a deleted goal");
+      out.push_back("bone " + shown(bone.name) + " has a deleted goal");
       continue;
     }
     const Vec3 at = after.worldPosition(static_cast<Handle>(h));
@@ -195,13 +218,13 @@ std::vector<std::string> rigViolations(const Scene &before, const RunResult &run
     const double apart =
         std::max({std::fabs(at.x - goal.x), std::fabs(at.y - goal.y), std::fabs(at.z - goal.z)});
     if (!(apart <= 1e-4 * scale))
-      out.push_back("goal '" + after.items[bone.goal].name + "' sits at " + text(goal) + ", " +
-                    std::to_string(apart) + " away from its holder '" + bone.name + "' at " +
+      out.push_back("goal " + shown(after.items[bone.goal].name) + " sits at " + text(goal) + ", " +
+                    std::to_string(apart) + " away from its holder " + shown(bone.name) + " at " +
                     text(at));
   }
   for (Handle null : goalNulls)
     if (holders[null] == 0)
-      out.push_back("goal null '" + after.items[null].name + "' is no bone's goal");
+      out.push_back("goal null " + shown(after.items[null].name) + " is no bone's goal");
 
   if (options.convertSkelegonsInPlugin) {
     for (Handle object : selectedObjects) {
@@ -219,8 +242,9 @@ std::vector<std::string> rigViolations(const Scene &before, const RunResult &run
       }
       convertible = std::min(convertible, static_cast<std::size_t>(kMaxBonesPerObject));
       if (bonesAddedTo[object] != convertible)
-        out.push_back("object '" + item.name + "' got " + std::to_string(bonesAddedTo[object]) +
-                      " bones for " + std::to_string(convertible) + " convertible skelegons");
+        out.push_back("object " + shown(item.name) + " got " +
+                      std::to_string(bonesAddedTo[object]) + " bones for " +
+                      std::to_string(convertible) + " convertible skelegons");
     }
   }
   return out;

@@ -19,6 +19,7 @@ struct RunOptionsSeen {
 };
 
 // The name flag a bone's name carries once a trailing " (n)" is cut: 'F', 'G', 'N', 'I' or 0.
+// The name ends at a zero byte, as the host hands it over.
 char nameFlagOf(const std::string &name);
 
 // Checks that hold after every run, whatever was injected: no misuse of the host interface;

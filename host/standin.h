@@ -117,8 +117,13 @@ struct CommandEffect {
   bool injected = false;    // rejected because the run's set-up said so
   Handle subject = kNoItem; // the current item when the command came
   Handle named = kNoItem;   // the item an ID argument named, if it named one that existed
-  Handle made = kNoItem;    // the item the command made
-  std::string subjectIdentity, namedIdentity, madeIdentity; // "" for none
+  std::string subjectIdentity, namedIdentity; // "" for none
+  struct Made {
+    Handle item = kNoItem;
+    std::string name; // as it was made
+    std::string identity;
+  };
+  std::vector<Made> made; // the items the command made (SkelegonsToBones: many)
 };
 
 struct ControlRecord {
