@@ -3,6 +3,8 @@
 // item than it means, and must lose no bone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -85,6 +87,57 @@ TEST(FaultInjection, InvariantsHoldOnTheExamples) {
     standin::RunOptionsSeen seen;
     seen.convertSkelegonsInPlugin = e.processSkelegons && e.convertInPlugin;
     EXPECT_EQ(listed(standin::rigViolations(before, run, after, seen)), "");
+  }
+}
+
+// The checks themselves find what they are for: a clean run of the character, broken by hand.
+TEST(FaultInjection, ChecksFindBrokenRuns) {
+  const Example &e = kExamples[0];
+  const Scene before = exampleScene(e);
+  Scene clean;
+  const RunResult run = runWith(testrig::sharedModule(), before, {}, e, clean);
+  auto contains = [](const std::vector<std::string> &found, const std::string &text) {
+    return std::any_of(found.begin(), found.end(),
+                       [&](const std::string &f) { return f.find(text) != std::string::npos; });
+  };
+
+  RunResult broken = run;
+  std::size_t select = 0;
+  while (broken.transcript[select + 1] != "HController 3")
+    ++select;
+  broken.effects[select].done = false; // as if the host had rejected the selection
+  broken.effects[select + 4].named = standin::kNoItem;
+  broken.faults.push_back("evaluate given something else than data");
+  const auto commands = standin::commandViolations(broken);
+  EXPECT_TRUE(contains(commands, "'HController 3' acted on")) << listed(commands);
+  EXPECT_TRUE(contains(commands, "'BController 3' acted on")) << listed(commands);
+  EXPECT_TRUE(contains(commands, "names an item that does not exist")) << listed(commands);
+  EXPECT_TRUE(contains(commands, "plug-in fault: evaluate")) << listed(commands);
+
+  struct Tamper {
+    const char *found;
+    std::function<void(Scene &)> change;
+  };
+  const std::vector<Tamper> tampers = {
+      {"floating dummy 'R_Shoulder_F' (now 'R_Shoulder') is left",
+       [&](Scene &s) { s.items[testrig::item(before, "R_Shoulder_F")].alive = true; }},
+      {"(now 'Tail') is still active",
+       [&](Scene &s) { s.items[testrig::item(s, "Tail")].active = true; }},
+      {"sits at",
+       [](Scene &s) { s.items[testrig::item(s, "HeadGoal", ItemType::Object)].position.x += 1; }},
+      {"goal null 'HeadGoal' is no bone's goal",
+       [](Scene &s) {
+         for (standin::Item &item : s.items)
+           if (item.goal == testrig::item(s, "HeadGoal", ItemType::Object))
+             item.goal = standin::kNoItem;
+       }},
+  };
+  EXPECT_EQ(listed(standin::rigViolations(before, run, clean, {})), "");
+  for (const Tamper &t : tampers) {
+    Scene after = clean;
+    t.change(after);
+    const auto found = standin::rigViolations(before, run, after, {});
+    EXPECT_TRUE(contains(found, t.found)) << t.found << " not among\n" << listed(found);
   }
 }
 
