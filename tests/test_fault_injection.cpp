@@ -191,7 +191,9 @@ TEST(FaultInjection, EveryCommandRejectedInTurn) {
 
 TEST(FaultInjection, HostFailuresOutsideCommands) {
   const Example &e = kExamples[1]; // skelegons, converted by the plug-in
-  const Scene before = exampleScene(e);
+  Scene before = exampleScene(e);
+  // A bone the conversion would replace: without a mesh it must stay.
+  const Handle old = before.addBone(before.objects.front(), "Old", true);
   struct Case {
     const char *what;
     RunSetup setup;
@@ -224,6 +226,7 @@ TEST(FaultInjection, HostFailuresOutsideCommands) {
     EXPECT_EQ(listed(standin::commandViolations(run)), "");
     for (const standin::PanelRecord &panel : run.panels)
       EXPECT_TRUE(panel.destroyed);
+    EXPECT_TRUE(after.items[old].alive);
     if (!c.commands) {
       EXPECT_EQ(standin::writeScene(after), standin::writeScene(before));
     }
