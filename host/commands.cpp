@@ -176,13 +176,13 @@ std::int32_t HostCore::command(std::string_view text) {
       effect.subject = s.current;
     const std::size_t blank = text.find(' ');
     const CommandInfo *info = lookup(text.substr(0, blank));
-    const bool namesItem =
+    effect.namesItem =
         info != nullptr && (info->cmd == Cmd::SelectItem || info->cmd == Cmd::AddToSelection ||
                             info->cmd == Cmd::ParentItem || info->cmd == Cmd::GoalItem);
-    if (namesItem && blank != std::string_view::npos) {
-      if (const auto id = parseId(text.substr(blank + 1)); id && *id != 0)
-        effect.named = s.find(*id);
-    }
+    if (effect.namesItem && blank != std::string_view::npos)
+      effect.namedId = parseId(text.substr(blank + 1));
+    if (effect.namedId && *effect.namedId != 0)
+      effect.named = s.find(*effect.namedId);
     effect.subjectIdentity = identity(effect.subject);
     effect.namedIdentity = identity(effect.named);
   }
@@ -201,7 +201,7 @@ std::int32_t HostCore::command(std::string_view text) {
     const Scene &s = scene();
     for (std::size_t h = itemsBefore; h < s.items.size(); ++h) {
       const Item &made = s.items[h];
-      identity(static_cast<Handle>(h) - 1);
+      identity(static_cast<Handle>(h) - 1); // the items before it have theirs, so h comes next
       std::string id;
       if (made.type == ItemType::Bone) {
         id = "bone '" + made.name + "' under " +

@@ -1,7 +1,6 @@
 #include "host/run_invariants.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <set>
@@ -13,11 +12,6 @@ namespace {
 
 std::string_view commandName(std::string_view text) {
   return text.substr(0, text.find(' '));
-}
-
-std::string_view commandArgument(std::string_view text) {
-  const std::size_t blank = text.find(' ');
-  return blank == std::string_view::npos ? std::string_view{} : text.substr(blank + 1);
 }
 
 std::string line(std::size_t i, const std::string &text) {
@@ -42,11 +36,6 @@ bool givesCurrentItem(std::string_view name) {
          name == "AddChildBone" || name == "AddNull";
 }
 
-bool namesItem(std::string_view name) {
-  return name == "SelectItem" || name == "AddToSelection" || name == "ParentItem" ||
-         name == "GoalItem";
-}
-
 bool channelCarries(std::string_view text) {
   if (text.size() > 255)
     return false;
@@ -56,6 +45,8 @@ bool channelCarries(std::string_view text) {
   });
 }
 
+// The checks keep their own copies of the channel's and the bone table's name rules, so
+// that a fault in the plug-in's copy shows instead of being agreed with.
 std::string cutDuplicateNumber(std::string name) {
   const auto length = static_cast<std::ptrdiff_t>(name.size());
   if (length == 0 || name.back() != ')')
@@ -118,15 +109,11 @@ std::vector<std::string> commandViolations(const RunResult &run) {
     const std::string &text = run.transcript[i];
     const CommandEffect &effect = run.effects[i];
     const std::string_view name = commandName(text);
-    if (namesItem(name)) {
-      const std::string_view arg = commandArgument(text);
-      std::uint32_t id = 0;
-      const auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), id, 16);
-      if (arg.empty() || ec != std::errc() || end != arg.data() + arg.size())
-        out.push_back(line(i, text) + " names no item ID");
-      else if (effect.named == kNoItem && !(id == 0 && name == "GoalItem"))
-        out.push_back(line(i, text) + " names an item that does not exist");
-    }
+    if (effect.namesItem && !effect.namedId)
+      out.push_back(line(i, text) + " names no item ID");
+    else if (effect.namesItem && effect.named == kNoItem &&
+             !(*effect.namedId == 0 && name == "GoalItem"))
+      out.push_back(line(i, text) + " names an item that does not exist");
     if (rejectedGiver != kNone && effect.done && actsOnCurrentItem(name))
       out.push_back(line(i, text) + " acted on " + effect.subjectIdentity + " after " +
                     line(rejectedGiver, run.transcript[rejectedGiver]) + " was rejected");
@@ -159,14 +146,16 @@ std::vector<std::string> rigViolations(const Scene &before, const RunResult &run
   for (Handle h : before.selection)
     if (before.items[h].type == ItemType::Object)
       selectedObjects.insert(h);
-  std::vector<std::pair<Handle, std::string>> rigBones;
-  std::map<Handle, bool> wasActive;
+  struct RigBone {
+    Handle bone;
+    std::string name;
+    bool wasActive;
+  };
+  std::vector<RigBone> rigBones;
   for (std::size_t h = 0; h < before.items.size(); ++h) {
     const Item &item = before.items[h];
-    if (item.alive && item.type == ItemType::Bone && selectedObjects.count(item.object) != 0) {
-      rigBones.emplace_back(static_cast<Handle>(h), item.name);
-      wasActive[static_cast<Handle>(h)] = item.active;
-    }
+    if (item.alive && item.type == ItemType::Bone && selectedObjects.count(item.object) != 0)
+      rigBones.push_back({static_cast<Handle>(h), item.name, item.active});
   }
   std::set<Handle> goalNulls;
   std::map<Handle, std::size_t> bonesAddedTo; // per object, bones its conversion added
@@ -176,20 +165,18 @@ std::vector<std::string> rigViolations(const Scene &before, const RunResult &run
       continue;
     const std::string_view name = commandName(run.transcript[i]);
     for (const CommandEffect::Made &made : effect.made) {
+      // Either conversion leaves its bones active (the plug-in activates each it adds).
+      if (name == "AddBone" || name == "SkelegonsToBones")
+        rigBones.push_back({made.item, made.name, true});
       if (name == "AddBone") {
-        rigBones.emplace_back(made.item, made.name);
-        wasActive[made.item] = true; // the plug-in activates each bone it adds
         ++bonesAddedTo[after.items[made.item].object];
-      } else if (name == "SkelegonsToBones") {
-        rigBones.emplace_back(made.item, made.name);
-        wasActive[made.item] = true; // the host's conversion makes active bones
       } else if (name == "AddNull") {
         goalNulls.insert(made.item);
       }
     }
   }
 
-  for (const auto &[bone, name] : rigBones) {
+  for (const auto &[bone, name, wasActive] : rigBones) {
     if (!alive(bone))
       continue;
     const Item &item = after.items[bone];
@@ -198,7 +185,7 @@ std::vector<std::string> rigViolations(const Scene &before, const RunResult &run
         item.parent != kNoItem && after.items[item.parent].type == ItemType::Bone;
     if (options.floatingDummies && flag == 'F' && boneParent)
       out.push_back("floating dummy " + shown(name) + " (now " + shown(item.name) + ") is left");
-    if (options.deactivateFlagged && flag == 'I' && wasActive[bone] && item.active)
+    if (options.deactivateFlagged && flag == 'I' && wasActive && item.active)
       out.push_back("bone " + shown(name) + " (now " + shown(item.name) + ") is still active");
   }
 

@@ -246,6 +246,13 @@ Handle Scene::effectiveParent(Handle h) const {
   return item.type == ItemType::Bone ? item.object : kNoItem;
 }
 
+Handle Scene::survivingParent(Handle h) const {
+  Handle p = effectiveParent(h);
+  while (p != kNoItem && !items[p].alive)
+    p = effectiveParent(p);
+  return p;
+}
+
 bool Scene::isSelected(Handle h) const {
   return std::find(selection.begin(), selection.end(), h) != selection.end();
 }
@@ -330,12 +337,6 @@ void Scene::deleteBones(const std::vector<Handle> &bones) {
     }
   if (doomed.empty())
     return;
-  auto survivingParent = [&](Handle h) {
-    Handle p = effectiveParent(h);
-    while (p != kNoItem && !items[p].alive)
-      p = effectiveParent(p);
-    return p;
-  };
   struct Orphan {
     Handle item;
     Handle parent;

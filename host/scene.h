@@ -99,6 +99,7 @@ struct Scene {
   Vec3 worldPosition(Handle h) const;       // translation of world(h)
   Vec3 tipWorldPosition(Handle bone) const; // (0, 0, restLength) in the bone's frame
   Handle effectiveParent(Handle h) const;   // the parent, or for a root bone its object
+  Handle survivingParent(Handle h) const;   // the nearest live one of its effective ancestors
   bool isSelected(Handle h) const;
 
   // Makes parent the item's parent (kNoItem, or for a bone its object: none) and changes

@@ -52,12 +52,6 @@ void SceneIndex::deleteBones(Scene &s, const std::vector<Handle> &bones, WorldCa
   if (doomed.empty())
     return;
 
-  auto survivingParent = [&](Handle h) {
-    Handle p = s.effectiveParent(h);
-    while (p != kNoItem && !s.items[p].alive)
-      p = s.effectiveParent(p);
-    return p;
-  };
   struct Orphan {
     Handle item;
     Handle parent;
@@ -68,7 +62,7 @@ void SceneIndex::deleteBones(Scene &s, const std::vector<Handle> &bones, WorldCa
   for (Handle d : doomed) {
     for (Handle c : children_[d])
       if (s.items[c].alive && s.items[c].parent == d) {
-        const Handle parent = survivingParent(c);
+        const Handle parent = s.survivingParent(c);
         orphans.push_back(
             {c, parent, worlds.world(s, c), parent == kNoItem ? Frame{} : worlds.world(s, parent)});
       }

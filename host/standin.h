@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -113,10 +114,12 @@ struct Rejection {
 // scene the run began with, and for an item a command made, what made it and where
 // ("bone 'HandGoalBone' under item 3 'Hand'", "null 'HandGoal' 1" for the first such null).
 struct CommandEffect {
-  bool done = false;        // carried out (not rejected)
-  bool injected = false;    // rejected because the run's set-up said so
-  Handle subject = kNoItem; // the current item when the command came
-  Handle named = kNoItem;   // the item an ID argument named, if it named one that existed
+  bool done = false;                          // carried out (not rejected)
+  bool injected = false;                      // rejected because the run's set-up said so
+  Handle subject = kNoItem;                   // the current item when the command came
+  bool namesItem = false;                     // SelectItem, AddToSelection, ParentItem or GoalItem
+  std::optional<ItemId> namedId;              // its ID argument, none when that is not an ID
+  Handle named = kNoItem;                     // the item the ID named, if it named one that existed
   std::string subjectIdentity, namedIdentity; // "" for none
   struct Made {
     Handle item = kNoItem;
