@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "host/run_invariants.h"
+#include "host/checks/run_invariants.h"
 #include "host/standin.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #ifndef PELLION2_OPTIONS_OPTIONS_PANEL_H
 #define PELLION2_OPTIONS_OPTIONS_PANEL_H
 
+#include "interface/lwhost.h"
 #include "options/rig_options.h"
-#include "plugin/lwhost.h"
 
 namespace OptionsPanel {
 

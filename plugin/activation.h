@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plugin/lwhost.h"
+#include "interface/lwhost.h"
 
 extern "C" std::int32_t LWCALL activateServer(std::int32_t version, GlobalFunc *global, void *local,
                                               void *serverData);

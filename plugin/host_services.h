@@ -2,7 +2,7 @@
 #ifndef PELLION2_PLUGIN_HOST_SERVICES_H
 #define PELLION2_PLUGIN_HOST_SERVICES_H
 
-#include "plugin/lwhost.h"
+#include "interface/lwhost.h"
 
 struct HostServices {
   LWLayoutGeneric *layoutGeneric; // the activation's local record; commands go to its evaluate

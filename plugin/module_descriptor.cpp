@@ -2,8 +2,8 @@
 // so loading and unloading the module runs nothing of the plug-in's.
 #include <cstdint>
 
+#include "interface/lwhost.h"
 #include "plugin/activation.h"
-#include "plugin/lwhost.h"
 
 #if defined(_WIN32)
 #define PELLION2_EXPORT __declspec(dllexport)

@@ -2,12 +2,14 @@
 #ifndef PELLION2_RIG_BONE_TABLE_H
 #define PELLION2_RIG_BONE_TABLE_H
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "plugin/lwhost.h"
+#include "interface/lwhost.h"
 
 // The instruction a bone's name carries in its last two characters.
 enum NameFlag : std::int32_t {
@@ -42,6 +44,20 @@ struct BoneTable {
   std::vector<std::int32_t> childList;
   std::unordered_map<LWItemID, std::int32_t> entryOfItem;
 };
+
+// The entry at an index of the table (kNoEntry is never passed).
+inline BoneEntry &entryAt(BoneTable &table, std::int32_t e) {
+  return table.entries[static_cast<std::size_t>(e)];
+}
+inline const BoneEntry &entryAt(const BoneTable &table, std::int32_t e) {
+  return table.entries[static_cast<std::size_t>(e)];
+}
+// The entries of an entry's children, in table order.
+inline std::span<const std::int32_t> childrenOf(const BoneTable &table, std::int32_t e) {
+  const auto first = static_cast<std::size_t>(table.childStart[static_cast<std::size_t>(e)]);
+  const auto last = static_cast<std::size_t>(table.childStart[static_cast<std::size_t>(e) + 1]);
+  return std::span<const std::int32_t>(table.childList).subspan(first, last - first);
+}
 
 // Cuts one trailing duplicate number (a space, "(", decimal digits, ")") from the name.
 void cutDuplicateNumber(std::string &name);

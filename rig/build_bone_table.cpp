@@ -89,7 +89,7 @@ BoneTable buildBoneTable(LWItemID object) {
   const auto size = static_cast<std::int32_t>(table.entries.size());
   table.entryOfItem.reserve(table.entries.size());
   for (std::int32_t i = 0; i < size; ++i) {
-    table.entryOfItem.emplace(table.entries[i].item, i);
+    table.entryOfItem.emplace(entryAt(table, i).item, i);
   }
 
   table.childStart.assign(table.entries.size() + 1, 0);
@@ -109,9 +109,9 @@ BoneTable buildBoneTable(LWItemID object) {
   table.childList.resize(static_cast<std::size_t>(table.childStart.back()));
   std::vector<std::int32_t> next(table.childStart.begin(), table.childStart.end() - 1);
   for (std::int32_t i = 0; i < size; ++i) {
-    const std::int32_t parent = table.entries[i].parentEntry;
+    const std::int32_t parent = entryAt(table, i).parentEntry;
     if (parent != kNoEntry) {
-      table.childList[static_cast<std::size_t>(next[parent]++)] = i;
+      table.childList[static_cast<std::size_t>(next[static_cast<std::size_t>(parent)]++)] = i;
     }
   }
 

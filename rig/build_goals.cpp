@@ -76,7 +76,7 @@ void addGoalBones(LWItemID object, BoneTable &table) {
 
 // One entry's goal null and goal; goalParent is the entry of its goal null's parent.
 void addGoalNull(LWItemID object, BoneTable &table, std::int32_t e, std::int32_t goalParent) {
-  BoneEntry &entry = table.entries[e];
+  BoneEntry &entry = entryAt(table, e);
   if (entry.needsGoal == 0) {
     return;
   }
@@ -88,7 +88,8 @@ void addGoalNull(LWItemID object, BoneTable &table, std::int32_t e, std::int32_t
   }
   issueCommand("Position %lf %lf %lf", position[0], position[1], position[2]);
   issueCommand("CreateKey 0");
-  issueCommand("ParentItem %08x", goalParent != kNoEntry ? table.entries[goalParent].item : object);
+  issueCommand("ParentItem %08x",
+               goalParent != kNoEntry ? entryAt(table, goalParent).item : object);
   entry.goalItem = firstSelectedObject();
   issueCommand("EditBones");
   if (!issueCommand("SelectItem %08x", entry.goalHolder)) {
@@ -111,7 +112,7 @@ void addGoalNulls(LWItemID object, BoneTable &table) {
   std::vector<std::pair<std::int32_t, std::int32_t>> stack; // entry, its goal parent
   const auto size = static_cast<std::int32_t>(table.entries.size());
   for (std::int32_t root = 0; root < size; ++root) {
-    if (table.entries[root].parentEntry != kNoEntry) {
+    if (entryAt(table, root).parentEntry != kNoEntry) {
       continue;
     }
     stack.emplace_back(root, kNoEntry);
@@ -119,11 +120,9 @@ void addGoalNulls(LWItemID object, BoneTable &table) {
       const auto [e, goalParent] = stack.back();
       stack.pop_back();
       addGoalNull(object, table, e, optimize ? goalParent : kNoEntry);
-      const std::int32_t *begin = table.childList.data() + table.childStart[e];
-      const std::int32_t *end = table.childList.data() + table.childStart[e + 1];
-      for (const std::int32_t *child = end; child != begin;) {
-        --child;
-        const bool differs = table.entries[*child].baseName != table.entries[e].baseName;
+      const std::span<const std::int32_t> children = childrenOf(table, e);
+      for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        const bool differs = entryAt(table, *child).baseName != entryAt(table, e).baseName;
         stack.emplace_back(*child, differs ? e : goalParent);
       }
     }
@@ -141,12 +140,12 @@ void buildGoals(LWItemID object, BoneTable &table) {
     if (entry.reparentToGrandparent == 0 || entry.parentEntry == kNoEntry) {
       continue;
     }
-    const std::int32_t grandparent = table.entries[entry.parentEntry].parentEntry;
+    const std::int32_t grandparent = entryAt(table, entry.parentEntry).parentEntry;
     if (grandparent == kNoEntry) {
       continue;
     }
     if (issueCommand("SelectItem %08x", entry.item)) {
-      issueCommand("ParentItem %08x", table.entries[grandparent].item);
+      issueCommand("ParentItem %08x", entryAt(table, grandparent).item);
       issueCommand("RecordRestPosition");
     }
   }

@@ -6,15 +6,14 @@ void planGoals(BoneTable &table) {
   issueCommand("EditBones");
   const auto size = static_cast<std::int32_t>(table.entries.size());
   for (std::int32_t e = 0; e < size; ++e) {
-    BoneEntry &entry = table.entries[e];
-    const std::int32_t *childBegin = table.childList.data() + table.childStart[e];
-    const std::int32_t *childEnd = table.childList.data() + table.childStart[e + 1];
+    BoneEntry &entry = entryAt(table, e);
+    const std::span<const std::int32_t> children = childrenOf(table, e);
 
     // A chain end: no child carries the same base name.
     if (rigOptions.goalAtEachTip != 0) {
       bool chainEnd = true;
-      for (const std::int32_t *child = childBegin; child != childEnd; ++child) {
-        if (table.entries[*child].baseName == entry.baseName) {
+      for (const std::int32_t child : children) {
+        if (entryAt(table, child).baseName == entry.baseName) {
           chainEnd = false;
         }
       }
@@ -25,8 +24,8 @@ void planGoals(BoneTable &table) {
     if (rigOptions.floatingDummies != 0 && entry.nameFlag == kFloatingDummy &&
         entry.parentEntry != kNoEntry) {
       entry.floatingDummy = 1;
-      for (const std::int32_t *child = childBegin; child != childEnd; ++child) {
-        table.entries[*child].reparentToGrandparent = 1;
+      for (const std::int32_t child : children) {
+        entryAt(table, child).reparentToGrandparent = 1;
       }
     }
     if (rigOptions.goalAtEachTip != 0 && entry.nameFlag == kGoalWanted) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "plugin/lwhost.h"
+#include "interface/lwhost.h"
 
 struct SkelegonEntry {
   LWPolID polygon = 0;

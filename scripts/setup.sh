@@ -1,18 +1,37 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need on Debian (bookworm or later): the native
-# toolchain and libraries, clang with libFuzzer for the fuzz targets, the i686 mingw-w64
-# cross compiler, wine for the Windows loader tests, and the de_DE.UTF-8 locale one test
-# runs under. Installs only what is missing; asks nothing.
+# Installs what a command needs on Debian (bookworm), and only what is missing; asks nothing.
+#
+#   scripts/setup.sh tool   the native build of the plug-in module and the pellion2 tool
+#   scripts/setup.sh all    everything the test suite needs besides: GoogleTest and Google
+#                           Benchmark, clang with libFuzzer and clang-format (one LLVM
+#                           version, so that the format check and the fuzz build agree on
+#                           every machine), the i686 mingw-w64 cross compiler, wine for the
+#                           Windows loader tests, Chromium and assimp as outside judges of the
+#                           pictures and scene files the tool writes, and the de_DE.UTF-8
+#                           locale one test runs under.
 set -euo pipefail
 
+what=${1:-all}
 export DEBIAN_FRONTEND=noninteractive
 sudo=()
 if [[ $(id -u) != 0 ]]; then
   sudo=(sudo)
 fi
 
-packages=(cmake g++ make libgtest-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
-  clang-format clang libclang-rt-14-dev locales g++-mingw-w64-i686 wine wine32:i386)
+# The one LLVM version of the clang tools; change it here and in CMakePresets.json.
+llvm=14
+
+tool_packages=(cmake g++ make nlohmann-json3-dev libcli11-dev)
+test_packages=(libgtest-dev libbenchmark-dev "clang-$llvm" "libclang-rt-$llvm-dev"
+  "clang-format-$llvm" locales g++-mingw-w64-i686 wine wine32:i386 chromium assimp-utils)
+case $what in
+tool) packages=("${tool_packages[@]}") ;;
+all) packages=("${tool_packages[@]}" "${test_packages[@]}") ;;
+*)
+  echo "usage: scripts/setup.sh tool|all" >&2
+  exit 2
+  ;;
+esac
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
@@ -25,9 +44,9 @@ update() {
 }
 
 # wine32 comes from the i386 architecture.
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [[ $what == all ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${sudo[@]}" dpkg --add-architecture i386
-  update
+  updated=no
 fi
 
 missing=()
@@ -37,11 +56,14 @@ done
 if ((${#missing[@]} > 0)); then
   echo "setup: installing ${missing[*]}"
   update
-  "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+  # The tool's few packages come without what they merely recommend.
+  recommends=()
+  [[ $what == tool ]] && recommends=(--no-install-recommends)
+  "${sudo[@]}" apt-get install -y -q "${recommends[@]}" "${missing[@]}"
 fi
 
 # The comma-decimal locale that the command formatting test switches to.
-if ! locale -a 2>/dev/null | grep -qiE '^de_DE\.utf-?8$'; then
+if [[ $what == all ]] && ! locale -a 2>/dev/null | grep -qiE '^de_DE\.utf-?8$'; then
   echo "setup: generating the de_DE.UTF-8 locale"
   if grep -qE '^# *de_DE\.UTF-8 UTF-8' /etc/locale.gen; then
     "${sudo[@]}" sed -i -E 's/^# *(de_DE\.UTF-8 UTF-8)/\1/' /etc/locale.gen
@@ -50,4 +72,4 @@ if ! locale -a 2>/dev/null | grep -qiE '^de_DE\.utf-?8$'; then
   fi
   "${sudo[@]}" locale-gen
 fi
-echo "setup: everything needed is installed"
+echo "setup: everything needed for '$what' is installed"

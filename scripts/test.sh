@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
 
-scripts/setup.sh
+scripts/setup.sh all
 
 cmake --preset windows
 cmake --build --preset windows -j"$jobs"

@@ -8,9 +8,9 @@
 #include <set>
 #include <utility>
 
-#include "host/run_invariants.h"
-#include "support/paths.h"
-#include "support/rig_run.h"
+#include "host/checks/run_invariants.h"
+#include "tests/support/paths.h"
+#include "tests/support/rig_run.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/input_file.h"
+#include "host/formats/input_file.h"
 #include "host/standin.h"
 #include "tests/support/file_fixtures.h"
 

@@ -20,8 +20,9 @@ using standin::Polygon;
 constexpr std::uint32_t kBone = 0x424F4E45, kFace = 0x46414345, kPart = 0x50415254,
                         kBnwt = 0x424E5754, kSurf = 0x53555246, kColr = 0x434F4C52;
 
-std::string shared(const char *name) {
-  return std::string(PELLION2_SHARED_DIR) + "/lwo/" + name;
+// Files written by other modelling applications (see tests/fixtures/lwo/README.md).
+std::string outside(const char *name) {
+  return std::string(PELLION2_SOURCE_DIR) + "/tests/fixtures/lwo/" + name;
 }
 
 // Big-endian pieces of hand-made files.
@@ -63,7 +64,7 @@ std::vector<ObjectLayer> readBytes(const std::string &bytes, const std::string &
 }
 
 TEST(Lwo2, ReadsBoxuv) {
-  const auto layers = loadObjectFile(shared("boxuv.lwo"));
+  const auto layers = loadObjectFile(outside("boxuv.lwo"));
   ASSERT_EQ(layers.size(), 1u);
   EXPECT_EQ(layers[0].number, 0);
   EXPECT_EQ(layers[0].name, "");
@@ -77,7 +78,7 @@ TEST(Lwo2, ReadsBoxuv) {
 }
 
 TEST(Lwo2, ReadsRoomWithTwoTagTypes) {
-  const auto layers = loadObjectFile(shared("room.lwo"));
+  const auto layers = loadObjectFile(outside("room.lwo"));
   ASSERT_EQ(layers.size(), 1u);
   EXPECT_EQ(layers[0].name, "Graphics");
   ASSERT_EQ(layers[0].mesh.polygons.size(), 6u);
@@ -86,7 +87,7 @@ TEST(Lwo2, ReadsRoomWithTwoTagTypes) {
 }
 
 TEST(Lwo2, ReadsHierarchyLayersInFileOrder) {
-  const auto layers = loadObjectFile(shared("hierarchy.lwo"));
+  const auto layers = loadObjectFile(outside("hierarchy.lwo"));
   ASSERT_EQ(layers.size(), 4u);
   const std::vector<std::pair<int, std::string>> expected = {
       {3, "ChildOfRoot0"}, {4, "RootOfHierarchy"}, {2, "GrandChildOfRoot0"}, {1, "ChildOfRoot1"}};
@@ -104,7 +105,7 @@ TEST(Lwo2, ReadsHierarchyLayersInFileOrder) {
   EXPECT_EQ(layers[1].mesh.polygons[0].tags.at(kSurf), "Default");
   EXPECT_EQ(layers[3].mesh.polygons[0].tags.at(kSurf), "RedBox");
 
-  const standin::Scene s = standin::sceneFromObjectFile(shared("hierarchy.lwo"));
+  const standin::Scene s = standin::sceneFromObjectFile(outside("hierarchy.lwo"));
   ASSERT_EQ(s.objects.size(), 4u);
   EXPECT_EQ(s.items[s.objects[1]].name, "RootOfHierarchy");
   EXPECT_EQ(s.items[s.objects[2]].mesh->points.size(), 8u);
@@ -119,7 +120,7 @@ TEST(Lwo2, RefusesOtherFormatsByName) {
                {"Cube03-ParentedLayers-PivotPoints_LWO3.lwo", "LWO3"}};
   for (const auto &c : cases) {
     try {
-      loadObjectFile(shared(c.file));
+      loadObjectFile(outside(c.file));
       FAIL() << c.file << " accepted";
     } catch (const InputError &e) {
       const std::string m = e.what();
@@ -385,7 +386,7 @@ namespace {
 // Cut at every length (with the FORM size made to fit) and with bytes changed here and
 // there, a real file is read or refused with InputError, never anything worse.
 TEST(Lwo2, DamagedFilesAreReadOrRefusedCleanly) {
-  const std::string good = fixtures::readFile(shared("hierarchy.lwo"));
+  const std::string good = fixtures::readFile(outside("hierarchy.lwo"));
   ASSERT_GT(good.size(), 12u);
   fixtures::TempDir dir;
   const std::string path = dir.file("damaged.lwo");

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/portable_math.h"
+#include "host/model/portable_math.h"
 
 namespace {
 

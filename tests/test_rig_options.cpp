@@ -156,8 +156,8 @@ TEST_F(RigOptionsTest, KeptForTheNextActivation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, RigOptionsTest, ::testing::ValuesIn(optionCases()),
-                         [](const ::testing::TestParamInfo<OptionCase> &info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<OptionCase> &testCase) {
+                           return std::string(testCase.param.name);
                          });
 
 } // namespace

@@ -258,9 +258,9 @@ TEST_P(SceneFileRefusal, NamesTheFileThePlaceAndTheFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SceneFileRefusal, ::testing::ValuesIn(kRefusals),
-                         [](const ::testing::TestParamInfo<Refusal> &info) {
+                         [](const ::testing::TestParamInfo<Refusal> &testCase) {
                            std::string name;
-                           for (const char *c = info.param.what; *c; ++c)
+                           for (const char *c = testCase.param.what; *c; ++c)
                              name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
                            return name;
                          });

@@ -198,9 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"SelectItem 30000000"},
                    "SkelegonsToBones",
                    "no current object"}),
-    [](const testing::TestParamInfo<RejectCase> &info) {
+    [](const testing::TestParamInfo<RejectCase> &testCase) {
       std::string name;
-      for (const char *p = info.param.what; *p; ++p)
+      for (const char *p = testCase.param.what; *p; ++p)
         name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return name;
     });

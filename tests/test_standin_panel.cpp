@@ -289,8 +289,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "second argument is not the panel service record"},
         MisuseCase{"unused panel member", [](PluginView &v, Built &) { v.panel->close(); },
                    "LWPanelFuncs.close: called"}),
-    [](const testing::TestParamInfo<MisuseCase> &info) {
-      return standinfix::testName(info.param.what);
+    [](const testing::TestParamInfo<MisuseCase> &testCase) {
+      return standinfix::testName(testCase.param.what);
     });
 
 TEST(StandinPanel, AScriptStepForAMissingControlIsReported) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/scene.h"
+#include "host/standin.h"
 #include "tests/support/standin_fixture.h"
 
 using namespace standin;
@@ -22,6 +22,26 @@ void expectSameFrame(const Frame &a, const Frame &b, double eps = 1e-9) {
     for (int j = 0; j < 3; ++j)
       EXPECT_NEAR(a.rot[i][j], b.rot[i][j], eps) << "rot[" << i << "][" << j << "]";
   expectNear(a.pos, b.pos, eps);
+}
+
+// The scene after the host deletes the bones: selected, then cleared under auto-confirm.
+Scene deletedThroughHost(Scene scene, const std::vector<Handle> &bones) {
+  std::vector<Handle> selection = scene.selection;
+  const Handle current = scene.current;
+  Host host(std::move(scene));
+  for (std::size_t i = 0; i < bones.size(); ++i)
+    EXPECT_EQ(host.evaluate((i == 0 ? "SelectItem " : "AddToSelection ") +
+                            standinfix::hex(host.scene().idOf(bones[i]))),
+              1);
+  EXPECT_EQ(host.evaluate("AutoConfirm 1"), 1);
+  EXPECT_EQ(host.evaluate("ClearSelected"), 1);
+  Scene after = host.scene();
+  // What the selecting commands changed is put back, so that the deletion alone shows.
+  std::erase_if(selection, [&](Handle h) { return !after.items[h].alive; });
+  after.selection = selection;
+  after.current = current != kNoItem && after.items[current].alive ? current : kNoItem;
+  after.autoConfirm = false;
+  return after;
 }
 
 } // namespace
@@ -63,7 +83,7 @@ TEST(StandinScene, DeletingABoneRenumbersTheBonesAfterIt) {
   s.items[extra].parent = tip;
   const Handle otherBone = s.items[s.objects[1]].bones[0];
 
-  s.deleteBones({mid});
+  s = deletedThroughHost(std::move(s), {mid});
 
   EXPECT_FALSE(s.items[mid].alive);
   EXPECT_EQ(s.idOf(mid), 0u);
@@ -145,7 +165,7 @@ TEST(StandinScene, DeletedBonesHandTheirChildrenToTheirParentInPlace) {
   // Mid and Root both go: the orphans climb to the nearest surviving ancestor.
   s.selection = {mid, rig};
   s.current = mid;
-  s.deleteBones({mid, root, mid});
+  s = deletedThroughHost(std::move(s), {mid, root, mid});
 
   EXPECT_EQ(s.items[tip].parent, kNoItem); // now a root bone of Rig
   EXPECT_EQ(s.effectiveParent(tip), rig);
@@ -195,5 +215,5 @@ TEST(StandinScene, AnObjectHoldsAtMost16384Bones) {
     s.addBone(o, "b");
   EXPECT_EQ(s.idOf(s.items[o].bones.back()), 0x7FFF0000u);
   EXPECT_EQ(s.find(0x7FFF0000u), s.items[o].bones.back());
-  EXPECT_THROW(s.addBone(o, "one too many"), std::length_error);
+  EXPECT_THROW(s.addBone(o, "one too many"), SceneLimitError);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "host/standin.h"
+#include "tests/support/delete_bones_oracle.h"
 #include "tests/support/standin_fixture.h"
 
 using namespace standin;
@@ -378,8 +379,8 @@ INSTANTIATE_TEST_SUITE_P(
         MisuseCase{"param without output",
                    [](PluginView &v) { v.item->param(0x10000000, 8, 0.0, nullptr); },
                    "null output array"}),
-    [](const testing::TestParamInfo<MisuseCase> &info) {
-      return standinfix::testName(info.param.what);
+    [](const testing::TestParamInfo<MisuseCase> &testCase) {
+      return standinfix::testName(testCase.param.what);
     });
 
 TEST(StandinServices, NoActivationNoCalls) {
@@ -422,7 +423,7 @@ TEST(StandinServices, WorldPositionsMatchTheSceneExactlyWhateverTheCommands) {
   }
   Host host(std::move(scene));
   std::uint32_t seed = 12345;
-  auto next = [&](std::uint32_t n) {
+  auto next = [&](std::size_t n) -> std::size_t {
     seed = seed * 1664525u + 1013904223u;
     return (seed >> 8) % n;
   };
@@ -489,7 +490,7 @@ TEST(StandinServices, WorldPositionsMatchTheSceneExactlyWhateverTheCommands) {
 
 TEST(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
   // Inside an activation the host deletes bones by what links to them; the result must
-  // equal Scene::deleteBones on a copy taken just before, whatever the links were made by.
+  // equal the full-pass reference on a copy taken just before, whatever the links were made by.
   FixtureModule fixture;
   Scene scene = standinfix::smallScene();
   const Handle rig = scene.objects[0];
@@ -501,7 +502,7 @@ TEST(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
   }
   Host host(std::move(scene));
   std::uint32_t seed = 777;
-  auto next = [&](std::uint32_t n) {
+  auto next = [&](std::size_t n) -> std::size_t {
     seed = seed * 1664525u + 1013904223u;
     return (seed >> 8) % n;
   };
@@ -566,7 +567,7 @@ TEST(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
         for (Handle h : doomed)
           for (const Item &i : expected.items)
             cleared += i.alive && i.goal == h;
-        expected.deleteBones(doomed);
+        oracle::deleteBones(expected, doomed);
         expected.selection.clear();
         expected.current = kNoItem;
         if (all) {

@@ -2,11 +2,12 @@
 # The host loads and unloads the module at will; nothing of the plug-in's may run then.
 # Reads every object file the module is linked from: none may hold static constructors or
 # destructors (.init_array, .ctors, .fini_array, .dtors) or define a DllMain of its own.
-# Usage: check_no_load_time_code.sh OBJDUMP NM OBJECT_DIR...
+# The build writes the list of those files (module-objects.txt, one path a line).
+# Usage: check_no_load_time_code.sh OBJDUMP NM OBJECT_LIST
 set -euo pipefail
 objdump=$1
 nm=$2
-shift 2
+list=$3
 status=0
 count=0
 while IFS= read -r -d '' object; do
@@ -21,9 +22,9 @@ while IFS= read -r -d '' object; do
     echo "$object: defines DllMain"
     status=1
   fi
-done < <(find "$@" \( -name '*.o' -o -name '*.obj' \) -print0)
+done < <(grep -v '^$' "$list" | tr '\n' '\0')
 if [ "$count" -eq 0 ]; then
-  echo "no object files found in $*"
+  echo "no object files listed in $list"
   exit 1
 fi
 [ $status -eq 0 ] && echo "$count object files: no load-time code"

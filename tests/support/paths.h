@@ -14,9 +14,6 @@ inline std::string toolPath() {
 inline std::string sourceDir() {
   return PELLION2_SOURCE_DIR;
 }
-inline std::string sharedDir() {
-  return PELLION2_SHARED_DIR;
-}
 inline std::string binaryDir() {
   return PELLION2_BINARY_DIR;
 }

@@ -1,0 +1,240 @@
+#include "host/checks/run_invariants.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string_view>
+
+namespace standin {
+
+namespace {
+
+std::string_view commandName(std::string_view text) {
+  return text.substr(0, text.find(' '));
+}
+
+std::string line(std::size_t i, const std::string &text) {
+  return "command " + std::to_string(i + 1) + " '" + text + "'";
+}
+
+// Commands that change whatever item is current: after a rejected select or add, they would
+// act on some item other than the one the plug-in meant.
+bool actsOnCurrentItem(std::string_view name) {
+  static const std::set<std::string_view> acting = {
+      "Position",          "Rotation",           "BoneRestLength",   "BoneStrength", "BoneActive",
+      "BoneWeightMapName", "RecordRestPosition", "CreateKey",        "HController",  "PController",
+      "BController",       "ParentItem",         "Rename",           "GoalItem",     "FullTimeIK",
+      "ClearSelected",     "AddChildBone",       "SkelegonsToBones", "ClearAllBones"};
+  return acting.count(name) != 0;
+}
+
+// Commands that make an item current. AddBone adds to the current item's object, which a
+// rejected AddBone before it leaves as it was, so AddBone itself is not acting.
+bool givesCurrentItem(std::string_view name) {
+  return name == "SelectItem" || name == "AddToSelection" || name == "AddBone" ||
+         name == "AddChildBone" || name == "AddNull";
+}
+
+bool channelCarries(std::string_view text) {
+  if (text.size() > 255)
+    return false;
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+  });
+}
+
+// The checks keep their own copies of the channel's and the bone table's name rules, so
+// that a fault in the plug-in's copy shows instead of being agreed with.
+std::string cutDuplicateNumber(std::string name) {
+  const auto length = static_cast<std::ptrdiff_t>(name.size());
+  if (length == 0 || name.back() != ')')
+    return name;
+  for (std::ptrdiff_t i = length - 2; i >= 1; --i) {
+    if (name[i] == '(' && name[i - 1] == ' ') {
+      name.resize(static_cast<std::size_t>(i - 1));
+      return name;
+    }
+    if (name[i] < '0' || name[i] > '9')
+      return name;
+  }
+  return name;
+}
+
+// A name in quotes, bytes outside printable ASCII as \xNN.
+std::string shown(const std::string &name) {
+  std::string out = "'";
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F) {
+      out += c;
+    } else {
+      static const char digits[] = "0123456789abcdef";
+      out += "\\x";
+      out += digits[b >> 4];
+      out += digits[b & 15];
+    }
+  }
+  return out + "'";
+}
+
+std::string text(const Vec3 &v) {
+  return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+}
+
+} // namespace
+
+char nameFlagOf(const std::string &name) {
+  // The plug-in reads names as the C strings the host hands over: up to a zero byte.
+  const std::string base = cutDuplicateNumber(name.c_str());
+  if (base.size() < 2 || base[base.size() - 2] != '_')
+    return 0;
+  const char flag = base.back();
+  return flag == 'F' || flag == 'G' || flag == 'N' || flag == 'I' ? flag : 0;
+}
+
+std::vector<std::string> commandViolations(const RunResult &run) {
+  std::vector<std::string> out;
+  for (const std::string &fault : run.faults)
+    out.push_back("plug-in fault: " + fault);
+  if (run.effects.size() != run.transcript.size()) {
+    out.push_back("the run kept no command effects (no call log)");
+    return out;
+  }
+  // The rejected select or add still in force, or none (GCC 12 misjudges an optional here).
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t rejectedGiver = kNone;
+  for (std::size_t i = 0; i < run.transcript.size(); ++i) {
+    const std::string &text = run.transcript[i];
+    const CommandEffect &effect = run.effects[i];
+    const std::string_view name = commandName(text);
+    if (effect.namesItem && !effect.namedId)
+      out.push_back(line(i, text) + " names no item ID");
+    else if (effect.namesItem && effect.named == kNoItem &&
+             !(*effect.namedId == 0 && name == "GoalItem"))
+      out.push_back(line(i, text) + " names an item that does not exist");
+    if (rejectedGiver != kNone && effect.done && actsOnCurrentItem(name))
+      out.push_back(line(i, text) + " acted on " + effect.subjectIdentity + " after " +
+                    line(rejectedGiver, run.transcript[rejectedGiver]) + " was rejected");
+    if (givesCurrentItem(name)) {
+      if (effect.done)
+        rejectedGiver = kNone;
+      else
+        rejectedGiver = i;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> rigViolations(const Scene &before, const RunResult &run,
+                                       const Scene &after, const RunOptionsSeen &options) {
+  std::vector<std::string> out;
+  for (const Rejection &r : run.rejections)
+    out.push_back(line(r.index, r.command) + " rejected: " + r.reason);
+  if (run.effects.size() != run.transcript.size()) {
+    out.push_back("the run kept no command effects (no call log)");
+    return out;
+  }
+  auto alive = [&](Handle h) {
+    return h >= 0 && static_cast<std::size_t>(h) < after.items.size() && after.items[h].alive;
+  };
+
+  // The bones the rig was built from: those of the selected objects, and those either
+  // conversion added, each with the name it first had.
+  std::set<Handle> selectedObjects;
+  for (Handle h : before.selection)
+    if (before.items[h].type == ItemType::Object)
+      selectedObjects.insert(h);
+  struct RigBone {
+    Handle bone;
+    std::string name;
+    bool wasActive;
+  };
+  std::vector<RigBone> rigBones;
+  for (std::size_t h = 0; h < before.items.size(); ++h) {
+    const Item &item = before.items[h];
+    if (item.alive && item.type == ItemType::Bone && selectedObjects.count(item.object) != 0)
+      rigBones.push_back({static_cast<Handle>(h), item.name, item.active});
+  }
+  std::set<Handle> goalNulls;
+  std::map<Handle, std::size_t> bonesAddedTo; // per object, bones its conversion added
+  for (std::size_t i = 0; i < run.transcript.size(); ++i) {
+    const CommandEffect &effect = run.effects[i];
+    if (!effect.done)
+      continue;
+    const std::string_view name = commandName(run.transcript[i]);
+    for (const CommandEffect::Made &made : effect.made) {
+      // Either conversion leaves its bones active (the plug-in activates each it adds).
+      if (name == "AddBone" || name == "SkelegonsToBones")
+        rigBones.push_back({made.item, made.name, true});
+      if (name == "AddBone") {
+        ++bonesAddedTo[after.items[made.item].object];
+      } else if (name == "AddNull") {
+        goalNulls.insert(made.item);
+      }
+    }
+  }
+
+  for (const auto &[bone, name, wasActive] : rigBones) {
+    if (!alive(bone))
+      continue;
+    const Item &item = after.items[bone];
+    const char flag = nameFlagOf(name);
+    const bool boneParent =
+        item.parent != kNoItem && after.items[item.parent].type == ItemType::Bone;
+    if (options.floatingDummies && flag == 'F' && boneParent)
+      out.push_back("floating dummy " + shown(name) + " (now " + shown(item.name) + ") is left");
+    if (options.deactivateFlagged && flag == 'I' && wasActive && item.active)
+      out.push_back("bone " + shown(name) + " (now " + shown(item.name) + ") is still active");
+  }
+
+  std::map<Handle, int> holders;
+  for (std::size_t h = 0; h < after.items.size(); ++h) {
+    const Item &bone = after.items[h];
+    if (!bone.alive || bone.type != ItemType::Bone || goalNulls.count(bone.goal) == 0)
+      continue;
+    ++holders[bone.goal];
+    if (!alive(bone.goal)) {
+      out.push_back("bone " + shown(bone.name) + " has a deleted goal");
+      continue;
+    }
+    const Vec3 at = after.worldPosition(static_cast<Handle>(h));
+    const Vec3 goal = after.worldPosition(bone.goal);
+    const double scale = 1.0 + std::max({std::fabs(at.x), std::fabs(at.y), std::fabs(at.z)});
+    const double apart =
+        std::max({std::fabs(at.x - goal.x), std::fabs(at.y - goal.y), std::fabs(at.z - goal.z)});
+    if (!(apart <= 1e-4 * scale))
+      out.push_back("goal " + shown(after.items[bone.goal].name) + " sits at " + text(goal) + ", " +
+                    std::to_string(apart) + " away from its holder " + shown(bone.name) + " at " +
+                    text(at));
+  }
+  for (Handle null : goalNulls)
+    if (holders[null] == 0)
+      out.push_back("goal null " + shown(after.items[null].name) + " is no bone's goal");
+
+  if (options.convertSkelegonsInPlugin) {
+    for (Handle object : selectedObjects) {
+      const Item &item = before.items[object];
+      if (!item.mesh)
+        continue;
+      std::size_t convertible = 0;
+      for (const Polygon &p : item.mesh->polygons) {
+        if (p.type != LWPOLTYPE_BONE || p.points.size() != 2)
+          continue;
+        const auto part = p.tags.find(LWPTAG_PART);
+        // The host hands the tag over as a C string: it ends at a zero byte.
+        const std::string name = part == p.tags.end() ? "" : part->second.c_str();
+        convertible += channelCarries("AddBone " + name);
+      }
+      convertible = std::min(convertible, static_cast<std::size_t>(kMaxBonesPerObject));
+      if (bonesAddedTo[object] != convertible)
+        out.push_back("object " + shown(item.name) + " got " +
+                      std::to_string(bonesAddedTo[object]) + " bones for " +
+                      std::to_string(convertible) + " convertible skelegons");
+    }
+  }
+  return out;
+}
+
+} // namespace standin

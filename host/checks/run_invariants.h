@@ -1,0 +1,41 @@
+// What must hold after any run of the plug-in, whatever scene it was given: the checks the
+// fuzz targets make after every activation, and that tests can make after theirs. They need
+// the run's command effects, so the run must keep its call log.
+#ifndef PELLION2_HOST_CHECKS_RUN_INVARIANTS_H
+#define PELLION2_HOST_CHECKS_RUN_INVARIANTS_H
+
+#include <string>
+#include <vector>
+
+#include "host/runtime/host.h"
+
+namespace standin {
+
+// The options the run was given, as far as the checks depend on them.
+struct RunOptionsSeen {
+  bool floatingDummies = true;
+  bool deactivateFlagged = true;
+  bool convertSkelegonsInPlugin = false; // processSkelegons and the plug-in's conversion on
+};
+
+// The name flag a bone's name carries once a trailing " (n)" is cut: 'F', 'G', 'N', 'I' or 0.
+// The name ends at a zero byte, as the host hands it over.
+char nameFlagOf(const std::string &name);
+
+// Checks that hold after every run, whatever was injected: no misuse of the host interface;
+// every "SelectItem", "AddToSelection", "ParentItem" and "GoalItem" named an item that existed
+// (or 0 for a goal); no command acted on the current item after the select or add that was
+// to give that item was rejected, until the next select or add was carried out.
+std::vector<std::string> commandViolations(const RunResult &run);
+
+// The rig checks of a run that ran to its end with nothing injected: no rejection; no
+// floating dummy left; every goal is a null made by the run, sits at the world position of
+// its holder, and every null made for a goal is some bone's goal; an "_I" bone that was
+// active is inactive (BoneActive toggles, so one that was already inactive is not asked
+// about); with the plug-in's conversion, one bone added per skelegon the channel can name.
+std::vector<std::string> rigViolations(const Scene &before, const RunResult &run,
+                                       const Scene &after, const RunOptionsSeen &options);
+
+} // namespace standin
+
+#endif

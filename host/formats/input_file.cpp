@@ -1,0 +1,68 @@
+// Scene and object files are read whole through here.
+#include "host/formats/input_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "host/model/input_error.h"
+
+namespace standin {
+namespace {
+
+std::string reason(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
+
+} // namespace
+
+std::string readInputFile(const std::string &path, const char *what, std::uintmax_t limit) {
+  namespace fs = std::filesystem;
+  const std::string cannotOpen = path + ": cannot open the " + what + ": ";
+  const auto tooLarge = [&](const std::string &size) {
+    return InputError(path + ": the " + what + " is too large (" + size + "; the limit is " +
+                      std::to_string(limit) + " bytes)");
+  };
+
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (ec)
+    throw InputError(cannotOpen + ec.message());
+  if (fs::is_directory(status))
+    throw InputError(cannotOpen + "it is a directory");
+  std::string bytes;
+  if (fs::is_regular_file(status)) {
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size > limit)
+      throw tooLarge(std::to_string(size) + " bytes");
+    if (!ec)
+      bytes.reserve(static_cast<std::size_t>(size));
+  }
+
+  errno = 0;
+  const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"),
+                                                              &std::fclose);
+  if (!file)
+    throw InputError(cannotOpen + reason(errno));
+  // Whatever the size said, no more than one byte past the limit is read: a file may grow,
+  // and a pipe or a device has no size.
+  char buffer[1 << 16];
+  for (;;) {
+    const std::uintmax_t left = limit - bytes.size();
+    const std::size_t want =
+        left >= sizeof buffer ? sizeof buffer : static_cast<std::size_t>(left) + 1;
+    const std::size_t got = std::fread(buffer, 1, want, file.get());
+    bytes.append(buffer, got);
+    if (bytes.size() > limit)
+      throw tooLarge("more than " + std::to_string(limit) + " bytes");
+    if (got < want)
+      break;
+  }
+  if (std::ferror(file.get()))
+    throw InputError(path + ": cannot read the " + what + ": " + reason(errno));
+  return bytes;
+}
+
+} // namespace standin

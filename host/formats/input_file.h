@@ -1,0 +1,23 @@
+// Reading a scene or object file whole, with a bound on how much a file can make the
+// stand-in hold.
+#ifndef PELLION2_HOST_FORMATS_INPUT_FILE_H
+#define PELLION2_HOST_FORMATS_INPUT_FILE_H
+
+#include <cstdint>
+#include <string>
+
+namespace standin {
+
+// Far beyond any real scene or object, yet small enough to hold in memory.
+inline constexpr std::uintmax_t kMaxInputBytes = std::uintmax_t{256} << 20;
+
+// The bytes of the file. Throws InputError naming the file and `what` ("scene file") when
+// the path is missing, a directory or unreadable, or when the file holds more than `limit`
+// bytes: a regular file is measured before it is read, anything else (a pipe, a device) is
+// read no further than one byte past the limit.
+std::string readInputFile(const std::string &path, const char *what,
+                          std::uintmax_t limit = kMaxInputBytes);
+
+} // namespace standin
+
+#endif

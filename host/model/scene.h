@@ -1,0 +1,120 @@
+// The stand-in's scene model: objects, lights, cameras and bones held by stable handles,
+// with item IDs derived from where each item stands.
+#ifndef PELLION2_HOST_MODEL_SCENE_H
+#define PELLION2_HOST_MODEL_SCENE_H
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/model/fourcc.h"
+#include "host/model/input_error.h"
+#include "host/model/transform.h"
+
+namespace standin {
+
+using ItemId = std::uint32_t;
+// Index into Scene::items; stays valid for the scene's life, across renumbering.
+using Handle = std::int32_t;
+constexpr Handle kNoItem = -1;
+
+enum class ItemType : std::int32_t { Object = 0, Light = 1, Camera = 2, Bone = 3 };
+
+struct Polygon {
+  std::uint32_t type = 0;                    // four-character code, "FACE", "BONE", ...
+  std::vector<std::uint32_t> points;         // indexes into Mesh::points
+  std::map<std::uint32_t, std::string> tags; // tag code to text, every tag type kept
+};
+
+struct Mesh {
+  std::vector<std::array<float, 3>> points;
+  std::vector<Polygon> polygons;
+};
+
+// Bone IDs carry the bone's index in 14 bits and 16 bits of their object's index.
+constexpr int kMaxBonesPerObject = 0x4000;
+constexpr std::size_t kMaxObjects = 0x10000;
+
+struct Item {
+  ItemType type = ItemType::Object;
+  std::string name;         // 8-bit bytes, kept exactly
+  Handle parent = kNoItem;  // for a bone, none means its object
+  Vec3 position;            // local
+  Vec3 rotation;            // heading, pitch, bank in degrees
+  std::vector<double> keys; // times of keys, in the order created
+  bool alive = true;        // false once deleted; the handle is never reused
+  std::int32_t index =
+      0; // position in its list: the scene's objects, lights, cameras, or its object's bones
+
+  // objects
+  std::optional<Mesh> mesh;  // none: a null
+  std::vector<Handle> bones; // by bone index, once settled (see settleBones)
+  // Positions in bones of deleted bones not yet taken out, ascending. Until they are, a bone's
+  // index field is its position in bones, and its index the live bones before it: deleting
+  // many bones one command at a time then costs no renumbering per command.
+  std::vector<std::int32_t> deletedBones;
+
+  // bones
+  Handle object = kNoItem;
+  Vec3 restPosition;
+  Vec3 restRotation;
+  double restLength = 1.0;
+  double strength = 1.0;
+  bool active = false;
+  std::optional<std::string> weightMap;
+  std::array<std::int32_t, 3> controllers{0, 0, 0}; // heading, pitch, bank
+  Handle goal = kNoItem;
+  bool fullTimeIK = false;
+};
+
+// The scene and the host state that commands act on. Every operation keeps the
+// derived IDs, the index fields and the lists consistent.
+struct Scene {
+  std::vector<Item> items;
+  std::vector<Handle> objects, lights, cameras;
+  std::vector<Handle> selection; // in selection order
+  Handle current = kNoItem;
+  bool parentInPlace = true;
+  bool autoConfirm = false;
+  std::string editMode; // "EditBones" or "EditObjects" once one was issued
+
+  // Adding items; each returns the new handle. Bones get the defaults of a scene-file bone
+  // unless the caller changes them (active is set to the given value). Every way of
+  // building a scene comes through here, so that its limits hold on every path: an
+  // addition past kMaxObjects objects or kMaxBonesPerObject bones of an object throws
+  // SceneLimitError.
+  Handle addObject(const std::string &name, std::optional<Mesh> mesh = std::nullopt);
+  Handle addLight(const std::string &name);
+  Handle addCamera(const std::string &name);
+  Handle addBone(Handle object, const std::string &name, bool active = true);
+
+  ItemId idOf(Handle h) const;              // 0 for kNoItem or a deleted item
+  Handle find(ItemId id) const;             // kNoItem for an unknown ID
+  Handle objectOf(Handle h) const;          // a bone's object; an object itself; else kNoItem
+  Frame world(Handle h) const;              // W(parent) * T(position) * R(rotation)
+  Vec3 worldPosition(Handle h) const;       // translation of world(h)
+  Vec3 tipWorldPosition(Handle bone) const; // (0, 0, restLength) in the bone's frame
+  Handle effectiveParent(Handle h) const;   // the parent, or for a root bone its object
+  Handle survivingParent(Handle h) const;   // the nearest live one of its effective ancestors
+  bool isSelected(Handle h) const;
+
+  // Makes parent the item's parent (kNoItem, or for a bone its object: none) and changes
+  // its local position and rotation so that its world transform stays as it was.
+  void setParentKeepingWorld(Handle h, Handle parent);
+  // The same with both world frames given: the item's, and that of its new effective parent.
+  void setParentKeepingWorld(Handle h, Handle parent, const Frame &parentWorld,
+                             const Frame &itemWorld);
+
+  // Takes deleted bones out of an object's list and renumbers the rest; every reader of
+  // bones or of a bone's index outside Scene's own operations needs the object settled.
+  void settleBones(Handle object);
+  void settleAllBones();
+  std::size_t boneCount(Handle object) const; // live bones of the object
+};
+
+} // namespace standin
+
+#endif

@@ -1,0 +1,25 @@
+// How the stand-in writes item IDs and byte strings into transcripts, messages and logs.
+#ifndef PELLION2_HOST_MODEL_TEXT_H
+#define PELLION2_HOST_MODEL_TEXT_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace standin {
+
+// An item ID as commands print it: eight lower-case hexadecimal digits, no prefix.
+std::string hexId(std::uint32_t id);
+// A number in lower-case hexadecimal without leading zeros, as the call log shows handles.
+std::string hexNumber(std::uint32_t value);
+
+// Which bytes escapeBytes writes as \xNN (two upper-case digits).
+enum class Escape {
+  Controls,    // bytes below 0x20 and 0x7F; 8-bit bytes pass (names stay readable)
+  NonPrintable // everything but printable ASCII, and the quote and backslash
+};
+std::string escapeBytes(std::string_view bytes, Escape escape);
+
+} // namespace standin
+
+#endif

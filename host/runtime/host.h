@@ -1,0 +1,45 @@
+// The stand-in host: one scene, and activations of a module's server on it.
+#ifndef PELLION2_HOST_RUNTIME_HOST_H
+#define PELLION2_HOST_RUNTIME_HOST_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/model/scene.h"
+#include "host/runtime/module.h"
+#include "host/runtime/run_record.h"
+
+namespace standin {
+
+// The host: one scene and everything an activation needs. One Host may be active at a
+// time (the records are plain function pointers).
+class Host {
+public:
+  explicit Host(Scene scene);
+  ~Host();
+  Host(const Host &) = delete;
+  Host &operator=(const Host &) = delete;
+
+  // Finds the server in the module and activates it once; throws InputError when the
+  // module has no such server. The record lasts until the next activate or evaluate.
+  const RunResult &activate(const Module &module, const RunSetup &setup);
+
+  // Carries out one command as evaluate would (transcript, rejections); 1 done, 0 rejected.
+  std::int32_t evaluate(const std::string &command);
+
+  Scene &scene() { return scene_; }
+  const Scene &scene() const { return scene_; }
+  const RunResult &record() const { return record_; } // of the last activation (or evaluate calls)
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  Scene scene_;
+  RunResult record_;
+  friend struct HostAccess;
+};
+
+} // namespace standin
+
+#endif

@@ -1,0 +1,129 @@
+// The stand-in host's inner state, shared by the activation, the command interpreter and
+// the service records. Not part of the stand-in's public interface.
+#ifndef PELLION2_HOST_RUNTIME_HOST_CORE_H
+#define PELLION2_HOST_RUNTIME_HOST_CORE_H
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "host/runtime/host.h"
+#include "host/runtime/scene_index.h"
+#include "host/runtime/world_cache.h"
+#include "interface/lwhost.h"
+
+namespace standin {
+
+// A mesh record handed out by meshInfo. The LWMeshInfo comes first, so the plug-in's
+// pointer is the record's. The record itself outlives destroy until the end of the
+// activation, so that a use after destroy is recognised rather than read from freed memory.
+struct MeshRecord {
+  LWMeshInfo info{};
+  int serial = 0;
+  ItemId object = 0;
+  std::unique_ptr<Mesh> mesh; // a copy of the object's mesh; freed by destroy
+  bool destroyed = false;
+};
+
+struct PanelState;
+
+struct ControlState {
+  LWControl control{};
+  PanelState *panel = nullptr;
+  int position = 0; // from 1, in the order added
+  void *userData = nullptr;
+  LWCtlEventFunc *handler = nullptr;
+};
+
+struct PanelState {
+  int serial = 0; // from 1; the panel's place in RunResult::panels is serial - 1
+  std::vector<std::unique_ptr<ControlState>> controls;
+  bool destroyed = false;
+  bool globalFunFaulted = false; // the missing globalFun is told once per panel
+};
+
+// Everything of a Host but its scene and record, which it refers to.
+struct HostCore {
+  HostCore(Scene &scene, RunResult &record) : scene_(scene), record_(record) {}
+  HostCore(const HostCore &) = delete;
+  HostCore &operator=(const HostCore &) = delete;
+
+  Scene &scene_;
+  RunResult &record_;
+  RunSetup setup;
+  GlobalFunc *globalFunc = nullptr;
+
+  // The records handed to the plug-in.
+  LWLayoutGeneric generic{};
+  LWItemInfo itemInfo{};
+  LWObjectInfo objectInfo{};
+  LWInterfaceInfo interfaceInfo{};
+  LWPanelFuncs panelFuncs{};
+  char dataToken = 0; // generic.data points here
+
+  // Selection flags by handle, mirroring scene.selection; selIds is what selItems shows.
+  std::vector<std::uint8_t> selected;
+  std::vector<LWItemID> selIds{0};
+  bool selDirty = true;
+
+  WorldCache worlds;
+  SceneIndex links;
+
+  // Per handle, the identity that CommandEffect reports; made items get theirs when made.
+  std::vector<std::string> identities;
+  std::unordered_map<std::string, int> nullsMade; // per name, for the identities of nulls
+  const std::string &identity(Handle h);
+
+  // Names handed out by name(), kept until the item is renamed.
+  std::vector<std::unique_ptr<std::string>> names;
+
+  std::vector<std::unique_ptr<MeshRecord>> meshes;
+  std::unordered_map<const LWMeshInfo *, MeshRecord *> meshByPointer;
+  std::vector<std::unique_ptr<PanelState>> panels;
+  std::unordered_map<const void *, PanelState *> panelByPointer;
+  std::unordered_map<const LWControl *, ControlState *> controlByPointer;
+
+  Scene &scene() { return scene_; }
+  RunResult &record() { return record_; }
+  void fault(std::string text) { record().faults.push_back(std::move(text)); }
+  // Call-log texts are built only when the run keeps a call log.
+  bool logging() const { return setup.keepCallLog; }
+  void log(std::string text) { record().callLog.push_back(std::move(text)); }
+
+  // Brings the selection flags in line with a scene that may have been changed from
+  // outside since the last command.
+  void resync();
+  void refreshSelItems();
+  bool isSelected(Handle h) const {
+    return h >= 0 && static_cast<std::size_t>(h) < selected.size() && selected[h] != 0;
+  }
+  void clearSelection();
+  void addToSelection(Handle h);
+  void selectOnly(Handle h);
+
+  // Carries out one command text: transcript, rejections; 1 done, 0 rejected.
+  std::int32_t command(std::string_view text);
+  // The reason a command is rejected, or none when it was carried out.
+  std::optional<std::string> execute(std::string_view text);
+
+  // Services (services.cpp).
+  void setUpRecords();
+  void beginActivation(const RunSetup &s);
+  void endActivation();
+  void *global(const char *name, std::int32_t useMode);
+};
+
+struct Host::Impl : HostCore {
+  explicit Impl(Host &h) : HostCore(h.scene_, h.record_) {}
+};
+
+// The host whose activation is running; the records' plain functions reach it here.
+extern HostCore *activeHost;
+
+} // namespace standin
+
+#endif

@@ -1,0 +1,95 @@
+// What a run is set up with, and what it gives: transcript, rejections, faults, call log,
+// command effects and panels.
+#ifndef PELLION2_HOST_RUNTIME_RUN_RECORD_H
+#define PELLION2_HOST_RUNTIME_RUN_RECORD_H
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/model/scene.h"
+
+namespace standin {
+
+// One step of the animator's panel script.
+struct PanelStep {
+  enum class Kind { Toggle, Set, Ok, Cancel };
+  Kind kind = Kind::Ok;
+  int control = 0;        // position of the control, from 1 (Toggle, Set)
+  std::int32_t value = 0; // Set only
+};
+
+struct RunSetup {
+  std::int32_t version = 2;               // the interface version handed to the activation
+  std::vector<PanelStep> panelScript;     // played by the panel's open; empty ends as OK
+  std::set<std::string> withheldServices; // these service names give null
+  bool refusePanel = false;               // create gives null
+  bool refuseControls = false;            // addControl gives null
+  bool refuseMeshes = false;              // meshInfo gives null, as for a null object
+  // Positions in the transcript (from 1) of commands the host rejects, as a host may
+  // reject any command; each is recorded as a rejection with an injected reason.
+  std::set<std::size_t> rejectCommands;
+  bool keepCallLog = true; // off: no call log (a long run's log is most of its memory)
+  std::string serverClass = "LayoutGeneric";
+  std::string serverName = "Varn_Pellion2";
+};
+
+struct Rejection {
+  std::size_t index = 0; // position of the text in the transcript
+  std::string command;
+  std::string reason;
+};
+
+// What one command text did to the scene, kept with the call log. Items are named by
+// identities that two runs on the same scene share: "item 3 'Hand'" for an item of the
+// scene the run began with, and for an item a command made, what made it and where
+// ("bone 'HandGoalBone' under item 3 'Hand'", "null 'HandGoal' 1" for the first such null).
+struct CommandEffect {
+  bool done = false;                          // carried out (not rejected)
+  bool injected = false;                      // rejected because the run's set-up said so
+  Handle subject = kNoItem;                   // the current item when the command came
+  bool namesItem = false;                     // SelectItem, AddToSelection, ParentItem or GoalItem
+  std::optional<ItemId> namedId;              // its ID argument, none when that is not an ID
+  Handle named = kNoItem;                     // the item the ID named, if it named one that existed
+  std::string subjectIdentity, namedIdentity; // "" for none
+  struct Made {
+    Handle item = kNoItem;
+    std::string name; // as it was made
+    std::string identity;
+  };
+  std::vector<Made> made; // the items the command made (SkelegonsToBones: many)
+};
+
+struct ControlRecord {
+  std::string typeName;
+  std::string label; // bytes as handed over
+  std::int32_t value = 0;
+  std::vector<std::int32_t> draws; // every draw mode, in order
+  bool hasHandler = false;
+  bool hasUserData = false;    // tag 16 was set
+  std::uintptr_t userData = 0; // the user data handed over with tag 16
+};
+
+struct PanelRecord {
+  std::string title;
+  std::vector<ControlRecord> controls;
+  int opens = 0;
+  bool destroyed = false;
+  bool globalFunWritten = false;
+};
+
+struct RunResult {
+  std::int32_t result = 0;             // what activate returned
+  std::vector<std::string> transcript; // every command text, in order
+  std::vector<Rejection> rejections;
+  std::vector<std::string> faults;    // plug-in faults: misuse of the host interface
+  std::vector<std::string> callLog;   // every call into a host record, "Record.member(args)"
+  std::vector<CommandEffect> effects; // per transcript line, when the call log is kept
+  std::vector<PanelRecord> panels;    // every panel created, in order
+};
+
+} // namespace standin
+
+#endif

@@ -1,0 +1,99 @@
+// Deleting bones by what links to them, as Scene::deleteBones does by a pass over the scene.
+#include <algorithm>
+
+#include "host/runtime/scene_index.h"
+
+namespace standin {
+
+void SceneIndex::fit(std::size_t n) {
+  if (children_.size() < n) {
+    children_.resize(n);
+    goalOf_.resize(n);
+  }
+}
+
+void SceneIndex::rebuild(const Scene &s) {
+  children_.assign(s.items.size(), {});
+  goalOf_.assign(s.items.size(), {});
+  for (Handle h = 0; h < static_cast<Handle>(s.items.size()); ++h) {
+    const Item &i = s.items[h];
+    if (!i.alive)
+      continue;
+    if (i.parent != kNoItem)
+      children_[i.parent].push_back(h);
+    if (i.goal != kNoItem)
+      goalOf_[i.goal].push_back(h);
+  }
+}
+
+void SceneIndex::linked(Handle h, Handle parent) {
+  if (parent == kNoItem)
+    return;
+  fit(static_cast<std::size_t>(std::max(h, parent)) + 1);
+  children_[parent].push_back(h);
+}
+
+void SceneIndex::goalSet(Handle bone, Handle goal) {
+  if (goal == kNoItem)
+    return;
+  fit(static_cast<std::size_t>(std::max(bone, goal)) + 1);
+  goalOf_[goal].push_back(bone);
+}
+
+void SceneIndex::deleteBones(Scene &s, const std::vector<Handle> &bones, WorldCache &worlds) {
+  fit(s.items.size());
+  std::vector<Handle> doomed;
+  for (Handle b : bones)
+    if (b >= 0 && b < static_cast<Handle>(s.items.size()) && s.items[b].alive &&
+        s.items[b].type == ItemType::Bone) {
+      s.items[b].alive = false;
+      doomed.push_back(b);
+    }
+  if (doomed.empty())
+    return;
+
+  struct Orphan {
+    Handle item;
+    Handle parent;
+    Frame world, parentWorld;
+  };
+  // As in Scene::deleteBones, every world is taken before anything changes.
+  std::vector<Orphan> orphans;
+  for (Handle d : doomed) {
+    for (Handle c : children_[d])
+      if (s.items[c].alive && s.items[c].parent == d) {
+        const Handle parent = s.survivingParent(c);
+        orphans.push_back(
+            {c, parent, worlds.world(s, c), parent == kNoItem ? Frame{} : worlds.world(s, parent)});
+      }
+    for (Handle b : goalOf_[d])
+      if (s.items[b].alive && s.items[b].goal == d)
+        s.items[b].goal = kNoItem;
+  }
+  for (const Orphan &o : orphans) {
+    const Handle before = s.effectiveParent(o.item);
+    s.setParentKeepingWorld(o.item, o.parent, o.parentWorld, o.world);
+    linked(o.item, s.items[o.item].parent);
+    worlds.reparented(before, s.effectiveParent(o.item));
+  }
+  for (Handle d : doomed) {
+    worlds.reparented(s.effectiveParent(d), kNoItem);
+    children_[d].clear();
+    goalOf_[d].clear();
+  }
+
+  // The renumbering waits (Scene::settleBones); the host dumps dummies from the highest
+  // index down, so each deletion lands at the front of the pending list.
+  for (Handle d : doomed) {
+    std::vector<std::int32_t> &deleted = s.items[s.items[d].object].deletedBones;
+    deleted.insert(std::upper_bound(deleted.begin(), deleted.end(), s.items[d].index),
+                   s.items[d].index);
+  }
+
+  std::erase_if(s.selection, [&](Handle h) { return !s.items[h].alive; });
+  if (s.current != kNoItem && !s.items[s.current].alive)
+    s.current = kNoItem;
+  worlds.dropAll();
+}
+
+} // namespace standin

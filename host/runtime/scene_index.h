@@ -1,0 +1,33 @@
+#ifndef PELLION2_HOST_RUNTIME_SCENE_INDEX_H
+#define PELLION2_HOST_RUNTIME_SCENE_INDEX_H
+
+#include <vector>
+
+#include "host/model/scene.h"
+#include "host/runtime/world_cache.h"
+
+namespace standin {
+
+// Who links to an item: the items whose parent field names it, and the bones whose goal
+// names it. Lists are only ever appended to; an entry counts while the link still holds,
+// so a changed link needs no search. With it, deleting a bone costs what links to it
+// and the renumbering of its object, not a pass over the scene.
+class SceneIndex {
+public:
+  void rebuild(const Scene &s);
+  void linked(Handle h, Handle parent); // the parent field of h now names parent
+  void goalSet(Handle bone, Handle goal);
+  // Deletes the bones as the host does: each item whose parent was a deleted bone takes
+  // the nearest surviving ancestor as its parent, keeping its world transform; goals that
+  // named a deleted bone become none; the deleted bones leave the selection. The object's
+  // bones are renumbered when it is next settled (Scene::settleBones).
+  void deleteBones(Scene &s, const std::vector<Handle> &bones, WorldCache &worlds);
+
+private:
+  void fit(std::size_t n);
+  std::vector<std::vector<Handle>> children_, goalOf_;
+};
+
+} // namespace standin
+
+#endif

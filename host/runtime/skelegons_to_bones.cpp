@@ -1,0 +1,210 @@
+// The host's own skelegon conversion: one bone per two-point "BONE" polygon, parents
+// before children, each bone posed at its skelegon in the object's frame.
+//
+// Chains can be as long as the bone limit, so the ordering walks with explicit stacks,
+// and the parent search indexes tip points once instead of comparing every pair.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/model/portable_math.h"
+#include "host/runtime/skelegons_to_bones.h"
+
+namespace standin {
+namespace {
+
+constexpr std::uint32_t kBoneType = 0x424F4E45; // "BONE"
+constexpr std::uint32_t kPartTag = 0x50415254;  // "PART"
+constexpr std::uint32_t kBnwtTag = 0x424E5754;  // "BNWT"
+
+struct Skelegon {
+  std::uint32_t base = 0, tip = 0; // point indexes
+  Vec3 basePos, tipPos;
+  std::string name;
+  std::optional<std::string> weightMap;
+  int parent = -1; // skelegon index; -1 for a root
+};
+
+using Matrix = double[3][3];
+
+void multiplyTransposed(const Matrix a, const Matrix b, Matrix out) { // a^T * b
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      out[i][j] = a[0][i] * b[0][j] + a[1][i] * b[1][j] + a[2][i] * b[2][j];
+}
+
+// parent * T(position) * R(rotation): what the scene makes of a bone's local values.
+Frame compose(const Frame &parent, const Vec3 &position, const Vec3 &rotation) {
+  Matrix r;
+  rotationMatrix(rotation, r);
+  Frame f;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j)
+      f.rot[i][j] =
+          parent.rot[i][0] * r[0][j] + parent.rot[i][1] * r[1][j] + parent.rot[i][2] * r[2][j];
+  }
+  const double p[3] = {position.x, position.y, position.z};
+  double t[3];
+  for (int i = 0; i < 3; ++i)
+    t[i] = parent.rot[i][0] * p[0] + parent.rot[i][1] * p[1] + parent.rot[i][2] * p[2];
+  f.pos = {parent.pos.x + t[0], parent.pos.y + t[1], parent.pos.z + t[2]};
+  return f;
+}
+
+std::vector<Skelegon> scan(const Mesh &mesh) {
+  std::vector<Skelegon> out;
+  for (const Polygon &poly : mesh.polygons) {
+    if (poly.type != kBoneType || poly.points.size() != 2)
+      continue;
+    // A polygon naming a point the mesh lacks has no position to give a bone.
+    if (poly.points[0] >= mesh.points.size() || poly.points[1] >= mesh.points.size())
+      continue;
+    Skelegon s;
+    s.base = poly.points[0];
+    s.tip = poly.points[1];
+    const auto &b = mesh.points[s.base];
+    const auto &t = mesh.points[s.tip];
+    s.basePos = {static_cast<double>(b[0]), static_cast<double>(b[1]), static_cast<double>(b[2])};
+    s.tipPos = {static_cast<double>(t[0]), static_cast<double>(t[1]), static_cast<double>(t[2])};
+    if (const auto it = poly.tags.find(kPartTag); it != poly.tags.end())
+      s.name = it->second;
+    if (const auto it = poly.tags.find(kBnwtTag); it != poly.tags.end())
+      s.weightMap = it->second;
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+// The skelegon order: roots in scan order, each followed depth-first by its children in scan
+// order; then what hangs on closed loops, each loop broken at its member first in scan order.
+// Sets the parent of a loop's breaking member to -1.
+std::vector<int> order(std::vector<Skelegon> &skelegons, std::size_t pointCount) {
+  const int n = static_cast<int>(skelegons.size());
+  // The last skelegon in scan order ending at each point.
+  std::vector<int> endingAt(pointCount, -1);
+  for (int i = 0; i < n; ++i)
+    endingAt[skelegons[i].tip] = i;
+  for (int i = 0; i < n; ++i)
+    skelegons[i].parent = endingAt[skelegons[i].base];
+
+  // Children in scan order, as index ranges into one list.
+  std::vector<int> firstChild(static_cast<std::size_t>(n) + 1, 0), children(n);
+  for (int i = 0; i < n; ++i)
+    if (skelegons[i].parent >= 0)
+      ++firstChild[skelegons[i].parent + 1];
+  for (int i = 0; i < n; ++i)
+    firstChild[i + 1] += firstChild[i];
+  std::vector<int> fill(firstChild.begin(), firstChild.end() - 1);
+  for (int i = 0; i < n; ++i)
+    if (skelegons[i].parent >= 0)
+      children[fill[skelegons[i].parent]++] = i;
+
+  std::vector<int> result;
+  result.reserve(n);
+  std::vector<char> placed(n, 0);
+  std::vector<int> stack;
+  const auto place = [&](int root) {
+    stack.push_back(root);
+    while (!stack.empty()) {
+      const int e = stack.back();
+      stack.pop_back();
+      placed[e] = 1;
+      result.push_back(e);
+      for (int c = firstChild[e + 1] - 1; c >= firstChild[e]; --c)
+        if (!placed[children[c]])
+          stack.push_back(children[c]);
+    }
+  };
+  for (int i = 0; i < n; ++i)
+    if (skelegons[i].parent < 0)
+      place(i);
+
+  // Everything left hangs below a loop. Following parents from the first unplaced entry
+  // reaches its loop; every entry walked is placed below the loop, so no entry is walked twice.
+  std::vector<int> seen(n, -1);
+  for (int i = 0; i < n; ++i) {
+    if (placed[i])
+      continue;
+    int e = i;
+    while (seen[e] != i) {
+      seen[e] = i;
+      e = skelegons[e].parent;
+    }
+    int first = e;
+    for (int m = skelegons[e].parent; m != e; m = skelegons[m].parent)
+      first = std::min(first, m);
+    skelegons[first].parent = -1;
+    place(first);
+  }
+  return result;
+}
+
+} // namespace
+
+void skelegonsToBones(Scene &scene, Handle object) {
+  if (object < 0 || object >= static_cast<Handle>(scene.items.size()) ||
+      scene.items[object].type != ItemType::Object || !scene.items[object].alive)
+    throw std::invalid_argument("skelegonsToBones: not an object");
+  if (!scene.items[object].mesh)
+    return;
+  // Copied out: adding bones grows the item list and would move the mesh.
+  std::vector<Skelegon> skelegons = scan(*scene.items[object].mesh);
+  const std::vector<int> sequence = order(skelegons, scene.items[object].mesh->points.size());
+
+  const std::size_t room =
+      static_cast<std::size_t>(kMaxBonesPerObject) -
+      std::min(scene.items[object].bones.size(), static_cast<std::size_t>(kMaxBonesPerObject));
+  const std::size_t count = std::min(room, sequence.size());
+
+  std::vector<Handle> boneOf(skelegons.size(), kNoItem);
+  // Each bone's frame in the object's frame, as the scene will compose it from the local
+  // values; children are placed against it, so rounding does not build up along a chain.
+  std::vector<Frame> frameOf(skelegons.size());
+  for (std::size_t k = 0; k < count; ++k) {
+    const int e = sequence[k];
+    const Skelegon &s = skelegons[e];
+    const Handle bone = scene.addBone(object, s.name, true);
+    Item &item = scene.items[bone];
+    item.weightMap = s.weightMap;
+
+    const double ex = s.tipPos.x - s.basePos.x, ey = s.tipPos.y - s.basePos.y,
+                 ez = s.tipPos.z - s.basePos.z;
+    const double length = std::sqrt((ex * ex + ey * ey) + ez * ez);
+    Vec3 aim; // heading, pitch, bank in degrees, in the object's frame
+    const double dx = ex / length, dy = ey / length, dz = ez / length;
+    if (length > 0 && std::isfinite(dx) && std::isfinite(dy) && std::isfinite(dz)) {
+      aim.x = pmath::atan2(dx, dz) * 180.0 / std::numbers::pi;
+      aim.y = -pmath::asin(std::clamp(dy, -1.0, 1.0)) * 180.0 / std::numbers::pi;
+    }
+    item.restLength = length;
+
+    if (s.parent < 0) {
+      item.parent = kNoItem;
+      item.position = s.basePos;
+      item.rotation = aim;
+    } else {
+      const Frame &parent = frameOf[s.parent];
+      item.parent = boneOf[s.parent];
+      Matrix want, local;
+      rotationMatrix(aim, want);
+      multiplyTransposed(parent.rot, want, local);
+      item.rotation = decomposeRotation(local);
+      const double d[3] = {s.basePos.x - parent.pos.x, s.basePos.y - parent.pos.y,
+                           s.basePos.z - parent.pos.z};
+      item.position = {parent.rot[0][0] * d[0] + parent.rot[1][0] * d[1] + parent.rot[2][0] * d[2],
+                       parent.rot[0][1] * d[0] + parent.rot[1][1] * d[1] + parent.rot[2][1] * d[2],
+                       parent.rot[0][2] * d[0] + parent.rot[1][2] * d[1] + parent.rot[2][2] * d[2]};
+    }
+    item.restPosition = item.position;
+    item.restRotation = item.rotation;
+    frameOf[e] = compose(s.parent < 0 ? Frame{} : frameOf[s.parent], item.position, item.rotation);
+    boneOf[e] = bone;
+  }
+}
+
+} // namespace standin

@@ -1,0 +1,299 @@
+// The host interface of Layout 7.5 as this plug-in sees it: our own declarations of
+// every record the plug-in touches, laid out member for member as the host lays them
+// out on 32-bit Windows (cdecl everywhere, 8-byte struct alignment). Members the
+// plug-in never calls keep their pointer-sized place as opaque function pointers, so
+// that the offsets of the later members hold. The stand-in host implements the same
+// records from this header.
+#ifndef PELLION2_INTERFACE_LWHOST_H
+#define PELLION2_INTERFACE_LWHOST_H
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define LWCALL __cdecl
+#else
+#define LWCALL
+#endif
+
+extern "C" {
+
+// The host's item handle: 32 bits wide on the target; 0 means none, bones have bit 30.
+typedef std::uint32_t LWItemID;
+// Point and polygon handles of a mesh record, also 32 bits wide.
+typedef std::uint32_t LWPntID;
+typedef std::uint32_t LWPolID;
+// A four-character code, first character in the top byte.
+typedef std::uint32_t LWID;
+// The host's panel handle; opaque.
+typedef void *LWPanelID;
+
+// Placeholder for a member the plug-in never calls; it still takes its place.
+typedef void(LWCALL *LWUnusedFunc)(void);
+
+// Looks up a host service record by name; use mode 0 is transient. The host owns the record.
+typedef void *(LWCALL GlobalFunc)(const char *serviceName, std::int32_t useMode);
+
+// A server's activation entry point.
+typedef std::int32_t(LWCALL ActivateFunc)(std::int32_t version, GlobalFunc *global, void *local,
+                                          void *serverData);
+
+// ---------------------------------------------------------------- module descriptor
+
+constexpr std::uint32_t kModuleSignature = 0x04121994u;
+constexpr std::uint32_t kModuleInterfaceVersion = 3u;
+constexpr std::uint32_t kModuleMachine = 0x300u;
+
+// One server of the module; the table ends with a record whose members are all null.
+struct ServerRecord {
+  const char *className;  // server class, e.g. "LayoutGeneric"; owned by the module
+  const char *name;       // server name as the animator sees it; owned by the module
+  ActivateFunc *activate; // called once per run of the server
+  const void *tagInfo;    // server tags; null when the server declares none
+};
+
+// The one symbol a module exports, read by the host at load.
+struct ModuleDescriptor {
+  std::uint32_t sysSync;          // module signature, kModuleSignature
+  std::uint32_t sysVersion;       // module interface version, kModuleInterfaceVersion
+  std::uint32_t sysMachine;       // target machine identifier, kModuleMachine
+  void *(LWCALL *startup)(void);  // called once after load; its result goes to shutdown
+  void(LWCALL *shutdown)(void *); // called once before unload with startup's result
+  const ServerRecord *serverDefs; // the server table; owned by the module
+};
+
+// Activation results.
+constexpr std::int32_t AFUNC_OK = 0;
+constexpr std::int32_t AFUNC_BADVERSION = 1;
+constexpr std::int32_t AFUNC_BADGLOBAL = 2;
+constexpr std::int32_t AFUNC_BADLOCAL = 3;
+constexpr std::int32_t AFUNC_BADAPP = 4;
+
+// The interface version of the layout-generic class this plug-in speaks.
+constexpr std::int32_t kLayoutGenericVersion = 2;
+
+// ---------------------------------------------------------------- layout generic
+
+// The local record of a layout-generic activation; owned by the host for the activation.
+struct LWLayoutGeneric {
+  LWUnusedFunc saveScene; // saves the scene to a file (unused)
+  LWUnusedFunc loadScene; // loads a scene from a file (unused)
+  void *data;             // the host's context, the first argument of evaluate
+  LWUnusedFunc lookup;    // looks up a command code (unused)
+  LWUnusedFunc execute;   // runs a command by code (unused)
+  // Carries out one command text at once; the host copies the text. Non-zero when done.
+  std::int32_t(LWCALL *evaluate)(void *data, const char *command);
+};
+
+// ---------------------------------------------------------------- item info
+
+constexpr const char *LWITEMINFO_GLOBAL = "LW Item Info 3";
+
+constexpr std::int32_t LWI_OBJECT = 0;
+constexpr std::int32_t LWI_LIGHT = 1;
+constexpr std::int32_t LWI_CAMERA = 2;
+constexpr std::int32_t LWI_BONE = 3;
+
+// param: the item's world position.
+constexpr std::int32_t LWIP_W_POSITION = 8;
+
+struct LWItemInfo {
+  // First item of a walk: objects with (0, 0), the bones of an object with (3, object).
+  LWItemID(LWCALL *first)(std::int32_t type, LWItemID parent);
+  // The item after this one in the same walk, or 0.
+  LWItemID(LWCALL *next)(LWItemID item);
+  LWUnusedFunc firstChild; // first child of an item (unused)
+  LWUnusedFunc nextChild;  // next child (unused)
+  // The item's parent, 0 for none; a bone without a bone parent gives its object.
+  LWItemID(LWCALL *parent)(LWItemID item);
+  LWUnusedFunc target; // target item (unused)
+  LWUnusedFunc goal;   // IK goal item (unused)
+  // The item's type (LWI_OBJECT ... LWI_BONE), -1 for an unknown item.
+  std::int32_t(LWCALL *type)(LWItemID item);
+  // The item's name; the host owns the text, valid until the item is renamed; copy it.
+  const char *(LWCALL *name)(LWItemID item);
+  // Fills out[3] with the item's parameter at the time; LWIP_W_POSITION is the world position.
+  void(LWCALL *param)(LWItemID item, std::int32_t parameter, double time, double out[3]);
+  LWUnusedFunc limits;       // channel limits (unused)
+  LWUnusedFunc getTag;       // item tag text (unused)
+  LWUnusedFunc setTag;       // sets an item tag (unused)
+  LWUnusedFunc chanGroup;    // channel group (unused)
+  LWUnusedFunc server;       // server name of the item (unused)
+  LWUnusedFunc serverFlags;  // server flags (unused)
+  LWUnusedFunc controller;   // controller of a channel (unused)
+  LWUnusedFunc flags;        // item flags (unused)
+  LWUnusedFunc lookAhead;    // look-ahead time (unused)
+  LWUnusedFunc goalStrength; // IK goal strength (unused)
+  LWUnusedFunc stiffness;    // IK stiffness (unused)
+  LWUnusedFunc axisLocks;    // axis locks (unused)
+};
+
+// ---------------------------------------------------------------- mesh info
+
+// Four-character codes the plug-in compares and asks for.
+constexpr LWID LWPOLTYPE_BONE = 0x424F4E45u; // "BONE"
+constexpr LWID LWPOLTYPE_FACE = 0x46414345u; // "FACE"
+constexpr LWID LWPTAG_PART = 0x50415254u;    // "PART"
+constexpr LWID LWPTAG_SURF = 0x53555246u;    // "SURF"
+constexpr LWID LWPTAG_BNWT = 0x424E5754u;    // "BNWT"
+
+struct LWMeshInfo;
+
+// Called once per polygon by scanPolys; a non-zero result stops the scan.
+typedef std::int32_t(LWCALL LWPolScanFunc)(void *data, LWPolID polygon);
+
+// A read-only view of one object's mesh; every operation takes the record first.
+struct LWMeshInfo {
+  void *priv;                              // the host's own data
+  void(LWCALL *destroy)(LWMeshInfo *mesh); // frees the record and the texts it handed out
+  LWUnusedFunc numPoints;                  // point count (unused)
+  LWUnusedFunc numPolygons;                // polygon count (unused)
+  LWUnusedFunc scanPoints;                 // walks the points (unused)
+  // Calls the callback for each polygon in order until it returns non-zero; gives that value.
+  std::int32_t(LWCALL *scanPolys)(LWMeshInfo *mesh, LWPolScanFunc *callback, void *data);
+  // Fills out[3] with the point's base (rest) position.
+  void(LWCALL *pntBasePos)(LWMeshInfo *mesh, LWPntID point, float out[3]);
+  LWUnusedFunc pntOtherPos; // displaced position (unused)
+  LWUnusedFunc pntVLookup;  // vertex map lookup (unused)
+  LWUnusedFunc pntVSelect;  // vertex map select (unused)
+  LWUnusedFunc pntVGet;     // vertex map value (unused)
+  // The polygon's type code ("FACE", "BONE", ...).
+  LWID(LWCALL *polType)(LWMeshInfo *mesh, LWPolID polygon);
+  // The polygon's vertex count.
+  std::int32_t(LWCALL *polSize)(LWMeshInfo *mesh, LWPolID polygon);
+  // The point of the polygon's vertex at the index, 0 past the end.
+  LWPntID(LWCALL *polVertex)(LWMeshInfo *mesh, LWPolID polygon, std::int32_t index);
+  // The polygon's tag text of the code, or null; the mesh record owns the text.
+  const char *(LWCALL *polTag)(LWMeshInfo *mesh, LWPolID polygon, LWID tagType);
+  LWUnusedFunc polFlags; // polygon flags (unused)
+};
+
+// ---------------------------------------------------------------- object info
+
+constexpr const char *LWOBJECTINFO_GLOBAL = "LW Object Info 4";
+
+struct LWObjectInfo {
+  LWUnusedFunc filename;    // object file name (unused)
+  LWUnusedFunc numPoints;   // point count (unused)
+  LWUnusedFunc numPolygons; // polygon count (unused)
+  LWUnusedFunc shadowOpts;  // shadow options (unused)
+  LWUnusedFunc dissolve;    // dissolve amount (unused)
+  // A new mesh record for the object, null for a null; the caller frees it with its destroy.
+  LWMeshInfo *(LWCALL *meshInfo)(LWItemID object, std::int32_t frozen);
+  LWUnusedFunc flags; // object flags (unused)
+};
+
+// ---------------------------------------------------------------- interface info
+
+constexpr const char *LWINTERFACEINFO_GLOBAL = "LW Interface Info 3";
+
+// itemFlags: the item is selected.
+constexpr std::uint32_t LWITEMF_SELECTED = 1u;
+
+struct LWInterfaceInfo {
+  double curTime;           // the current time in seconds
+  const LWItemID *selItems; // selected items in selection order, ended by 0; owned by the host
+  // The item's interface flags; bit 0 means selected.
+  std::uint32_t(LWCALL *itemFlags)(LWItemID item);
+  LWUnusedFunc previewStart; // preview range (unused)
+};
+
+// ---------------------------------------------------------------- panels
+
+constexpr const char *LWPANELFUNCS_GLOBAL = "LWPanelServices";
+
+// open flags: blocking, with a cancel button, with a frame.
+constexpr std::int32_t PANF_BLOCKING = 1;
+constexpr std::int32_t PANF_CANCEL = 2;
+constexpr std::int32_t PANF_FRAME = 4;
+
+// draw modes of a control.
+constexpr std::int32_t DR_RENDER = 1;
+constexpr std::int32_t DR_GHOST = 2;
+
+// control tags.
+constexpr std::int32_t CTL_VALUE = 4;
+constexpr std::int32_t CTL_USEREVENT = 14;
+constexpr std::int32_t CTL_USERDATA = 16;
+
+// value and description type codes.
+constexpr std::int32_t LWT_INTEGER = 2;
+constexpr std::int32_t LWT_BOOLEAN = 8;
+
+// A value handed to or read from a control: the type first, the payload at offset 4.
+union LWValue {
+  std::int32_t type; // type code, LWT_INTEGER for every value this plug-in moves
+  struct {
+    std::int32_t type;
+    std::int32_t value;
+  } intv; // an integer value
+  struct {
+    std::int32_t type;
+    void *ptr;
+  } ptr; // a pointer (user data or an event handler)
+  std::uint8_t size[40];
+};
+
+// The description of a control to add: its type first; the host may read larger variants.
+union LWControlDesc {
+  std::int32_t type; // LWT_BOOLEAN for a toggle
+  std::uint8_t room[64];
+};
+
+struct LWControl;
+
+// An event handler of a control, called by the host while the panel is open.
+typedef void(LWCALL LWCtlEventFunc)(LWControl *control, void *userData);
+
+// A control the host made; the host owns it until the panel is destroyed.
+struct LWControl {
+  // Draws the control, DR_RENDER normally or DR_GHOST ghosted.
+  void(LWCALL *draw)(LWControl *control, std::int32_t mode);
+  // Reads the control's tag into the value.
+  void(LWCALL *get)(LWControl *control, std::int32_t tag, LWValue *value);
+  // Sets the control's tag from the value.
+  void(LWCALL *set)(LWControl *control, std::int32_t tag, LWValue *value);
+  void *priv_data; // the host's own data
+};
+
+struct LWPanelFuncs {
+  // A new panel with the title, or null; the second argument is this record.
+  LWPanelID(LWCALL *create)(const char *title, void *panelFuncs);
+  // Frees the panel and its controls.
+  void(LWCALL *destroy)(LWPanelID panel);
+  // Shows the panel; blocks until closed when asked to; non-zero for OK.
+  std::int32_t(LWCALL *open)(LWPanelID panel, std::int32_t flags);
+  LWUnusedFunc handle; // event handling mode (unused)
+  LWUnusedFunc draw;   // redraws the panel (unused)
+  LWUnusedFunc close;  // closes the panel (unused)
+  LWUnusedFunc get;    // reads a panel tag (unused)
+  LWUnusedFunc set;    // sets a panel tag (unused)
+  // Adds a control of the type name with the description and label; the host owns it.
+  LWControl *(LWCALL *addControl)(LWPanelID panel, const char *typeName, LWControlDesc *desc,
+                                  const char *label);
+  LWUnusedFunc nextControl; // walks the controls (unused)
+  void *drawFuncs;          // drawing services (unused)
+  void *user_data;          // the plug-in's data (unused)
+  GlobalFunc *globalFun;    // written by the plug-in: the activation's global function
+};
+
+} // extern "C"
+
+#if defined(_WIN32) && !defined(_WIN64)
+// The offsets the host relies on, on the real target.
+static_assert(offsetof(LWLayoutGeneric, evaluate) == 20);
+static_assert(offsetof(LWInterfaceInfo, selItems) == 8);
+static_assert(offsetof(LWInterfaceInfo, itemFlags) == 12);
+static_assert(offsetof(LWObjectInfo, meshInfo) == 20);
+static_assert(offsetof(LWMeshInfo, polType) == 44);
+static_assert(offsetof(LWPanelFuncs, addControl) == 32);
+static_assert(offsetof(LWPanelFuncs, globalFun) == 48);
+static_assert(offsetof(LWItemInfo, param) == 36);
+static_assert(sizeof(LWValue) == 40);
+static_assert(offsetof(LWValue, intv.value) == 4);
+static_assert(offsetof(LWValue, ptr.ptr) == 4);
+static_assert(sizeof(ModuleDescriptor) == 24);
+static_assert(sizeof(ServerRecord) == 16);
+#endif
+
+#endif
