@@ -1,8 +1,6 @@
 // Whole activations of the built module in the stand-in. The input decides a small scene
-// (objects, bones with parents and names aimed at the suffix, duplicate-number and
-// base-name rules, meshes whose skelegons share points, loop, have zero length or odd vertex
-// counts), the eleven options, and at times a failing host. After every run the run's
-// invariants are checked; a broken one stops the fuzzer with the input that broke it.
+// (host/checks/random_scene.h), the eleven options, and at times a failing host. After every run
+// the run's invariants are checked; a broken one stops the fuzzer with the input that broke it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "host/checks/random_scene.h"
 #include "host/checks/run_invariants.h"
 #include "host/standin.h"
 
@@ -20,88 +19,12 @@ using standin::Scene;
 
 std::unique_ptr<standin::Module> module;
 
-std::string pickName(FuzzedDataProvider &in) {
-  static const char *const bases[] = {"Arm", "Leg",  "Arm ", "A",       "",
-                                      " ",   "(12)", "x_F",  "\x83\x72"};
-  static const char *const suffixes[] = {"", "", "_F", "_G", "_N", "_I", "_", "F"};
-  static const char *const numbers[] = {"", "", " (1)", " (12)", "(3)", " ()", " (x)", ")"};
-  if (in.ConsumeIntegralInRange<int>(0, 15) == 0)
-    return in.ConsumeRandomLengthString(300); // anything: control bytes, long, empty
-  std::string name = bases[in.ConsumeIntegralInRange<std::size_t>(0, std::size(bases) - 1)];
-  name += suffixes[in.ConsumeIntegralInRange<std::size_t>(0, std::size(suffixes) - 1)];
-  name += numbers[in.ConsumeIntegralInRange<std::size_t>(0, std::size(numbers) - 1)];
-  return name;
-}
-
-double small(FuzzedDataProvider &in) {
-  return in.ConsumeIntegralInRange<int>(-8, 8) / 2.0;
-}
-
-standin::Mesh pickMesh(FuzzedDataProvider &in) {
-  standin::Mesh mesh;
-  const int points = in.ConsumeIntegralInRange<int>(0, 12);
-  for (int p = 0; p < points; ++p)
-    mesh.points.push_back({static_cast<float>(small(in)), static_cast<float>(small(in)),
-                           static_cast<float>(small(in))});
-  const int polygons = in.ConsumeIntegralInRange<int>(0, 16);
-  for (int k = 0; k < polygons; ++k) {
-    standin::Polygon polygon;
-    polygon.type = in.ConsumeIntegralInRange<int>(0, 7) == 0 ? standin::fourCC("FACE")
-                                                             : standin::fourCC("BONE");
-    const int size =
-        in.ConsumeIntegralInRange<int>(0, 7) < 6 ? 2 : in.ConsumeIntegralInRange<int>(0, 4);
-    for (int v = 0; v < size && points > 0; ++v)
-      polygon.points.push_back(in.ConsumeIntegralInRange<std::uint32_t>(0, points - 1));
-    if (in.ConsumeBool())
-      polygon.tags[standin::fourCC("PART")] = pickName(in);
-    if (in.ConsumeIntegralInRange<int>(0, 3) == 0)
-      polygon.tags[standin::fourCC("BNWT")] = pickName(in);
-    mesh.polygons.push_back(std::move(polygon));
-  }
-  return mesh;
-}
-
-Scene pickScene(FuzzedDataProvider &in) {
-  Scene scene;
-  const int objects = in.ConsumeIntegralInRange<int>(1, 3);
-  for (int o = 0; o < objects; ++o) {
-    const Handle object = in.ConsumeIntegralInRange<int>(0, 3) == 0
-                              ? scene.addObject(pickName(in))
-                              : scene.addObject(pickName(in), pickMesh(in));
-    std::vector<Handle> bones;
-    const int count = in.ConsumeIntegralInRange<int>(0, 20);
-    for (int b = 0; b < count; ++b) {
-      const Handle bone =
-          scene.addBone(object, pickName(in), in.ConsumeIntegralInRange<int>(0, 7) != 0);
-      standin::Item &item = scene.items[static_cast<std::size_t>(bone)];
-      const int parent = in.ConsumeIntegralInRange<int>(-1, b - 1);
-      item.parent = parent < 0 ? standin::kNoItem : bones[static_cast<std::size_t>(parent)];
-      item.position = {small(in), small(in), small(in)};
-      item.rotation = {in.ConsumeIntegralInRange<int>(-2, 2) * 45.0,
-                       in.ConsumeIntegralInRange<int>(-2, 2) * 45.0, 0.0};
-      item.restLength = in.ConsumeIntegralInRange<int>(0, 4) / 2.0;
-      item.restPosition = item.position;
-      item.restRotation = item.rotation;
-      bones.push_back(bone);
-    }
-    if (in.ConsumeIntegralInRange<int>(0, 4) != 0)
-      scene.selection.push_back(object);
-  }
-  // Selected items that are not objects: a light, a bone; and a goal left from earlier.
-  if (in.ConsumeIntegralInRange<int>(0, 7) == 0)
-    scene.selection.push_back(scene.addLight("Light"));
-  std::vector<Handle> bones;
-  for (std::size_t h = 0; h < scene.items.size(); ++h)
-    if (scene.items[h].type == standin::ItemType::Bone)
-      bones.push_back(static_cast<Handle>(h));
-  if (!bones.empty() && in.ConsumeIntegralInRange<int>(0, 7) == 0)
-    scene.selection.push_back(bones[in.ConsumeIntegralInRange<std::size_t>(0, bones.size() - 1)]);
-  if (!bones.empty() && in.ConsumeIntegralInRange<int>(0, 7) == 0) {
-    const Handle bone = bones[in.ConsumeIntegralInRange<std::size_t>(0, bones.size() - 1)];
-    scene.items[static_cast<std::size_t>(bone)].goal = scene.addObject("OldGoal");
-  }
-  scene.current = scene.selection.empty() ? standin::kNoItem : scene.selection.back();
-  return scene;
+// The fuzzer's bytes as the random scene's choices.
+standin::Choices choicesOf(FuzzedDataProvider &in) {
+  standin::Choices choices;
+  choices.between = [&in](int low, int high) { return in.ConsumeIntegralInRange<int>(low, high); };
+  choices.bytes = [&in](std::size_t most) { return in.ConsumeRandomLengthString(most); };
+  return choices;
 }
 
 constexpr int kOptions = 11;
@@ -174,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
   }
 
-  const Scene before = pickScene(in);
+  standin::Choices choices = choicesOf(in);
+  const Scene before = standin::randomScene(choices);
   standin::Host host(before);
   const standin::RunResult &run = host.activate(*module, setup);
 
