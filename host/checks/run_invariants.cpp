@@ -1,5 +1,7 @@
 #include "host/checks/run_invariants.h"
 
+#include "host/runtime/commands.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -16,24 +18,6 @@ std::string_view commandName(std::string_view text) {
 
 std::string line(std::size_t i, const std::string &text) {
   return "command " + std::to_string(i + 1) + " '" + text + "'";
-}
-
-// Commands that change whatever item is current: after a rejected select or add, they would
-// act on some item other than the one the plug-in meant.
-bool actsOnCurrentItem(std::string_view name) {
-  static const std::set<std::string_view> acting = {
-      "Position",          "Rotation",           "BoneRestLength",   "BoneStrength", "BoneActive",
-      "BoneWeightMapName", "RecordRestPosition", "CreateKey",        "HController",  "PController",
-      "BController",       "ParentItem",         "Rename",           "GoalItem",     "FullTimeIK",
-      "ClearSelected",     "AddChildBone",       "SkelegonsToBones", "ClearAllBones"};
-  return acting.count(name) != 0;
-}
-
-// Commands that make an item current. AddBone adds to the current item's object, which a
-// rejected AddBone before it leaves as it was, so AddBone itself is not acting.
-bool givesCurrentItem(std::string_view name) {
-  return name == "SelectItem" || name == "AddToSelection" || name == "AddBone" ||
-         name == "AddChildBone" || name == "AddNull";
 }
 
 bool channelCarries(std::string_view text) {
@@ -108,16 +92,16 @@ std::vector<std::string> commandViolations(const RunResult &run) {
   for (std::size_t i = 0; i < run.transcript.size(); ++i) {
     const std::string &text = run.transcript[i];
     const CommandEffect &effect = run.effects[i];
-    const std::string_view name = commandName(text);
+    const CommandRow *row = effect.row;
+    const bool noneAllowed = row != nullptr && row->argument == Argument::ItemOrNone;
     if (effect.namesItem && !effect.namedId)
       out.push_back(line(i, text) + " names no item ID");
-    else if (effect.namesItem && effect.named == kNoItem &&
-             !(*effect.namedId == 0 && name == "GoalItem"))
+    else if (effect.namesItem && effect.named == kNoItem && !(*effect.namedId == 0 && noneAllowed))
       out.push_back(line(i, text) + " names an item that does not exist");
-    if (rejectedGiver != kNone && effect.done && actsOnCurrentItem(name))
+    if (rejectedGiver != kNone && effect.done && row != nullptr && row->actsOnCurrent)
       out.push_back(line(i, text) + " acted on " + effect.subjectIdentity + " after " +
                     line(rejectedGiver, run.transcript[rejectedGiver]) + " was rejected");
-    if (givesCurrentItem(name)) {
+    if (row != nullptr && row->givesCurrent) {
       if (effect.done)
         rejectedGiver = kNone;
       else

@@ -13,6 +13,8 @@
 
 namespace standin {
 
+struct CommandRow;
+
 // One step of the animator's panel script.
 struct PanelStep {
   enum class Kind { Toggle, Set, Ok, Cancel };
@@ -49,8 +51,9 @@ struct Rejection {
 struct CommandEffect {
   bool done = false;                          // carried out (not rejected)
   bool injected = false;                      // rejected because the run's set-up said so
+  const CommandRow *row = nullptr;            // the command's row; null for an unknown command
   Handle subject = kNoItem;                   // the current item when the command came
-  bool namesItem = false;                     // SelectItem, AddToSelection, ParentItem or GoalItem
+  bool namesItem = false;                     // the row's argument is an item ID
   std::optional<ItemId> namedId;              // its ID argument, none when that is not an ID
   Handle named = kNoItem;                     // the item the ID named, if it named one that existed
   std::string subjectIdentity, namedIdentity; // "" for none
