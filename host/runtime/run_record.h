@@ -23,6 +23,15 @@ struct PanelStep {
   std::int32_t value = 0; // Set only
 };
 
+// The Nth call of a record member ("LWItemInfo.next", "LWMeshInfo.polSize", "GlobalFunc")
+// within one activation gives 0 or null, as a failing host would: that call only, or every
+// call from then on. A member that fills an array fills zeros.
+struct CallFault {
+  std::string member;
+  std::size_t call = 1; // from 1
+  bool fromThenOn = false;
+};
+
 struct RunSetup {
   std::int32_t version = 2;               // the interface version handed to the activation
   std::vector<PanelStep> panelScript;     // played by the panel's open; empty ends as OK
@@ -33,7 +42,8 @@ struct RunSetup {
   // Positions in the transcript (from 1) of commands the host rejects, as a host may
   // reject any command; each is recorded as a rejection with an injected reason.
   std::set<std::size_t> rejectCommands;
-  bool keepCallLog = true; // off: no call log (a long run's log is most of its memory)
+  std::vector<CallFault> callFaults; // members must be named as record_members.h names them
+  bool keepCallLog = true;           // off: no call log (a long run's log is most of its memory)
   std::string serverClass = "LayoutGeneric";
   std::string serverName = "Varn_Pellion2";
 };
