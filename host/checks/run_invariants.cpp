@@ -1,5 +1,6 @@
 #include "host/checks/run_invariants.h"
 
+#include "host/model/text.h"
 #include "host/runtime/commands.h"
 
 #include <algorithm>
@@ -46,21 +47,9 @@ std::string cutDuplicateNumber(std::string name) {
   return name;
 }
 
-// A name in quotes, bytes outside printable ASCII as \xNN.
+// A name in quotes, bytes outside printable ASCII escaped.
 std::string shown(const std::string &name) {
-  std::string out = "'";
-  for (const char c : name) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b < 0x7F) {
-      out += c;
-    } else {
-      static const char digits[] = "0123456789abcdef";
-      out += "\\x";
-      out += digits[b >> 4];
-      out += digits[b & 15];
-    }
-  }
-  return out + "'";
+  return "'" + escapeBytes(name, Escape::NonPrintable) + "'";
 }
 
 std::string text(const Vec3 &v) {
@@ -204,9 +193,9 @@ std::vector<std::string> rigViolations(const Scene &before, const RunResult &run
         continue;
       std::size_t convertible = 0;
       for (const Polygon &p : item.mesh->polygons) {
-        if (p.type != LWPOLTYPE_BONE || p.points.size() != 2)
+        if (p.type != kBoneType || p.points.size() != 2)
           continue;
-        const auto part = p.tags.find(LWPTAG_PART);
+        const auto part = p.tags.find(kPartTag);
         // The host hands the tag over as a C string: it ends at a zero byte.
         const std::string name = part == p.tags.end() ? "" : part->second.c_str();
         convertible += channelCarries("AddBone " + name);
