@@ -12,7 +12,8 @@
 #   host/checks       host/model, host/runtime and the interface
 #   host/standin.h    the stand-in's parts
 #   tools/            host/ and tools/
-#   fuzz/ bench/      host/
+#   fuzz/             host/
+#   bench/            host/ and the interface (its replay host answers the plug-in itself)
 #   tests/            anything
 #
 # Usage: check_layering.sh SOURCE_DIR [FILE...]   (files default to the tracked sources)
@@ -39,7 +40,8 @@ allowed_for() { # FILE
   host/checks/*) echo "host/model/ host/runtime/ interface/" ;;
   host/standin.h) echo "host/model/ host/formats/ host/runtime/" ;;
   tools/*) echo "host/" ;;
-  fuzz/* | bench/*) echo "host/" ;;
+  fuzz/*) echo "host/" ;;
+  bench/*) echo "host/ interface/" ;;
   tests/*) echo "interface/ plugin/ options/ rig/ host/ tools/ tests/" ;;
   *) echo "" ;;
   esac
@@ -58,6 +60,7 @@ own_folder() { # FILE
 # Pairs allowed though they cross a boundary: "FILE INCLUDE", one a line.
 allow_list=(
   # The benchmarks time the plug-in's own formatter alone, as the floor of a run.
+  "bench/command_texts.cpp plugin/command_channel.h"
   "bench/bench_floor.cpp plugin/command_channel.h"
 )
 
