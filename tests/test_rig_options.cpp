@@ -47,6 +47,14 @@ struct OptionCase {
   std::map<std::string, bool> options;
   std::function<void(RigExpectation &)> change; // from allOn()
   std::vector<std::string> absent;              // no command begins with these
+
+  // The options changed from all on (the test's name says the case).
+  friend void PrintTo(const OptionCase &c, std::ostream *os) {
+    if (c.options.empty())
+      *os << "all on";
+    for (const auto &[option, on] : c.options)
+      *os << (option == c.options.begin()->first ? "" : " ") << option << "=" << (on ? 1 : 0);
+  }
 };
 
 const std::vector<OptionCase> &optionCases() {

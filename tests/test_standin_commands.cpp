@@ -50,6 +50,11 @@ struct RejectCase {
   std::string command;
   std::string reason; // part of the reason
   bool fullObject = false;
+
+  // The command and the reason looked for (the test's name says the case).
+  friend void PrintTo(const RejectCase &c, std::ostream *os) {
+    *os << testing::PrintToString(c.command) << " refused for " << testing::PrintToString(c.reason);
+  }
 };
 
 class CommandRejection : public testing::TestWithParam<RejectCase> {};

@@ -202,6 +202,10 @@ struct MisuseCase {
   const char *what;
   std::function<void(PluginView &, Built &)> body; // runs on a built panel, destroyed after
   std::string fault;
+
+  friend void PrintTo(const MisuseCase &c, std::ostream *os) {
+    *os << "fault " << testing::PrintToString(c.fault);
+  }
 };
 class PanelMisuse : public testing::TestWithParam<MisuseCase> {};
 } // namespace

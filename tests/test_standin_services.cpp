@@ -301,6 +301,10 @@ struct MisuseCase {
   const char *what;
   std::function<void(PluginView &)> body;
   std::string fault; // part of the fault text
+
+  friend void PrintTo(const MisuseCase &c, std::ostream *os) {
+    *os << "fault " << testing::PrintToString(c.fault);
+  }
 };
 
 class ServiceMisuse : public testing::TestWithParam<MisuseCase> {};
