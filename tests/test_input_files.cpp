@@ -1,12 +1,17 @@
 // Reading scene and object files whole: paths that cannot be read, and files too large to
 // hold, refused with the file named, by the shared reader and by both loaders.
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,17 +119,71 @@ TEST(InputFile, PathsThatCannotBeReadAreRefusedByEveryLoader) {
   }
 }
 
+// Root reads a file of mode 000 all the same, so as root the loaders run in a child that has
+// given up root for the IDs of nobody (65534); each message comes back on a pipe, a line each.
+std::vector<std::string> refusalsAsNobody(const std::string &path) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return {};
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    std::string out;
+    struct stat seen {};
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+      out = std::string("cannot become nobody: ") + std::strerror(errno) + "\n";
+    else if (geteuid() == 0)
+      out = "still root\n";
+    else if (stat(path.c_str(), &seen) != 0) // the file must be reachable, only not readable
+      out = "cannot reach the file as nobody: " + std::string(std::strerror(errno)) + "\n";
+    else
+      for (const Loader &loader : loaders()) {
+        try {
+          loader.load(path);
+          out += std::string(loader.name) + " accepted\n";
+        } catch (const InputError &e) {
+          out += std::string(e.what()) + "\n";
+        }
+      }
+    const ssize_t written = write(pipeEnds[1], out.data(), out.size());
+    _exit(written == static_cast<ssize_t>(out.size()) ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  close(pipeEnds[0]);
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with " << status;
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
 TEST(InputFile, FileWithoutReadPermissionIsRefused) {
-  if (geteuid() == 0)
-    GTEST_SKIP() << "run as root, which reads a file of mode 000 all the same (a path through a "
-                    "regular file stands in for an unreadable path above)";
   fixtures::TempDir dir;
   const std::string path = dir.write("locked.lwo", "FORM");
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
-  for (const Loader &loader : loaders()) {
-    SCOPED_TRACE(loader.name);
-    expectHolds(refusal([&] { loader.load(path); }),
-                {path + ": cannot open the " + loader.what + ": Permission denied"});
+  std::vector<std::string> messages;
+  if (geteuid() == 0) {
+    // Nobody must be able to reach the file through its directory.
+    ASSERT_EQ(chmod(std::filesystem::path(path).parent_path().c_str(), 0755), 0);
+    messages = refusalsAsNobody(path);
+  } else {
+    for (const Loader &loader : loaders())
+      messages.push_back(refusal([&] { loader.load(path); }));
+  }
+  ASSERT_EQ(messages.size(), loaders().size()) << ::testing::PrintToString(messages);
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    SCOPED_TRACE(loaders()[i].name);
+    expectHolds(messages[i],
+                {path + ": cannot open the " + loaders()[i].what + ": Permission denied"});
   }
 }
 
