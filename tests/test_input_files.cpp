@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -187,6 +186,18 @@ TEST(InputFile, FileWithoutReadPermissionIsRefused) {
   }
 }
 
+// The bytes this process has read so far, as the kernel counts them (page cache included).
+std::uint64_t bytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:")
+      return value;
+  ADD_FAILURE() << "no rchar in /proc/self/io";
+  return 0;
+}
+
 // A sparse file of one byte past the limit costs no disk; it is refused by its size, unread.
 TEST(InputFile, LoadersRefuseAFileOverTheLimitWithoutReadingIt) {
   fixtures::TempDir dir;
@@ -195,10 +206,14 @@ TEST(InputFile, LoadersRefuseAFileOverTheLimitWithoutReadingIt) {
   EXPECT_EQ(standin::kMaxInputBytes, 268435456u);
   for (const Loader &loader : loaders()) {
     SCOPED_TRACE(loader.name);
-    const auto start = std::chrono::steady_clock::now();
+    // What reading /proc/self/io itself counts, then the refusal between two such reads.
+    const std::uint64_t start = bytesReadSoFar(), before = bytesReadSoFar();
+    const std::uint64_t ownReads = before - start;
     expectHolds(refusal([&] { loader.load(path); }),
                 {path + ": the " + loader.what + " is too large (268435457 bytes"});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // A few bytes more when a counter there gains a digit; any read of the file, even of its
+    // 12-byte header, counts more.
+    EXPECT_LE(bytesReadSoFar() - before, ownReads + 8) << "bytes read by the refusal";
   }
   // A scene naming it as its object file passes the refusal on with the place.
   const std::string scene =

@@ -462,11 +462,16 @@ TEST(StandinCommands, ALongTextIsCarriedOutAndCountedAsAFault) {
 }
 
 TEST(StandinCommands, ManyBonesStayCheap) {
-  // A rig of the benchmark's size through the plug-in's command path; each command touches
-  // only what it names, so this takes a fraction of a second.
+  // A rig of the benchmark's size through the plug-in's command path. Each command costs
+  // what it names: the host's own passes (taking in the scene, rebuilding the selection)
+  // visit a few items per command, not the object's 16,384 bones or the 2,001 selected.
   standinfix::FixtureModule fixture;
   Host host(standinfix::smallScene());
+  const std::uint64_t visitedBefore = host.itemsVisited();
+  std::uint64_t visitedByCommands = 0;
+  std::size_t commands = 0, pendingDeletions = 0;
   fixture.run(host, [&](standinfix::PluginView &v) {
+    const std::uint64_t start = host.itemsVisited();
     ASSERT_EQ(v.evaluate("SelectItem 10000001"), 1);
     for (int i = 1; i < kMaxBonesPerObject; ++i)
       ASSERT_EQ(v.evaluate("AddBone b"), 1);
@@ -476,7 +481,17 @@ TEST(StandinCommands, ManyBonesStayCheap) {
     EXPECT_EQ(host.scene().selection.size(), 2001u); // with the last bone added
     for (const char *command : {"AutoConfirm 1", "SelectItem 7fff0001", "ClearSelected"})
       ASSERT_EQ(v.evaluate(command), 1) << command;
+    visitedByCommands = host.itemsVisited() - start;
+    commands = host.record().transcript.size();
+    // The deleted bone's object is renumbered when it is next read, not by the deletion.
+    pendingDeletions = host.scene().items[host.scene().objects[1]].deletedBones.size();
   });
+  EXPECT_EQ(commands, 18388u);
+  // One command, SelectItem 7fff0001, drops a selection of 2,001; the others visit at most two.
+  EXPECT_LE(visitedByCommands, 2 * commands + 2001) << "of " << commands << " commands";
+  EXPECT_EQ(pendingDeletions, 1u);
+  // The activation takes the scene in once.
+  EXPECT_LE(host.itemsVisited() - visitedBefore - visitedByCommands, 2 * host.scene().items.size());
   EXPECT_EQ(host.scene().items[host.scene().objects[1]].bones.size(),
             static_cast<std::size_t>(kMaxBonesPerObject - 1));
 }
