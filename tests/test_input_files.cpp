@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +18,7 @@
 
 #include "host/formats/input_file.h"
 #include "host/standin.h"
+#include "tests/support/basics.h"
 #include "tests/support/file_fixtures.h"
 
 namespace {
@@ -59,7 +59,7 @@ const std::vector<Loader> &loaders() {
 }
 
 TEST(InputFile, ReadsUpToTheLimitAndRefusesOneByteMore) {
-  fixtures::TempDir dir;
+  testkit::TempDir dir;
   const std::string exact = dir.write("exact", std::string(100, 'x') + std::string(1, '\0') + "y");
   EXPECT_EQ(readInputFile(exact, "scene file", 102), std::string(100, 'x') + '\0' + "y");
   EXPECT_EQ(readInputFile(dir.write("empty", ""), "scene file", 0), "");
@@ -79,7 +79,7 @@ TEST(InputFile, EndlessOrUnsizedInputStopsOneBytePastTheLimit) {
               {"/dev/zero: the scene file is too large (more than 1000 bytes"});
   EXPECT_EQ(readInputFile("/dev/null", "scene file", 1000), "");
 
-  fixtures::TempDir dir;
+  testkit::TempDir dir;
   const std::string fifo = dir.file("pipe");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   // Each writer's bytes fit the pipe's buffer, so it is done before the reader closes.
@@ -95,7 +95,7 @@ TEST(InputFile, EndlessOrUnsizedInputStopsOneBytePastTheLimit) {
 }
 
 TEST(InputFile, PathsThatCannotBeReadAreRefusedByEveryLoader) {
-  fixtures::TempDir dir;
+  testkit::TempDir dir;
   const std::string file = dir.write("plain.json", "{}");
   std::filesystem::create_directory(dir.file("folder.lwo"));
   struct Case {
@@ -158,15 +158,11 @@ std::vector<std::string> refusalsAsNobody(const std::string &path) {
   int status = 0;
   EXPECT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with " << status;
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  return lines;
+  return testkit::lines(text);
 }
 
 TEST(InputFile, FileWithoutReadPermissionIsRefused) {
-  fixtures::TempDir dir;
+  testkit::TempDir dir;
   const std::string path = dir.write("locked.lwo", "FORM");
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
   std::vector<std::string> messages;
@@ -200,7 +196,7 @@ std::uint64_t bytesReadSoFar() {
 
 // A sparse file of one byte past the limit costs no disk; it is refused by its size, unread.
 TEST(InputFile, LoadersRefuseAFileOverTheLimitWithoutReadingIt) {
-  fixtures::TempDir dir;
+  testkit::TempDir dir;
   const std::string path = dir.write("huge.lwo", "");
   std::filesystem::resize_file(path, standin::kMaxInputBytes + 1);
   EXPECT_EQ(standin::kMaxInputBytes, 268435456u);

@@ -12,16 +12,16 @@
 
 namespace {
 
-using testrig::BoneAfter;
-using testrig::RigExpectation;
+using testkit::BoneAfter;
+using testkit::RigExpectation;
 
-class RigEdges : public ::testing::Test {
+class RigEdges : public testkit::RigTest {
 protected:
   standin::RunResult run(const standin::Scene &before, standin::Scene &after,
                          const std::map<std::string, bool> &changes = {}) {
-    standin::RunResult result =
-        testrig::runOn(testrig::sharedModule(), before, testrig::optionsWith(changes), after);
-    testrig::expectCleanRun(result);
+    standin::RunResult result = runScene(before, testkit::optionsWith(changes));
+    after = scene();
+    testkit::expectCleanRun(result);
     return result;
   }
 };
@@ -44,10 +44,10 @@ std::size_t countOf(const std::vector<std::string> &lines, const std::string &li
 // they go from the highest ID down, and only they go. The unselected first object is left
 // alone, its own "_F" bone included.
 TEST_F(RigEdges, DummiesClearedFromTheHighestId) {
-  const standin::Scene before = testrig::fixtureScene("rig_dummies_order.json");
+  const standin::Scene before = testkit::fixtureScene("rig_dummies_order.json");
   standin::Scene after;
   const standin::RunResult result = run(before, after);
-  testrig::expectRig(before, after,
+  testkit::expectRig(before, after,
                      {"Puppet",
                       {{"Finger", "Finger", "Arm", true, "FingerGoal", "Arm"},
                        {"Root", "Root", "Puppet", true, "RootGoal", "Puppet"},
@@ -55,13 +55,13 @@ TEST_F(RigEdges, DummiesClearedFromTheHighestId) {
                        {"Arm", "Arm", "Root", true, "ArmGoal", "Root"}},
                       {"RootGoal", "ArmGoal", "FingerGoal", "LegGoal"}});
   // Puppet is object 10000001: Palm_F 40020001, Hip_F 40050001, Neck_F 40060001.
-  EXPECT_EQ(testrig::joined(testrig::between(result.transcript, "AutoConfirm 1", "AutoConfirm 0")),
-            testrig::joined({"AutoConfirm 1", "SelectItem 40060001", "ClearSelected",
+  EXPECT_EQ(testkit::joined(testkit::between(result.transcript, "AutoConfirm 1", "AutoConfirm 0")),
+            testkit::joined({"AutoConfirm 1", "SelectItem 40060001", "ClearSelected",
                              "SelectItem 40050001", "ClearSelected", "SelectItem 40020001",
                              "ClearSelected", "AutoConfirm 0"}));
 
   const standin::Item &stick =
-      after.items[static_cast<std::size_t>(testrig::item(after, "Stick_F"))];
+      after.items[static_cast<std::size_t>(testkit::item(after, "Stick_F"))];
   EXPECT_EQ(stick.controllers, (std::array<std::int32_t, 3>{0, 0, 0}));
   EXPECT_EQ(stick.goal, standin::kNoItem);
 }
@@ -69,17 +69,17 @@ TEST_F(RigEdges, DummiesClearedFromTheHighestId) {
 // A, B_F, C_F, D: C_F moves to A and D to B_F; both dummies go, C_F first, and D ends on A
 // where it was in the world.
 TEST_F(RigEdges, DummyBelowADummy) {
-  const standin::Scene before = testrig::fixtureScene("rig_dummies_nested.json");
+  const standin::Scene before = testkit::fixtureScene("rig_dummies_nested.json");
   standin::Scene after;
   const standin::RunResult result = run(before, after);
-  testrig::expectRig(before, after,
+  testkit::expectRig(before, after,
                      {"Chain",
                       {{"A", "A", "Chain", true, "AGoal", "Chain"},
                        // DGoal hung on C_F, then on C_F's new parent A when C_F went.
                        {"D", "D", "A", true, "DGoal", "A"}},
                       {"AGoal", "DGoal"}});
-  EXPECT_EQ(testrig::joined(tailFrom(result.transcript, "EditBones")),
-            testrig::joined({"EditBones", "SelectItem 40020000", "ParentItem 40000000",
+  EXPECT_EQ(testkit::joined(tailFrom(result.transcript, "EditBones")),
+            testkit::joined({"EditBones", "SelectItem 40020000", "ParentItem 40000000",
                              "RecordRestPosition", "SelectItem 40030000", "ParentItem 40010000",
                              "RecordRestPosition", "AutoConfirm 1", "SelectItem 40020000",
                              "ClearSelected", "SelectItem 40010000", "ClearSelected",
@@ -95,10 +95,10 @@ TEST_F(RigEdges, NamesPassByteForByte) {
   const std::string tail = "\x90K\x94\xf6";     // 尻尾
   const std::string leg = "\x89"
                           "E \x91\xab"; // 右 足
-  const standin::Scene before = testrig::fixtureScene("rig_names_bytes.json");
+  const standin::Scene before = testkit::fixtureScene("rig_names_bytes.json");
   standin::Scene after;
   const standin::RunResult result = run(before, after);
-  testrig::expectRig(
+  testkit::expectRig(
       before, after,
       {"Doll",
        {{spine + " (1)", spine + " (1)", "Doll", true, "", ""},
@@ -119,11 +119,11 @@ TEST_F(RigEdges, NamesPassByteForByte) {
 
 // An object without bones: only the phases' fixed commands.
 TEST_F(RigEdges, ObjectWithoutBones) {
-  const standin::Scene before = testrig::fixtureScene("rig_empty_object.json");
+  const standin::Scene before = testkit::fixtureScene("rig_empty_object.json");
   standin::Scene after;
   const standin::RunResult result = run(before, after);
-  EXPECT_EQ(testrig::joined(result.transcript),
-            testrig::joined({"SelectItem 10000000", "EditBones", "EditBones", "AutoConfirm 1",
+  EXPECT_EQ(testkit::joined(result.transcript),
+            testkit::joined({"SelectItem 10000000", "EditBones", "EditBones", "AutoConfirm 1",
                              "AutoConfirm 0", "EditObjects", "AddToSelection 10000000"}));
   EXPECT_EQ(after.objects.size(), 1u);
 }
@@ -132,10 +132,10 @@ TEST_F(RigEdges, ObjectWithoutBones) {
 // nulls are skipped, with the commands that would act on what they made; the selections
 // and the children's goals still go out.
 TEST_F(RigEdges, NamesWithControlBytes) {
-  const standin::Scene before = testrig::fixtureScene("rig_names_unsendable.json");
+  const standin::Scene before = testkit::fixtureScene("rig_names_unsendable.json");
   standin::Scene after;
   const standin::RunResult result = run(before, after);
-  testrig::expectRig(before, after,
+  testkit::expectRig(before, after,
                      {"Broken",
                       {{"Arm\x01_G", "Arm\x01_G", "Broken", true, "", ""},
                        {"Hand", "Hand", "Arm\x01_G", true, "HandGoal", "Arm\x01_G"},
@@ -143,8 +143,8 @@ TEST_F(RigEdges, NamesWithControlBytes) {
                        {"Leg\tBone", "Leg\tBone", "Broken", true, "", ""}},
                       {"HandGoal"}});
   // Arm 40000000, Hand 40010000, Tail 40020000, Leg 40030000; HandGoalBone 40040000.
-  EXPECT_EQ(testrig::joined(result.transcript),
-            testrig::joined({"SelectItem 10000000",
+  EXPECT_EQ(testkit::joined(result.transcript),
+            testkit::joined({"SelectItem 10000000",
                              "SelectItem 40000000",
                              "HController 3",
                              "PController 3",
@@ -202,7 +202,7 @@ TEST_P(LongNames, CommandsThatDoNotFitAreSkipped) {
   }
   const bool renamed = length <= 248, goalNull = length <= 243, goalBone = length <= 234;
   const std::string name = renamed ? base : base + "_G";
-  const standin::Scene before = testrig::chainScene({{base + "_G", -1}, {"Tip", 0}});
+  const standin::Scene before = testkit::chainScene({{base + "_G", -1}, {"Tip", 0}});
   standin::Scene after;
   const standin::RunResult result = run(before, after);
 
@@ -213,7 +213,7 @@ TEST_P(LongNames, CommandsThatDoNotFitAreSkipped) {
     expected.nulls.push_back(base + "Goal");
   }
   expected.nulls.push_back("TipGoal");
-  testrig::expectRig(before, after, expected);
+  testkit::expectRig(before, after, expected);
 
   const auto &t = result.transcript;
   EXPECT_EQ(countOf(t, "Rename " + base), renamed ? 1u : 0u);
@@ -233,10 +233,10 @@ INSTANTIATE_TEST_SUITE_P(Lengths, LongNames, ::testing::Values(234, 235, 243, 24
 // Base names are held whole: two names that first differ after 100 characters differ.
 TEST_F(RigEdges, BaseNamesAreNotCut) {
   const std::string stem(100, 'n');
-  const standin::Scene before = testrig::chainScene({{stem + "X", -1}, {stem + "Y_N", 0}});
+  const standin::Scene before = testkit::chainScene({{stem + "X", -1}, {stem + "Y_N", 0}});
   standin::Scene after;
   run(before, after);
-  testrig::expectRig(before, after,
+  testkit::expectRig(before, after,
                      {"Rig",
                       {{stem + "X", stem + "X", "Rig", true, stem + "XGoal", "Rig"},
                        {stem + "Y_N", stem + "Y", stem + "X", true, "", ""}},
@@ -248,12 +248,12 @@ TEST_F(RigEdges, BaseNamesAreNotCut) {
 // (Fewer goals than bones: the stand-in's world positions cost the chain's depth each.)
 TEST_F(RigEdges, DeepChain) {
   constexpr int kDepth = 5000, kRun = 50;
-  std::vector<testrig::BoneSpec> specs;
+  std::vector<testkit::BoneSpec> specs;
   for (int i = 0; i < kDepth; ++i) {
     specs.push_back(
         {"S" + std::to_string(i / kRun) + " (" + std::to_string(i % kRun) + ")", i - 1});
   }
-  const standin::Scene before = testrig::chainScene(specs);
+  const standin::Scene before = testkit::chainScene(specs);
   standin::Scene after;
   run(before, after);
   const standin::Item &object = after.items[static_cast<std::size_t>(after.objects[0])];
@@ -261,17 +261,17 @@ TEST_F(RigEdges, DeepChain) {
   ASSERT_EQ(after.objects.size(), static_cast<std::size_t>(1 + kDepth / kRun));
   for (int k = 0; k < kDepth / kRun; ++k) {
     const std::string base = "S" + std::to_string(k);
-    const standin::Handle bone = testrig::item(after, base + " (" + std::to_string(kRun - 1) + ")");
-    const standin::Handle goalBone = testrig::item(after, base + "GoalBone");
+    const standin::Handle bone = testkit::item(after, base + " (" + std::to_string(kRun - 1) + ")");
+    const standin::Handle goalBone = testkit::item(after, base + "GoalBone");
     ASSERT_NE(goalBone, standin::kNoItem);
     const standin::Item &holder = after.items[static_cast<std::size_t>(goalBone)];
     EXPECT_EQ(holder.parent, bone) << base;
     ASSERT_NE(holder.goal, standin::kNoItem) << base;
     EXPECT_EQ(after.items[static_cast<std::size_t>(holder.goal)].name, base + "Goal");
-    EXPECT_EQ(testrig::parentName(after, holder.goal),
+    EXPECT_EQ(testkit::parentName(after, holder.goal),
               k == 0 ? "Rig" : "S" + std::to_string(k - 1) + " (" + std::to_string(kRun - 1) + ")");
     EXPECT_TRUE(holder.fullTimeIK) << base;
-    EXPECT_LT(testrig::distance(after.worldPosition(holder.goal), before.tipWorldPosition(bone)),
+    EXPECT_LT(testkit::distance(after.worldPosition(holder.goal), before.tipWorldPosition(bone)),
               1e-6)
         << base;
   }

@@ -11,20 +11,18 @@
 
 namespace {
 
-using testrig::BoneAfter;
-using testrig::RigExpectation;
+using testkit::BoneAfter;
+using testkit::RigExpectation;
 
-class RigGoals : public ::testing::Test {
+class RigGoals : public testkit::RigTest {
 protected:
   // Runs the fixture with the options and checks the rig it leaves.
   standin::RunResult check(const std::string &fixture, const std::map<std::string, bool> &changes,
                            const RigExpectation &expected) {
-    const standin::Scene before = testrig::fixtureScene(fixture);
-    standin::Scene after;
-    standin::RunResult run =
-        testrig::runOn(testrig::sharedModule(), before, testrig::optionsWith(changes), after);
-    testrig::expectCleanRun(run);
-    testrig::expectRig(before, after, expected);
+    const standin::Scene before = testkit::fixtureScene(fixture);
+    standin::RunResult run = runScene(before, testkit::optionsWith(changes));
+    testkit::expectCleanRun(run);
+    testkit::expectRig(before, scene(), expected);
     return run;
   }
 };
@@ -134,7 +132,7 @@ TEST_F(RigGoals, ConstructionCommandByCommand) {
       "BoneActive", "AutoConfirm 1", "SelectItem 40010000", "ClearSelected", "AutoConfirm 0",
       // the run's end
       "EditObjects", "AddToSelection 10000000"};
-  EXPECT_EQ(testrig::joined(run.transcript), testrig::joined(expected));
+  EXPECT_EQ(testkit::joined(run.transcript), testkit::joined(expected));
 }
 
 } // namespace

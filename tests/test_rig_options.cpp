@@ -12,8 +12,8 @@
 
 namespace {
 
-using testrig::BoneAfter;
-using testrig::RigExpectation;
+using testkit::BoneAfter;
+using testkit::RigExpectation;
 
 // rig_options.json, all options on. Hip has four children: the Thigh chain ending in Foot_G
 // and Toe_N, the dummy Chest_F over Arm, Tail_I, and Spine_G (a "_G" in the middle of a
@@ -127,18 +127,16 @@ const std::vector<OptionCase> &optionCases() {
   return cases;
 }
 
-class RigOptionsTest : public ::testing::TestWithParam<OptionCase> {};
+class RigOptionsTest : public testkit::RigTest, public ::testing::WithParamInterface<OptionCase> {};
 
 TEST_P(RigOptionsTest, Rig) {
   const OptionCase &c = GetParam();
   RigExpectation expected = allOn();
   c.change(expected);
-  const standin::Scene before = testrig::fixtureScene("rig_options.json");
-  standin::Scene after;
-  const standin::RunResult run =
-      testrig::runOn(testrig::sharedModule(), before, testrig::optionsWith(c.options), after);
-  testrig::expectCleanRun(run);
-  testrig::expectRig(before, after, expected);
+  const standin::Scene before = testkit::fixtureScene("rig_options.json");
+  const standin::RunResult run = runScene(before, testkit::optionsWith(c.options));
+  testkit::expectCleanRun(run);
+  testkit::expectRig(before, scene(), expected);
   for (const std::string &line : run.transcript) {
     for (const std::string &prefix : c.absent) {
       EXPECT_NE(line.rfind(prefix, 0), 0u) << line;
@@ -149,18 +147,16 @@ TEST_P(RigOptionsTest, Rig) {
 // Options are kept across activations of one load: a second run with no changes in its
 // panel script keeps what the first one set.
 TEST_F(RigOptionsTest, KeptForTheNextActivation) {
-  const standin::Scene before = testrig::fixtureScene("rig_options.json");
-  standin::Scene after;
-  testrig::runOn(testrig::sharedModule(), before, testrig::optionsWith({{"fullTimeIK", false}}),
-                 after);
+  const standin::Scene before = testkit::fixtureScene("rig_options.json");
+  runScene(before, testkit::optionsWith({{"fullTimeIK", false}}));
 
   standin::Host host(before);
   standin::RunSetup setup; // OK without touching a toggle
-  const standin::RunResult run = host.activate(testrig::sharedModule(), setup);
-  testrig::expectCleanRun(run);
+  const standin::RunResult run = host.activate(module(), setup);
+  testkit::expectCleanRun(run);
   RigExpectation expected = allOn();
   expected.fullTimeIK = false;
-  testrig::expectRig(before, host.scene(), expected);
+  testkit::expectRig(before, host.scene(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, RigOptionsTest, ::testing::ValuesIn(optionCases()),

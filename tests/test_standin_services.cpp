@@ -10,16 +10,16 @@
 #include "tests/support/standin_fixture.h"
 
 using namespace standin;
-using standinfix::faults;
-using standinfix::FixtureModule;
-using standinfix::hasFault;
-using standinfix::PluginView;
+using testkit::faults;
+using testkit::FixtureModule;
+using testkit::hasFault;
+using testkit::PluginView;
 
 namespace {
 
 // Object "Leg" with a mesh of four points, a face and two skelegons, after smallScene's items.
 Scene meshScene() {
-  Scene s = standinfix::smallScene();
+  Scene s = testkit::smallScene();
   Mesh m;
   m.points = {{0, 0, 0}, {0, 1, 0}, {0, 2, 0.5f}, {1, 0, 0}};
   Polygon face;
@@ -44,7 +44,7 @@ Scene meshScene() {
 
 TEST(StandinServices, GlobalFuncGivesTheFourRecordsByName) {
   FixtureModule fixture;
-  Host host(standinfix::smallScene());
+  Host host(testkit::smallScene());
   RunSetup setup;
   setup.withheldServices = {LWOBJECTINFO_GLOBAL};
   setup.version = 7;
@@ -78,7 +78,7 @@ TEST(StandinServices, GlobalFuncGivesTheFourRecordsByName) {
 
 TEST(StandinServices, FirstAndNextWalkInHostOrder) {
   FixtureModule fixture;
-  Host host(standinfix::smallScene());
+  Host host(testkit::smallScene());
   std::vector<LWItemID> objects, bones, otherBones, lights, cameras, none;
   auto walk = [](LWItemInfo *info, std::int32_t type, LWItemID parent) {
     std::vector<LWItemID> ids;
@@ -117,7 +117,7 @@ TEST(StandinServices, FirstAndNextWalkInHostOrder) {
 
 TEST(StandinServices, ItemQueriesFollowTheCommands) {
   FixtureModule fixture;
-  Host host(standinfix::smallScene());
+  Host host(testkit::smallScene());
   const RunResult r = fixture.run(host, [&](PluginView &v) {
     LWItemInfo &i = *v.item;
     EXPECT_EQ(i.parent(0x40000000), 0x10000000u); // a root bone gives its object
@@ -165,7 +165,7 @@ TEST(StandinServices, ItemQueriesFollowTheCommands) {
 
 TEST(StandinServices, SelItemsAndItemFlagsFollowTheSelection) {
   FixtureModule fixture;
-  Scene scene = standinfix::smallScene();
+  Scene scene = testkit::smallScene();
   scene.selection = {scene.objects[1], scene.objects[0]};
   Host host(std::move(scene));
   auto selection = [](const LWInterfaceInfo *iface) {
@@ -200,7 +200,7 @@ TEST(StandinServices, SelItemsAndItemFlagsFollowTheSelection) {
       v.evaluate("AddNull n");
     v.evaluate("SelectItem 10000000");
     for (int n = 0; n < 300; ++n)
-      v.evaluate(("AddToSelection " + standinfix::hex(0x10000003u + n)).c_str());
+      v.evaluate(("AddToSelection " + testkit::hex(0x10000003u + n)).c_str());
     const std::vector<LWItemID> many = selection(&in);
     ASSERT_EQ(many.size(), 301u);
     EXPECT_EQ(many[300], 0x1000012Eu);
@@ -216,7 +216,7 @@ TEST(StandinServices, SelItemsAndItemFlagsFollowTheSelection) {
 
 TEST(StandinServices, EvaluateTakesTheDataMemberFirst) {
   FixtureModule fixture;
-  Host host(standinfix::smallScene());
+  Host host(testkit::smallScene());
   std::int32_t withRecord = -1, withData = -1;
   const RunResult r = fixture.run(host, [&](PluginView &v) {
     withRecord = v.generic->evaluate(v.generic, "SelectItem 40000000");
@@ -383,14 +383,12 @@ INSTANTIATE_TEST_SUITE_P(
         MisuseCase{"param without output",
                    [](PluginView &v) { v.item->param(0x10000000, 8, 0.0, nullptr); },
                    "null output array"}),
-    [](const testing::TestParamInfo<MisuseCase> &testCase) {
-      return standinfix::testName(testCase.param.what);
-    });
+    testkit::NamedByWhat{});
 
 TEST(StandinServices, NoActivationNoCalls) {
   // A record kept past its activation does nothing and records nothing.
   FixtureModule fixture;
-  Host host(standinfix::smallScene());
+  Host host(testkit::smallScene());
   LWItemInfo *kept = nullptr;
   fixture.run(host, [&](PluginView &v) { kept = v.item; });
   ASSERT_NE(kept, nullptr);
@@ -400,7 +398,7 @@ TEST(StandinServices, NoActivationNoCalls) {
 
 TEST(StandinServices, ActivatingAServerTheModuleLacksIsRefused) {
   FixtureModule fixture;
-  Host host(standinfix::smallScene());
+  Host host(testkit::smallScene());
   RunSetup setup;
   setup.serverName = "Nobody";
   try {
@@ -417,7 +415,7 @@ TEST(StandinServices, WorldPositionsMatchTheSceneExactlyWhateverTheCommands) {
   // param 8 answers from frames kept between commands; after any mix of moves and parent
   // changes it must give exactly what the scene computes afresh.
   FixtureModule fixture;
-  Scene scene = standinfix::smallScene();
+  Scene scene = testkit::smallScene();
   const Handle rig = scene.objects[0];
   for (int i = 0; i < 20; ++i) {
     const Handle b = scene.addBone(rig, "c" + std::to_string(i));
@@ -445,7 +443,7 @@ TEST(StandinServices, WorldPositionsMatchTheSceneExactlyWhateverTheCommands) {
     };
     collect();
     for (int step = 0; step < 1500; ++step) {
-      const std::string target = standinfix::hex(ids[next(ids.size())]);
+      const std::string target = testkit::hex(ids[next(ids.size())]);
       v.evaluate(("SelectItem " + target).c_str());
       const std::string a = std::to_string(static_cast<int>(next(90)) - 45) + " " +
                             std::to_string(static_cast<int>(next(90)) - 45) + " " +
@@ -462,7 +460,7 @@ TEST(StandinServices, WorldPositionsMatchTheSceneExactlyWhateverTheCommands) {
       case 4:
       case 5:
         v.evaluate(
-            ("ParentItem " + standinfix::hex(next(4) == 0 ? 0 : ids[next(ids.size())])).c_str());
+            ("ParentItem " + testkit::hex(next(4) == 0 ? 0 : ids[next(ids.size())])).c_str());
         break;
       case 6:
         v.evaluate(next(2) ? "AddChildBone g" : "AddNull n");
@@ -496,7 +494,7 @@ TEST(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
   // Inside an activation the host deletes bones by what links to them; the result must
   // equal the full-pass reference on a copy taken just before, whatever the links were made by.
   FixtureModule fixture;
-  Scene scene = standinfix::smallScene();
+  Scene scene = testkit::smallScene();
   const Handle rig = scene.objects[0];
   for (int i = 0; i < 30; ++i) {
     const Handle b = scene.addBone(rig, "c" + std::to_string(i));
@@ -527,7 +525,7 @@ TEST(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
     // Mostly bones, so that deletions meet parents, children and goals.
     auto pick = [&] {
       const bool bone = !bones.empty() && next(5) != 0;
-      return standinfix::hex(bone ? bones[next(bones.size())] : ids[next(ids.size())]);
+      return testkit::hex(bone ? bones[next(bones.size())] : ids[next(ids.size())]);
     };
     v.evaluate("AutoConfirm 1");
     collect();
@@ -571,7 +569,7 @@ TEST(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
         for (Handle h : doomed)
           for (const Item &i : expected.items)
             cleared += i.alive && i.goal == h;
-        oracle::deleteBones(expected, doomed);
+        testkit::oracleDeleteBones(expected, doomed);
         expected.selection.clear();
         expected.current = kNoItem;
         if (all) {

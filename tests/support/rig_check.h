@@ -9,7 +9,7 @@
 
 #include "host/standin.h"
 
-namespace testrig {
+namespace testkit {
 
 // One bone that is left after the run.
 struct BoneAfter {
@@ -48,15 +48,11 @@ standin::Scene fixtureScene(const std::string &name);
 // (the objects hold bones, not skelegons).
 std::map<std::string, bool> optionsWith(std::map<std::string, bool> changes = {});
 
-// Runs the module on a copy of the scene; gives the run and leaves the scene in after.
-standin::RunResult runOn(const standin::Module &module, const standin::Scene &before,
-                         const std::map<std::string, bool> &options, standin::Scene &after);
-
 // The lines of a transcript between the first line equal to first and the first later line
 // equal to last, both included.
 std::vector<std::string> between(const std::vector<std::string> &lines, const std::string &first,
                                  const std::string &last);
 
-} // namespace testrig
+} // namespace testkit
 
 #endif
