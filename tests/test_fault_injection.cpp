@@ -22,14 +22,16 @@ using standin::Scene;
 
 struct Example {
   const char *file;
-  bool processSkelegons;
-  bool convertInPlugin;
+  bool processSkelegons = false;
+  bool convertInPlugin = false;
 };
 
 const Example kExamples[] = {
-    {"character.json", false, false},          {"character_skelegons.json", true, true},
-    {"character_skelegons.json", true, false}, {"leg.json", false, false},
-    {"two_objects.json", false, false},
+    {.file = "character.json"},
+    {.file = "character_skelegons.json", .processSkelegons = true, .convertInPlugin = true},
+    {.file = "character_skelegons.json", .processSkelegons = true},
+    {.file = "leg.json"},
+    {.file = "two_objects.json"},
 };
 
 std::string describe(const Example &e) {

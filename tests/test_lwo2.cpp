@@ -411,13 +411,13 @@ TEST(Lwo2, DamagedFilesAreReadOrRefusedCleanly) {
     cut.replace(4, 4, size);
     attempt(cut);
   }
-  std::uint32_t seed = 12345;
+  testkit::SeededNumbers numbers{12345};
   for (int round = 0; round < 300; ++round) {
     std::string bytes = good;
     for (int k = 0; k < 4; ++k) {
-      seed = seed * 1664525u + 1013904223u;
-      const std::size_t at = 12 + (seed >> 8) % (bytes.size() - 12);
-      bytes[at] = static_cast<char>(seed & 0xFF);
+      const std::uint32_t r = numbers.next();
+      const std::size_t at = 12 + (r >> 8) % (bytes.size() - 12);
+      bytes[at] = static_cast<char>(r & 0xFF);
     }
     attempt(bytes);
   }

@@ -47,13 +47,14 @@ TEST_F(RigEdges, DummiesClearedFromTheHighestId) {
   const standin::Scene before = testkit::fixtureScene("rig_dummies_order.json");
   standin::Scene after;
   const standin::RunResult result = run(before, after);
-  testkit::expectRig(before, after,
-                     {"Puppet",
-                      {{"Finger", "Finger", "Arm", true, "FingerGoal", "Arm"},
-                       {"Root", "Root", "Puppet", true, "RootGoal", "Puppet"},
-                       {"Leg", "Leg", "Root", true, "LegGoal", "Root"},
-                       {"Arm", "Arm", "Root", true, "ArmGoal", "Root"}},
-                      {"RootGoal", "ArmGoal", "FingerGoal", "LegGoal"}});
+  testkit::expectRig(
+      before, after,
+      {.object = "Puppet",
+       .bones = {{.before = "Finger", .parent = "Arm", .goal = "FingerGoal", .goalParent = "Arm"},
+                 {.before = "Root", .parent = "Puppet", .goal = "RootGoal", .goalParent = "Puppet"},
+                 {.before = "Leg", .parent = "Root", .goal = "LegGoal", .goalParent = "Root"},
+                 {.before = "Arm", .parent = "Root", .goal = "ArmGoal", .goalParent = "Root"}},
+       .nulls = {"RootGoal", "ArmGoal", "FingerGoal", "LegGoal"}});
   // Puppet is object 10000001: Palm_F 40020001, Hip_F 40050001, Neck_F 40060001.
   EXPECT_EQ(testkit::joined(testkit::between(result.transcript, "AutoConfirm 1", "AutoConfirm 0")),
             testkit::joined({"AutoConfirm 1", "SelectItem 40060001", "ClearSelected",
@@ -72,12 +73,13 @@ TEST_F(RigEdges, DummyBelowADummy) {
   const standin::Scene before = testkit::fixtureScene("rig_dummies_nested.json");
   standin::Scene after;
   const standin::RunResult result = run(before, after);
-  testkit::expectRig(before, after,
-                     {"Chain",
-                      {{"A", "A", "Chain", true, "AGoal", "Chain"},
-                       // DGoal hung on C_F, then on C_F's new parent A when C_F went.
-                       {"D", "D", "A", true, "DGoal", "A"}},
-                      {"AGoal", "DGoal"}});
+  testkit::expectRig(
+      before, after,
+      {.object = "Chain",
+       .bones = {{.before = "A", .parent = "Chain", .goal = "AGoal", .goalParent = "Chain"},
+                 // DGoal hung on C_F, then on C_F's new parent A when C_F went.
+                 {.before = "D", .parent = "A", .goal = "DGoal", .goalParent = "A"}},
+       .nulls = {"AGoal", "DGoal"}});
   EXPECT_EQ(testkit::joined(tailFrom(result.transcript, "EditBones")),
             testkit::joined({"EditBones", "SelectItem 40020000", "ParentItem 40000000",
                              "RecordRestPosition", "SelectItem 40030000", "ParentItem 40010000",
@@ -100,15 +102,25 @@ TEST_F(RigEdges, NamesPassByteForByte) {
   const standin::RunResult result = run(before, after);
   testkit::expectRig(
       before, after,
-      {"Doll",
-       {{spine + " (1)", spine + " (1)", "Doll", true, "", ""},
-        {spine + " (2)", spine + " (2)", spine + " (1)", true, spine + "Goal", "Doll"},
-        {arm + "_G", arm, spine + " (2)", true, arm + "Goal", spine + " (2)"},
-        {sword + "_N", sword, arm, true, "", ""},
-        {tail + "_I", tail, spine + " (1)", false, "", ""},
-        {"Left Hand", "Left Hand", arm, true, "Left HandGoal", arm},
-        {leg + " (3)", leg + " (3)", spine + " (2)", true, leg + "Goal", spine + " (2)"}},
-       {spine + "Goal", arm + "Goal", "Left HandGoal", leg + "Goal"}});
+      {.object = "Doll",
+       .bones = {{.before = spine + " (1)", .parent = "Doll"},
+                 {.before = spine + " (2)",
+                  .parent = spine + " (1)",
+                  .goal = spine + "Goal",
+                  .goalParent = "Doll"},
+                 {.before = arm + "_G",
+                  .after = arm,
+                  .parent = spine + " (2)",
+                  .goal = arm + "Goal",
+                  .goalParent = spine + " (2)"},
+                 {.before = sword + "_N", .after = sword, .parent = arm},
+                 {.before = tail + "_I", .after = tail, .parent = spine + " (1)", .active = false},
+                 {.before = "Left Hand", .parent = arm, .goal = "Left HandGoal", .goalParent = arm},
+                 {.before = leg + " (3)",
+                  .parent = spine + " (2)",
+                  .goal = leg + "Goal",
+                  .goalParent = spine + " (2)"}},
+       .nulls = {spine + "Goal", arm + "Goal", "Left HandGoal", leg + "Goal"}});
   for (const std::string &line : std::vector<std::string>{
            "Rename " + arm, "Rename " + sword, "Rename " + tail, "AddChildBone " + arm + "GoalBone",
            "AddNull " + arm + "Goal", "AddChildBone Left HandGoalBone", "AddNull Left HandGoal",
@@ -136,12 +148,15 @@ TEST_F(RigEdges, NamesWithControlBytes) {
   standin::Scene after;
   const standin::RunResult result = run(before, after);
   testkit::expectRig(before, after,
-                     {"Broken",
-                      {{"Arm\x01_G", "Arm\x01_G", "Broken", true, "", ""},
-                       {"Hand", "Hand", "Arm\x01_G", true, "HandGoal", "Arm\x01_G"},
-                       {"Tail\x7f_I", "Tail\x7f_I", "Arm\x01_G", false, "", ""},
-                       {"Leg\tBone", "Leg\tBone", "Broken", true, "", ""}},
-                      {"HandGoal"}});
+                     {.object = "Broken",
+                      .bones = {{.before = "Arm\x01_G", .parent = "Broken"},
+                                {.before = "Hand",
+                                 .parent = "Arm\x01_G",
+                                 .goal = "HandGoal",
+                                 .goalParent = "Arm\x01_G"},
+                                {.before = "Tail\x7f_I", .parent = "Arm\x01_G", .active = false},
+                                {.before = "Leg\tBone", .parent = "Broken"}},
+                      .nulls = {"HandGoal"}});
   // Arm 40000000, Hand 40010000, Tail 40020000, Leg 40030000; HandGoalBone 40040000.
   EXPECT_EQ(testkit::joined(result.transcript),
             testkit::joined({"SelectItem 10000000",
@@ -206,9 +221,16 @@ TEST_P(LongNames, CommandsThatDoNotFitAreSkipped) {
   standin::Scene after;
   const standin::RunResult result = run(before, after);
 
-  BoneAfter longBone{base + "_G", name, "Rig", true, goalNull ? base + "Goal" : "", "Rig"};
+  BoneAfter longBone{.before = base + "_G",
+                     .after = name,
+                     .parent = "Rig",
+                     .goal = goalNull ? base + "Goal" : "",
+                     .goalParent = "Rig"};
   longBone.goalBone = goalBone;
-  RigExpectation expected{"Rig", {longBone, {"Tip", "Tip", name, true, "TipGoal", name}}, {}};
+  RigExpectation expected{
+      .object = "Rig",
+      .bones = {longBone, {.before = "Tip", .parent = name, .goal = "TipGoal", .goalParent = name}},
+      .nulls = {}};
   if (goalNull) {
     expected.nulls.push_back(base + "Goal");
   }
@@ -236,11 +258,13 @@ TEST_F(RigEdges, BaseNamesAreNotCut) {
   const standin::Scene before = testkit::chainScene({{stem + "X", -1}, {stem + "Y_N", 0}});
   standin::Scene after;
   run(before, after);
-  testkit::expectRig(before, after,
-                     {"Rig",
-                      {{stem + "X", stem + "X", "Rig", true, stem + "XGoal", "Rig"},
-                       {stem + "Y_N", stem + "Y", stem + "X", true, "", ""}},
-                      {stem + "XGoal"}});
+  testkit::expectRig(
+      before, after,
+      {.object = "Rig",
+       .bones =
+           {{.before = stem + "X", .parent = "Rig", .goal = stem + "XGoal", .goalParent = "Rig"},
+            {.before = stem + "Y_N", .after = stem + "Y", .parent = stem + "X"}},
+       .nulls = {stem + "XGoal"}});
 }
 
 // 5,000 bones in one chain, in runs of 50 that share a base name: the phases walk the whole

@@ -424,11 +424,8 @@ TEST(StandinServices, WorldPositionsMatchTheSceneExactlyWhateverTheCommands) {
     scene.items[b].rotation = {3.0 * i, -2.0 * i, 1.0 * i};
   }
   Host host(std::move(scene));
-  std::uint32_t seed = 12345;
-  auto next = [&](std::size_t n) -> std::size_t {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) % n;
-  };
+  testkit::SeededNumbers numbers{12345};
+  auto next = [&](std::size_t n) { return numbers.below(n); };
   int mismatches = 0, checks = 0;
   fixture.run(host, [&](PluginView &v) {
     std::vector<LWItemID> ids;
@@ -503,11 +500,8 @@ TEST(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
     scene.items[b].rotation = {3.0 * i, -2.0 * i, 1.0 * i};
   }
   Host host(std::move(scene));
-  std::uint32_t seed = 777;
-  auto next = [&](std::size_t n) -> std::size_t {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) % n;
-  };
+  testkit::SeededNumbers numbers{777};
+  auto next = [&](std::size_t n) { return numbers.below(n); };
   int deletions = 0, differences = 0, cleared = 0;
   fixture.run(host, [&](PluginView &v) {
     std::vector<LWItemID> ids, bones;

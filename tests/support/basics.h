@@ -43,12 +43,25 @@ standin::PanelStep setTo(int control, std::int32_t value);
 inline const standin::PanelStep kOk{standin::PanelStep::Kind::Ok, 0, 0};
 inline const standin::PanelStep kCancel{standin::PanelStep::Kind::Cancel, 0, 0};
 
+// Numbers from a fixed seed, so that a walk of many random steps is the same in every run.
+struct SeededNumbers {
+  std::uint32_t seed;
+  std::uint32_t next() { return seed = seed * 1664525u + 1013904223u; }
+  std::size_t below(std::size_t n) { return (next() >> 8) % n; }
+};
+
 // A case description as a test name: letters and digits kept, the rest '_'.
 std::string testName(std::string_view what);
 // Names each case of a parameterised test after its parameter's what.
 struct NamedByWhat {
   template <class Case> std::string operator()(const ::testing::TestParamInfo<Case> &info) const {
     return testName(info.param.what);
+  }
+};
+// Names each case after its parameter's name, written as a test name already.
+struct NamedByName {
+  template <class Case> std::string operator()(const ::testing::TestParamInfo<Case> &info) const {
+    return info.param.name;
   }
 };
 
