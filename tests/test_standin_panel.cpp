@@ -9,7 +9,6 @@
 
 using namespace standin;
 using testkit::faults;
-using testkit::FixtureModule;
 using testkit::hasFault;
 using testkit::kCancel;
 using testkit::kOk;
@@ -18,6 +17,8 @@ using testkit::setTo;
 using testkit::toggle;
 
 namespace {
+
+class StandinPanel : public testkit::FixtureModuleTest {};
 
 struct HandlerCall {
   LWControl *control;
@@ -79,8 +80,7 @@ RunSetup scripted(std::vector<PanelStep> steps) {
 
 } // namespace
 
-TEST(StandinPanel, OpenPlaysTheScriptAndCallsTheHandler) {
-  FixtureModule fixture;
+TEST_F(StandinPanel, OpenPlaysTheScriptAndCallsTheHandler) {
   Host host(testkit::smallScene());
   handlerCalls.clear();
   Built b;
@@ -134,8 +134,7 @@ TEST(StandinPanel, OpenPlaysTheScriptAndCallsTheHandler) {
               r.callLog.end());
 }
 
-TEST(StandinPanel, CancelEndsTheScriptAndAMissingEndIsOk) {
-  FixtureModule fixture;
+TEST_F(StandinPanel, CancelEndsTheScriptAndAMissingEndIsOk) {
   Host host(testkit::smallScene());
   struct Case {
     std::vector<PanelStep> script;
@@ -165,8 +164,7 @@ TEST(StandinPanel, CancelEndsTheScriptAndAMissingEndIsOk) {
   }
 }
 
-TEST(StandinPanel, RefusedPanelsAndControls) {
-  FixtureModule fixture;
+TEST_F(StandinPanel, RefusedPanelsAndControls) {
   Host host(testkit::smallScene());
   RunSetup setup;
   setup.refusePanel = true;
@@ -202,11 +200,11 @@ struct MisuseCase {
     *os << "fault " << testing::PrintToString(c.fault);
   }
 };
-class PanelMisuse : public testing::TestWithParam<MisuseCase> {};
+class PanelMisuse : public testkit::FixtureModuleTest,
+                    public testing::WithParamInterface<MisuseCase> {};
 } // namespace
 
 TEST_P(PanelMisuse, IsRecordedAsAPluginFault) {
-  FixtureModule fixture;
   Host host(testkit::smallScene());
   Built b;
   const RunResult r = fixture.run(host, [&](PluginView &v) {
@@ -290,8 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "LWPanelFuncs.close: called"}),
     testkit::NamedByWhat{});
 
-TEST(StandinPanel, AScriptStepForAMissingControlIsReported) {
-  FixtureModule fixture;
+TEST_F(StandinPanel, AScriptStepForAMissingControlIsReported) {
   Host host(testkit::smallScene());
   Built b;
   std::int32_t opened = -1;

@@ -11,11 +11,12 @@
 
 using namespace standin;
 using testkit::faults;
-using testkit::FixtureModule;
 using testkit::hasFault;
 using testkit::PluginView;
 
 namespace {
+
+class StandinServices : public testkit::FixtureModuleTest {};
 
 // Object "Leg" with a mesh of four points, a face and two skelegons, after smallScene's items.
 Scene meshScene() {
@@ -42,8 +43,7 @@ Scene meshScene() {
 
 } // namespace
 
-TEST(StandinServices, GlobalFuncGivesTheFourRecordsByName) {
-  FixtureModule fixture;
+TEST_F(StandinServices, GlobalFuncGivesTheFourRecordsByName) {
   Host host(testkit::smallScene());
   RunSetup setup;
   setup.withheldServices = {LWOBJECTINFO_GLOBAL};
@@ -76,8 +76,7 @@ TEST(StandinServices, GlobalFuncGivesTheFourRecordsByName) {
   EXPECT_TRUE(r.faults.empty()) << faults(r);
 }
 
-TEST(StandinServices, FirstAndNextWalkInHostOrder) {
-  FixtureModule fixture;
+TEST_F(StandinServices, FirstAndNextWalkInHostOrder) {
   Host host(testkit::smallScene());
   std::vector<LWItemID> objects, bones, otherBones, lights, cameras, none;
   auto walk = [](LWItemInfo *info, std::int32_t type, LWItemID parent) {
@@ -115,8 +114,7 @@ TEST(StandinServices, FirstAndNextWalkInHostOrder) {
   EXPECT_TRUE(r.faults.empty()) << faults(r);
 }
 
-TEST(StandinServices, ItemQueriesFollowTheCommands) {
-  FixtureModule fixture;
+TEST_F(StandinServices, ItemQueriesFollowTheCommands) {
   Host host(testkit::smallScene());
   const RunResult r = fixture.run(host, [&](PluginView &v) {
     LWItemInfo &i = *v.item;
@@ -163,8 +161,7 @@ TEST(StandinServices, ItemQueriesFollowTheCommands) {
   EXPECT_TRUE(r.faults.empty()) << faults(r);
 }
 
-TEST(StandinServices, SelItemsAndItemFlagsFollowTheSelection) {
-  FixtureModule fixture;
+TEST_F(StandinServices, SelItemsAndItemFlagsFollowTheSelection) {
   Scene scene = testkit::smallScene();
   scene.selection = {scene.objects[1], scene.objects[0]};
   Host host(std::move(scene));
@@ -214,8 +211,7 @@ TEST(StandinServices, SelItemsAndItemFlagsFollowTheSelection) {
   EXPECT_TRUE(r.faults.empty()) << faults(r);
 }
 
-TEST(StandinServices, EvaluateTakesTheDataMemberFirst) {
-  FixtureModule fixture;
+TEST_F(StandinServices, EvaluateTakesTheDataMemberFirst) {
   Host host(testkit::smallScene());
   std::int32_t withRecord = -1, withData = -1;
   const RunResult r = fixture.run(host, [&](PluginView &v) {
@@ -235,8 +231,7 @@ TEST(StandinServices, EvaluateTakesTheDataMemberFirst) {
             "LWLayoutGeneric.evaluate(record, \"SelectItem 40000000\")");
 }
 
-TEST(StandinServices, MeshRecordsGiveTheMeshByIndexPlusOne) {
-  FixtureModule fixture;
+TEST_F(StandinServices, MeshRecordsGiveTheMeshByIndexPlusOne) {
   Host host(meshScene());
   const RunResult r = fixture.run(host, [&](PluginView &v) {
     EXPECT_EQ(v.object->meshInfo(0x10000002, 0), nullptr); // a null
@@ -307,7 +302,8 @@ struct MisuseCase {
   }
 };
 
-class ServiceMisuse : public testing::TestWithParam<MisuseCase> {};
+class ServiceMisuse : public testkit::FixtureModuleTest,
+                      public testing::WithParamInterface<MisuseCase> {};
 
 LWMeshInfo *legMesh(PluginView &v) {
   return v.object->meshInfo(0x10000003, 0);
@@ -315,7 +311,6 @@ LWMeshInfo *legMesh(PluginView &v) {
 } // namespace
 
 TEST_P(ServiceMisuse, IsRecordedAsAPluginFault) {
-  FixtureModule fixture;
   Host host(meshScene());
   const RunResult r = fixture.run(host, GetParam().body);
   EXPECT_TRUE(hasFault(r, GetParam().fault)) << "faults:\n" << faults(r);
@@ -385,9 +380,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "null output array"}),
     testkit::NamedByWhat{});
 
-TEST(StandinServices, NoActivationNoCalls) {
+TEST_F(StandinServices, NoActivationNoCalls) {
   // A record kept past its activation does nothing and records nothing.
-  FixtureModule fixture;
   Host host(testkit::smallScene());
   LWItemInfo *kept = nullptr;
   fixture.run(host, [&](PluginView &v) { kept = v.item; });
@@ -396,8 +390,7 @@ TEST(StandinServices, NoActivationNoCalls) {
   EXPECT_EQ(host.record().callLog.size(), 4u);
 }
 
-TEST(StandinServices, ActivatingAServerTheModuleLacksIsRefused) {
-  FixtureModule fixture;
+TEST_F(StandinServices, ActivatingAServerTheModuleLacksIsRefused) {
   Host host(testkit::smallScene());
   RunSetup setup;
   setup.serverName = "Nobody";
@@ -411,10 +404,9 @@ TEST(StandinServices, ActivatingAServerTheModuleLacksIsRefused) {
   EXPECT_EQ(fixture.run(host, {}, setup).result, AFUNC_OK);
 }
 
-TEST(StandinServices, WorldPositionsMatchTheSceneExactlyWhateverTheCommands) {
+TEST_F(StandinServices, WorldPositionsMatchTheSceneExactlyWhateverTheCommands) {
   // param 8 answers from frames kept between commands; after any mix of moves and parent
   // changes it must give exactly what the scene computes afresh.
-  FixtureModule fixture;
   Scene scene = testkit::smallScene();
   const Handle rig = scene.objects[0];
   for (int i = 0; i < 20; ++i) {
@@ -487,10 +479,9 @@ TEST(StandinServices, WorldPositionsMatchTheSceneExactlyWhateverTheCommands) {
   EXPECT_GT(host.record().transcript.size(), 2500u);
 }
 
-TEST(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
+TEST_F(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
   // Inside an activation the host deletes bones by what links to them; the result must
   // equal the full-pass reference on a copy taken just before, whatever the links were made by.
-  FixtureModule fixture;
   Scene scene = testkit::smallScene();
   const Handle rig = scene.objects[0];
   for (int i = 0; i < 30; ++i) {

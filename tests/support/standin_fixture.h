@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "host/standin.h"
 #include "tests/support/basics.h"
 
@@ -114,6 +116,12 @@ private:
   static inline std::function<void(PluginView &)> body_;
   static inline bool lookUp_ = true;
   std::unique_ptr<standin::Module> module_;
+};
+
+// The fixture base of the stand-in's tests that act as the plug-in inside an activation.
+class FixtureModuleTest : public ::testing::Test {
+protected:
+  FixtureModule fixture;
 };
 #endif
 
