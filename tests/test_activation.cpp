@@ -9,7 +9,8 @@
 namespace {
 
 using standin::PanelStep;
-using Kind = standin::PanelStep::Kind;
+using testkit::kCancel;
+using testkit::toggle;
 
 std::vector<std::string> linesStartingWith(const std::vector<std::string> &log,
                                            const std::string &prefix) {
@@ -23,7 +24,7 @@ std::vector<std::string> linesStartingWith(const std::vector<std::string> &log,
 }
 
 TEST(Module, DescriptorAndOneServer) {
-  auto module = testrig::loadModule();
+  auto module = testkit::loadModule();
   const ModuleDescriptor &d = module->descriptor();
   EXPECT_EQ(d.sysSync, 0x04121994u);
   EXPECT_EQ(d.sysVersion, 3u);
@@ -44,25 +45,25 @@ TEST(Module, DescriptorAndOneServer) {
 }
 
 TEST(Activation, WrongVersionTouchesNothingOfTheHost) {
-  auto module = testrig::loadModule();
+  auto module = testkit::loadModule();
   for (const std::int32_t version : {1, 3, 0, -2}) {
-    standin::Host host(testrig::chainScene({{"Hip", -1}}));
+    standin::Host host(testkit::chainScene({{"Hip", -1}}));
     standin::RunSetup setup;
     setup.version = version;
     const standin::RunResult run = host.activate(*module, setup);
     EXPECT_EQ(run.result, 1) << version;
-    EXPECT_TRUE(run.callLog.empty()) << version << ": " << testrig::joined(run.callLog);
+    EXPECT_TRUE(run.callLog.empty()) << version << ": " << testkit::joined(run.callLog);
     EXPECT_TRUE(run.transcript.empty());
     EXPECT_TRUE(run.panels.empty());
-    EXPECT_TRUE(run.faults.empty()) << testrig::joined(run.faults);
+    EXPECT_TRUE(run.faults.empty()) << testkit::joined(run.faults);
   }
 }
 
 TEST(Activation, MissingServiceEndsBeforeAnyPanel) {
-  auto module = testrig::loadModule();
+  auto module = testkit::loadModule();
   for (const char *service :
        {"LW Item Info 3", "LW Object Info 4", "LW Interface Info 3", "LWPanelServices"}) {
-    standin::Host host(testrig::chainScene({{"Hip", -1}}));
+    standin::Host host(testkit::chainScene({{"Hip", -1}}));
     standin::RunSetup setup;
     setup.withheldServices = {service};
     const standin::RunResult run = host.activate(*module, setup);
@@ -70,18 +71,18 @@ TEST(Activation, MissingServiceEndsBeforeAnyPanel) {
     EXPECT_TRUE(run.panels.empty()) << service;
     EXPECT_TRUE(run.transcript.empty()) << service;
     EXPECT_TRUE(linesStartingWith(run.callLog, "LWPanelFuncs.").empty()) << service;
-    EXPECT_TRUE(run.faults.empty()) << testrig::joined(run.faults);
+    EXPECT_TRUE(run.faults.empty()) << testkit::joined(run.faults);
   }
 }
 
 TEST(Activation, CancelLooksUpTheServicesShowsThePanelAndIssuesNothing) {
-  auto module = testrig::loadModule();
-  standin::Host host(testrig::chainScene({{"Hip", -1}, {"Foot_G", 0}}));
+  auto module = testkit::loadModule();
+  standin::Host host(testkit::chainScene({{"Hip", -1}, {"Foot_G", 0}}));
   standin::RunSetup setup;
-  setup.panelScript = {{Kind::Toggle, 1, 0}, {Kind::Cancel, 0, 0}};
+  setup.panelScript = {toggle(1), kCancel};
   const standin::RunResult run = host.activate(*module, setup);
   EXPECT_EQ(run.result, 0);
-  EXPECT_TRUE(run.transcript.empty()) << testrig::joined(run.transcript);
+  EXPECT_TRUE(run.transcript.empty()) << testkit::joined(run.transcript);
   ASSERT_GE(run.callLog.size(), 4u);
   EXPECT_EQ(run.callLog[0], "GlobalFunc(\"LW Item Info 3\", 0)");
   EXPECT_EQ(run.callLog[1], "GlobalFunc(\"LW Object Info 4\", 0)");
@@ -95,27 +96,27 @@ TEST(Activation, CancelLooksUpTheServicesShowsThePanelAndIssuesNothing) {
   ASSERT_EQ(run.panels.size(), 1u);
   EXPECT_TRUE(run.panels[0].destroyed);
   EXPECT_EQ(run.panels[0].opens, 1);
-  EXPECT_TRUE(run.faults.empty()) << testrig::joined(run.faults);
+  EXPECT_TRUE(run.faults.empty()) << testkit::joined(run.faults);
   EXPECT_TRUE(run.rejections.empty());
   // The scene is as it was.
   EXPECT_EQ(
-      host.scene().items[static_cast<std::size_t>(testrig::item(host.scene(), "Foot_G"))].name,
+      host.scene().items[static_cast<std::size_t>(testkit::item(host.scene(), "Foot_G"))].name,
       "Foot_G");
 }
 
 TEST(Activation, NoPanelOrNoControlMeansNoRun) {
-  auto module = testrig::loadModule();
+  auto module = testkit::loadModule();
   for (const bool refuseControls : {false, true}) {
-    standin::Host host(testrig::chainScene({{"Hip", -1}}));
+    standin::Host host(testkit::chainScene({{"Hip", -1}}));
     standin::RunSetup setup;
     setup.refusePanel = !refuseControls;
     setup.refuseControls = refuseControls;
-    setup.panelScript = testrig::scriptFor({{"goalAtEachTip", false}});
+    setup.panelScript = testkit::scriptFor({{"goalAtEachTip", false}});
     const standin::RunResult run = host.activate(*module, setup);
     EXPECT_EQ(run.result, 0);
     EXPECT_TRUE(run.transcript.empty());
     EXPECT_TRUE(linesStartingWith(run.callLog, "LWPanelFuncs.open").empty());
-    EXPECT_TRUE(run.faults.empty()) << testrig::joined(run.faults);
+    EXPECT_TRUE(run.faults.empty()) << testkit::joined(run.faults);
     if (refuseControls) {
       // The half-built panel is handed back at once.
       ASSERT_EQ(run.panels.size(), 1u);
@@ -125,9 +126,9 @@ TEST(Activation, NoPanelOrNoControlMeansNoRun) {
     }
   }
   // The options are untouched: a later panel still shows them all on.
-  standin::Host host(testrig::chainScene({{"Hip", -1}}));
+  standin::Host host(testkit::chainScene({{"Hip", -1}}));
   standin::RunSetup setup;
-  setup.panelScript = {{Kind::Cancel, 0, 0}};
+  setup.panelScript = {kCancel};
   const standin::RunResult run = host.activate(*module, setup);
   ASSERT_EQ(run.panels.size(), 1u);
   for (const standin::ControlRecord &control : run.panels[0].controls) {
@@ -136,24 +137,24 @@ TEST(Activation, NoPanelOrNoControlMeansNoRun) {
 }
 
 TEST(RunDriver, NothingSelectedGivesOnlyEditObjects) {
-  auto module = testrig::loadModule();
-  standin::Scene withLight = testrig::chainScene({{"Hip", -1}});
+  auto module = testkit::loadModule();
+  standin::Scene withLight = testkit::chainScene({{"Hip", -1}});
   const standin::Handle light = withLight.addLight("Light");
-  const standin::Handle bone = testrig::item(withLight, "Hip");
+  const standin::Handle bone = testkit::item(withLight, "Hip");
   for (const std::vector<standin::Handle> &selection :
        {std::vector<standin::Handle>{}, {light}, {bone, light}}) {
     standin::Scene scene = withLight;
     scene.selection = selection;
     standin::Host host(scene);
-    const standin::RunResult run = testrig::runRig(host, *module);
+    const standin::RunResult run = testkit::runRig(host, *module);
     EXPECT_EQ(run.result, 0);
-    EXPECT_EQ(testrig::joined(run.transcript), "EditObjects\n");
-    EXPECT_TRUE(run.faults.empty()) << testrig::joined(run.faults);
+    EXPECT_EQ(testkit::joined(run.transcript), "EditObjects\n");
+    EXPECT_TRUE(run.faults.empty()) << testkit::joined(run.faults);
   }
 }
 
 TEST(RunDriver, ObjectsInSelectionOrderEachFinishedBeforeTheNext) {
-  auto module = testrig::loadModule();
+  auto module = testkit::loadModule();
   standin::Scene scene;
   const standin::Handle first = scene.addObject("First");
   const standin::Handle second = scene.addObject("Second");
@@ -163,14 +164,14 @@ TEST(RunDriver, ObjectsInSelectionOrderEachFinishedBeforeTheNext) {
   // A bone, then the second object, then the first: the snapshot keeps the objects' order.
   scene.selection = {b, second, first};
   standin::Host host(scene);
-  const standin::RunResult run = testrig::runRig(host, *module, {{"processSkelegons", false}});
+  const standin::RunResult run = testkit::runRig(host, *module, {{"processSkelegons", false}});
   ASSERT_TRUE(run.rejections.empty())
       << run.rejections[0].command << ": " << run.rejections[0].reason;
-  EXPECT_TRUE(run.faults.empty()) << testrig::joined(run.faults);
+  EXPECT_TRUE(run.faults.empty()) << testkit::joined(run.faults);
 
   const standin::Scene &after = host.scene();
-  const std::string firstId = testrig::hex(after.idOf(first));
-  const std::string secondId = testrig::hex(after.idOf(second));
+  const std::string firstId = testkit::hex(after.idOf(first));
+  const std::string secondId = testkit::hex(after.idOf(second));
   const auto &t = run.transcript;
   ASSERT_FALSE(t.empty());
   EXPECT_EQ(t.front(), "SelectItem " + secondId);
@@ -184,7 +185,7 @@ TEST(RunDriver, ObjectsInSelectionOrderEachFinishedBeforeTheNext) {
   EXPECT_EQ(t[t.size() - 1], "AddToSelection " + firstId);
   // Both objects are rigged: each bone has its goal null.
   for (const char *name : {"AGoal", "BGoal"}) {
-    EXPECT_EQ(testrig::items(after, name).size(), 1u) << name;
+    EXPECT_EQ(testkit::items(after, name).size(), 1u) << name;
   }
   // The objects end selected, the bone of the old selection not re-added.
   EXPECT_TRUE(after.isSelected(first));

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,28 +32,20 @@ std::string quoted(const std::string &text) {
 
 // Runs the built tool through the shell with the arguments (already quoted as needed).
 ToolRun tool(const std::string &arguments, const std::string &prefix = "") {
-  static const fixtures::TempDir capture;
+  static const testkit::TempDir capture;
   const std::string out = capture.file("stdout"), err = capture.file("stderr");
-  const std::string command = prefix + quoted(testpaths::toolPath()) + " " + arguments + " >" +
+  const std::string command = prefix + quoted(testkit::toolPath()) + " " + arguments + " >" +
                               quoted(out) + " 2>" + quoted(err);
   const int raw = std::system(command.c_str());
   ToolRun run;
   run.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = fixtures::readFile(out);
-  run.err = fixtures::readFile(err);
+  run.out = testkit::readFile(out);
+  run.err = testkit::readFile(err);
   return run;
 }
 
 std::string example(const std::string &name) {
-  return testpaths::sourceDir() + "/examples/" + name;
-}
-
-std::vector<std::string> lines(const std::string &text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    result.push_back(line);
-  return result;
+  return testkit::examplePath(name);
 }
 
 // The same activation done in-process: a fresh module, the options set, OK.
@@ -63,10 +54,10 @@ struct InProcess {
   std::string sceneText;
 };
 InProcess inProcess(const std::string &scenePath, const std::map<std::string, bool> &options) {
-  const auto module = testrig::loadModule();
+  const auto module = testkit::loadModule();
   standin::Host host(standin::loadSceneFile(scenePath));
   InProcess result;
-  result.run = testrig::runRig(host, *module, options);
+  result.run = testkit::runRig(host, *module, options);
   result.sceneText = standin::writeScene(host.scene());
   return result;
 }
@@ -74,7 +65,7 @@ InProcess inProcess(const std::string &scenePath, const std::map<std::string, bo
 // ---------------------------------------------------------------- exit statuses
 
 TEST(ToolCli, ExitStatusesAndMessages) {
-  const fixtures::TempDir dir;
+  const testkit::TempDir dir;
   const std::string refused = dir.write(
       "refused.json", R"({"objects": [{"name": "A", "bones": [{"name": "B", "parent": 5}]}]})");
   const std::string notJson = dir.write("broken.json", "{\"objects\": [");
@@ -121,7 +112,7 @@ TEST(ToolCli, ExitStatusesAndMessages) {
 // Scene and object files the tool cannot take: exit status 2, nothing run, and one line on
 // stderr naming the file and the place.
 TEST(ToolCli, RefusesInputFilesItCannotTake) {
-  const fixtures::TempDir dir;
+  const testkit::TempDir dir;
   const std::string plain = dir.write("plain.json", "{}");
   for (const char *name : {"folder.json", "folder.lwo"})
     std::filesystem::create_directory(dir.file(name));
@@ -169,7 +160,7 @@ TEST(ToolCli, RefusesInputFilesItCannotTake) {
 }
 
 TEST(ToolCli, RefusedInputRunsNothing) {
-  const fixtures::TempDir dir;
+  const testkit::TempDir dir;
   const std::string refused =
       dir.write("refused.json", R"({"objects": [{"name": "A", "parent": {"object": 3}}]})");
   const ToolRun run = tool("run " + quoted(refused) + " --transcript " + quoted(dir.file("t.txt")) +
@@ -183,7 +174,7 @@ TEST(ToolCli, RefusedInputRunsNothing) {
 // ---------------------------------------------------------------- transcript and scene
 
 TEST(ToolCli, TranscriptAndSceneEqualTheInProcessRun) {
-  const fixtures::TempDir dir;
+  const testkit::TempDir dir;
   struct Case {
     std::string scene;
     std::map<std::string, bool> options;
@@ -204,15 +195,15 @@ TEST(ToolCli, TranscriptAndSceneEqualTheInProcessRun) {
 
     const ToolRun toStdout = tool("run " + quoted(example(c.scene)) + sets + " --transcript -");
     ASSERT_EQ(toStdout.status, 0) << label << "\n" << toStdout.err;
-    EXPECT_EQ(toStdout.out, testrig::joined(expected.run.transcript)) << label;
+    EXPECT_EQ(toStdout.out, testkit::joined(expected.run.transcript)) << label;
 
     const ToolRun toFiles =
         tool("run " + quoted(example(c.scene)) + sets + " --transcript " +
              quoted(dir.file("t.txt")) + " --out " + quoted(dir.file("s.json")));
     ASSERT_EQ(toFiles.status, 0) << label << "\n" << toFiles.err;
     EXPECT_EQ(toFiles.out, "") << label << ": no summary beside the outputs";
-    EXPECT_EQ(fixtures::readFile(dir.file("t.txt")), toStdout.out) << label;
-    const std::string written = fixtures::readFile(dir.file("s.json"));
+    EXPECT_EQ(testkit::readFile(dir.file("t.txt")), toStdout.out) << label;
+    const std::string written = testkit::readFile(dir.file("s.json"));
     EXPECT_EQ(written, expected.sceneText) << label;
     // The scene written after the run reads back as the same scene.
     EXPECT_EQ(standin::writeScene(standin::loadSceneFile(dir.file("s.json"))), written) << label;
@@ -220,13 +211,13 @@ TEST(ToolCli, TranscriptAndSceneEqualTheInProcessRun) {
 }
 
 TEST(ToolCli, CancelIssuesNothingAndLeavesTheScene) {
-  const fixtures::TempDir dir;
+  const testkit::TempDir dir;
   const ToolRun run =
       tool("run " + quoted(example("leg.json")) + " --set goalAtEachTip=0 --cancel" +
            " --transcript - --out " + quoted(dir.file("s.json")));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(fixtures::readFile(dir.file("s.json")),
+  EXPECT_EQ(testkit::readFile(dir.file("s.json")),
             standin::writeScene(standin::loadSceneFile(example("leg.json"))));
   const ToolRun summary = tool("run " + quoted(example("leg.json")) + " --cancel");
   EXPECT_NE(summary.out.find("cancelled"), std::string::npos) << summary.out;
@@ -255,15 +246,15 @@ TEST(ToolCli, SummaryCountsTheRun) {
 TEST(ToolCli, ObjectFileArgumentMakesASelectedObjectPerLayer) {
   const ToolRun fromObject = tool("run " + quoted(example("character.lwo")) + " --transcript -");
   ASSERT_EQ(fromObject.status, 0) << fromObject.err;
-  const auto module = testrig::loadModule();
+  const auto module = testkit::loadModule();
   standin::Host host(standin::sceneFromObjectFile(example("character.lwo")));
-  EXPECT_EQ(fromObject.out, testrig::joined(testrig::runRig(host, *module).transcript));
+  EXPECT_EQ(fromObject.out, testkit::joined(testkit::runRig(host, *module).transcript));
 }
 
 // ---------------------------------------------------------------- names as bytes
 
 TEST(ToolCli, NamesPrintedAsBytesWithControlBytesEscaped) {
-  const fixtures::TempDir dir;
+  const testkit::TempDir dir;
   const std::string scene = dir.write("names.json", R"({
     "objects": [{"name": "Ob\u0007j\u0082\u00a0", "bones": [
       {"name": "Tab\u0009Bone_G", "position": [0, 0, 0], "restLength": 1}]}],
@@ -286,14 +277,14 @@ struct TreeLine {
 };
 
 TEST(ToolCli, TreeOfTheLegShowsEveryBoneAndGoalNullWhereItHangs) {
-  const fixtures::TempDir dir;
+  const testkit::TempDir dir;
   const ToolRun run =
       tool("run " + quoted(example("leg.json")) + " --tree --out " + quoted(dir.file("s.json")));
   ASSERT_EQ(run.status, 0) << run.err;
   const standin::Scene scene = standin::loadSceneFile(dir.file("s.json"));
 
   std::vector<TreeLine> entries;
-  for (const std::string &line : lines(run.out)) {
+  for (const std::string &line : testkit::lines(run.out)) {
     TreeLine e;
     while (e.depth < line.size() && line[e.depth] == ' ')
       ++e.depth;
@@ -319,7 +310,7 @@ TEST(ToolCli, TreeOfTheLegShowsEveryBoneAndGoalNullWhereItHangs) {
     const standin::Item &item = scene.items[static_cast<std::size_t>(h)];
     EXPECT_EQ(item.name, e.name) << e.id;
     if (e.depth > 0) {
-      EXPECT_EQ(testrig::hex(scene.idOf(scene.effectiveParent(h))), path.back())
+      EXPECT_EQ(testkit::hex(scene.idOf(scene.effectiveParent(h))), path.back())
           << e.name << " hangs under the wrong item";
     }
     if (item.type == standin::ItemType::Bone) {
@@ -340,7 +331,7 @@ TEST(ToolCli, TreeOfTheLegShowsEveryBoneAndGoalNullWhereItHangs) {
       std::string goal;
       if (item.goal != standin::kNoItem)
         goal = "goal " + scene.items[static_cast<std::size_t>(item.goal)].name + " [" +
-               testrig::hex(scene.idOf(item.goal)) + "]";
+               testkit::hex(scene.idOf(item.goal)) + "]";
       EXPECT_EQ(std::count_if(flags.begin(), flags.end(),
                               [](const std::string &f) { return f.rfind("goal ", 0) == 0; }),
                 goal.empty() ? 0 : 1)
@@ -374,7 +365,7 @@ struct ShownToggle {
 };
 
 std::vector<ShownToggle> shownToggles(const std::string &out, std::string &title) {
-  const std::vector<std::string> text = lines(out);
+  const std::vector<std::string> text = testkit::lines(out);
   std::vector<ShownToggle> toggles;
   if (text.empty())
     return toggles;
@@ -421,8 +412,8 @@ TEST(ToolCli, PanelShowsTheDecodedLabelsAndTheMasterGhostsFive) {
       const int position = static_cast<int>(i) + 1;
       const bool unchecked =
           std::find(c.unchecked.begin(), c.unchecked.end(), position) != c.unchecked.end();
-      EXPECT_EQ(toggles[i].label, testrig::panelLabels()[i]) << position;
-      EXPECT_NE(toggles[i].gloss.find("[" + testrig::optionNames()[i] + "]"), std::string::npos)
+      EXPECT_EQ(toggles[i].label, testkit::panelLabels()[i]) << position;
+      EXPECT_NE(toggles[i].gloss.find("[" + testkit::optionNames()[i] + "]"), std::string::npos)
           << toggles[i].gloss;
       EXPECT_EQ(toggles[i].checked, !unchecked) << c.sets << ": toggle " << position;
       EXPECT_EQ(toggles[i].ghosted, c.ghosted && position >= 7)
@@ -432,8 +423,8 @@ TEST(ToolCli, PanelShowsTheDecodedLabelsAndTheMasterGhostsFive) {
 }
 
 TEST(ToolCli, EachSetTogglesItsOwnControl) {
-  for (std::size_t i = 0; i < testrig::optionNames().size(); ++i) {
-    const std::string &name = testrig::optionNames()[i];
+  for (std::size_t i = 0; i < testkit::optionNames().size(); ++i) {
+    const std::string &name = testkit::optionNames()[i];
     const ToolRun run = tool("panel --set " + name + "=0");
     std::string title;
     const std::vector<ShownToggle> toggles = shownToggles(run.out, title);
@@ -444,7 +435,7 @@ TEST(ToolCli, EachSetTogglesItsOwnControl) {
 }
 
 TEST(ToolCli, DefaultModuleIsTheOneBesideTheTool) {
-  const std::filesystem::path toolFile(testpaths::toolPath());
+  const std::filesystem::path toolFile(testkit::toolPath());
   const std::string dir = toolFile.parent_path().string();
   // Found on PATH by its bare name, run from elsewhere.
   const std::string viaPath =

@@ -22,14 +22,16 @@ using standin::Scene;
 
 struct Example {
   const char *file;
-  bool processSkelegons;
-  bool convertInPlugin;
+  bool processSkelegons = false;
+  bool convertInPlugin = false;
 };
 
 const Example kExamples[] = {
-    {"character.json", false, false},          {"character_skelegons.json", true, true},
-    {"character_skelegons.json", true, false}, {"leg.json", false, false},
-    {"two_objects.json", false, false},
+    {.file = "character.json"},
+    {.file = "character_skelegons.json", .processSkelegons = true, .convertInPlugin = true},
+    {.file = "character_skelegons.json", .processSkelegons = true},
+    {.file = "leg.json"},
+    {.file = "two_objects.json"},
 };
 
 std::string describe(const Example &e) {
@@ -44,13 +46,13 @@ std::map<std::string, bool> optionsFor(const Example &e) {
 }
 
 Scene exampleScene(const Example &e) {
-  return standin::loadSceneFile(testpaths::sourceDir() + "/examples/" + e.file);
+  return standin::loadSceneFile(testkit::examplePath(e.file));
 }
 
 RunResult runWith(const standin::Module &module, const Scene &before, RunSetup setup,
                   const Example &e, Scene &after) {
   standin::Host host(before);
-  setup.panelScript = testrig::scriptFor(optionsFor(e));
+  setup.panelScript = testkit::scriptFor(optionsFor(e));
   RunResult run = host.activate(module, setup);
   after = host.scene();
   return run;
@@ -80,7 +82,7 @@ TEST(FaultInjection, InvariantsHoldOnTheExamples) {
     SCOPED_TRACE(describe(e));
     const Scene before = exampleScene(e);
     Scene after;
-    const RunResult run = runWith(testrig::sharedModule(), before, {}, e, after);
+    const RunResult run = runWith(testkit::sharedModule(), before, {}, e, after);
     EXPECT_EQ(run.result, 0);
     EXPECT_GT(run.transcript.size(), 20u);
     EXPECT_EQ(listed(standin::commandViolations(run)), "");
@@ -95,7 +97,7 @@ TEST(FaultInjection, ChecksFindBrokenRuns) {
   const Example &e = kExamples[0];
   const Scene before = exampleScene(e);
   Scene clean;
-  const RunResult run = runWith(testrig::sharedModule(), before, {}, e, clean);
+  const RunResult run = runWith(testkit::sharedModule(), before, {}, e, clean);
   auto contains = [](const std::vector<std::string> &found, const std::string &text) {
     return std::any_of(found.begin(), found.end(),
                        [&](const std::string &f) { return f.find(text) != std::string::npos; });
@@ -120,15 +122,15 @@ TEST(FaultInjection, ChecksFindBrokenRuns) {
   };
   const std::vector<Tamper> tampers = {
       {"floating dummy 'R_Shoulder_F' (now 'R_Shoulder') is left",
-       [&](Scene &s) { s.items[testrig::item(before, "R_Shoulder_F")].alive = true; }},
+       [&](Scene &s) { s.items[testkit::item(before, "R_Shoulder_F")].alive = true; }},
       {"(now 'Tail') is still active",
-       [&](Scene &s) { s.items[testrig::item(s, "Tail")].active = true; }},
+       [&](Scene &s) { s.items[testkit::item(s, "Tail")].active = true; }},
       {"sits at",
-       [](Scene &s) { s.items[testrig::item(s, "HeadGoal", ItemType::Object)].position.x += 1; }},
+       [](Scene &s) { s.items[testkit::item(s, "HeadGoal", ItemType::Object)].position.x += 1; }},
       {"goal null 'HeadGoal' is no bone's goal",
        [](Scene &s) {
          for (standin::Item &item : s.items)
-           if (item.goal == testrig::item(s, "HeadGoal", ItemType::Object))
+           if (item.goal == testkit::item(s, "HeadGoal", ItemType::Object))
              item.goal = standin::kNoItem;
        }},
   };
@@ -147,7 +149,7 @@ TEST(FaultInjection, EveryCommandRejectedInTurn) {
     SCOPED_TRACE(describe(e));
     const Scene before = exampleScene(e);
     Scene reference;
-    const RunResult clean = runWith(testrig::sharedModule(), before, {}, e, reference);
+    const RunResult clean = runWith(testkit::sharedModule(), before, {}, e, reference);
     const auto parents = pairsOf(clean, "ParentItem");
     const auto goals = pairsOf(clean, "GoalItem");
     std::set<std::pair<std::string, std::string>> fallbackGoals; // the bone holds its own goal
@@ -160,7 +162,7 @@ TEST(FaultInjection, EveryCommandRejectedInTurn) {
       RunSetup setup;
       setup.rejectCommands = {n};
       Scene after;
-      const RunResult run = runWith(testrig::sharedModule(), before, setup, e, after);
+      const RunResult run = runWith(testkit::sharedModule(), before, setup, e, after);
       ASSERT_EQ(run.result, 0);
       ASSERT_EQ(listed(standin::commandViolations(run)), "");
       ASSERT_FALSE(run.rejections.empty());
@@ -220,7 +222,7 @@ TEST(FaultInjection, HostFailuresOutsideCommands) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     Scene after;
-    const RunResult run = runWith(testrig::sharedModule(), before, c.setup, e, after);
+    const RunResult run = runWith(testkit::sharedModule(), before, c.setup, e, after);
     EXPECT_EQ(run.result, c.result);
     EXPECT_EQ(run.transcript.empty(), !c.commands);
     EXPECT_EQ(listed(standin::commandViolations(run)), "");

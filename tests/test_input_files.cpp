@@ -1,9 +1,12 @@
 // Reading scene and object files whole: paths that cannot be read, and files too large to
 // hold, refused with the file named, by the shared reader and by both loaders.
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +18,7 @@
 
 #include "host/formats/input_file.h"
 #include "host/standin.h"
+#include "tests/support/basics.h"
 #include "tests/support/file_fixtures.h"
 
 namespace {
@@ -55,7 +59,7 @@ const std::vector<Loader> &loaders() {
 }
 
 TEST(InputFile, ReadsUpToTheLimitAndRefusesOneByteMore) {
-  fixtures::TempDir dir;
+  testkit::TempDir dir;
   const std::string exact = dir.write("exact", std::string(100, 'x') + std::string(1, '\0') + "y");
   EXPECT_EQ(readInputFile(exact, "scene file", 102), std::string(100, 'x') + '\0' + "y");
   EXPECT_EQ(readInputFile(dir.write("empty", ""), "scene file", 0), "");
@@ -75,7 +79,7 @@ TEST(InputFile, EndlessOrUnsizedInputStopsOneBytePastTheLimit) {
               {"/dev/zero: the scene file is too large (more than 1000 bytes"});
   EXPECT_EQ(readInputFile("/dev/null", "scene file", 1000), "");
 
-  fixtures::TempDir dir;
+  testkit::TempDir dir;
   const std::string fifo = dir.file("pipe");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   // Each writer's bytes fit the pipe's buffer, so it is done before the reader closes.
@@ -91,7 +95,7 @@ TEST(InputFile, EndlessOrUnsizedInputStopsOneBytePastTheLimit) {
 }
 
 TEST(InputFile, PathsThatCannotBeReadAreRefusedByEveryLoader) {
-  fixtures::TempDir dir;
+  testkit::TempDir dir;
   const std::string file = dir.write("plain.json", "{}");
   std::filesystem::create_directory(dir.file("folder.lwo"));
   struct Case {
@@ -114,32 +118,98 @@ TEST(InputFile, PathsThatCannotBeReadAreRefusedByEveryLoader) {
   }
 }
 
+// Root reads a file of mode 000 all the same, so as root the loaders run in a child that has
+// given up root for the IDs of nobody (65534); each message comes back on a pipe, a line each.
+std::vector<std::string> refusalsAsNobody(const std::string &path) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return {};
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    std::string out;
+    struct stat seen {};
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+      out = std::string("cannot become nobody: ") + std::strerror(errno) + "\n";
+    else if (geteuid() == 0)
+      out = "still root\n";
+    else if (stat(path.c_str(), &seen) != 0) // the file must be reachable, only not readable
+      out = "cannot reach the file as nobody: " + std::string(std::strerror(errno)) + "\n";
+    else
+      for (const Loader &loader : loaders()) {
+        try {
+          loader.load(path);
+          out += std::string(loader.name) + " accepted\n";
+        } catch (const InputError &e) {
+          out += std::string(e.what()) + "\n";
+        }
+      }
+    const ssize_t written = write(pipeEnds[1], out.data(), out.size());
+    _exit(written == static_cast<ssize_t>(out.size()) ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  close(pipeEnds[0]);
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with " << status;
+  return testkit::lines(text);
+}
+
 TEST(InputFile, FileWithoutReadPermissionIsRefused) {
-  if (geteuid() == 0)
-    GTEST_SKIP() << "run as root, which reads a file of mode 000 all the same (a path through a "
-                    "regular file stands in for an unreadable path above)";
-  fixtures::TempDir dir;
+  testkit::TempDir dir;
   const std::string path = dir.write("locked.lwo", "FORM");
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
-  for (const Loader &loader : loaders()) {
-    SCOPED_TRACE(loader.name);
-    expectHolds(refusal([&] { loader.load(path); }),
-                {path + ": cannot open the " + loader.what + ": Permission denied"});
+  std::vector<std::string> messages;
+  if (geteuid() == 0) {
+    // Nobody must be able to reach the file through its directory.
+    ASSERT_EQ(chmod(std::filesystem::path(path).parent_path().c_str(), 0755), 0);
+    messages = refusalsAsNobody(path);
+  } else {
+    for (const Loader &loader : loaders())
+      messages.push_back(refusal([&] { loader.load(path); }));
   }
+  ASSERT_EQ(messages.size(), loaders().size()) << ::testing::PrintToString(messages);
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    SCOPED_TRACE(loaders()[i].name);
+    expectHolds(messages[i],
+                {path + ": cannot open the " + loaders()[i].what + ": Permission denied"});
+  }
+}
+
+// The bytes this process has read so far, as the kernel counts them (page cache included).
+std::uint64_t bytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:")
+      return value;
+  ADD_FAILURE() << "no rchar in /proc/self/io";
+  return 0;
 }
 
 // A sparse file of one byte past the limit costs no disk; it is refused by its size, unread.
 TEST(InputFile, LoadersRefuseAFileOverTheLimitWithoutReadingIt) {
-  fixtures::TempDir dir;
+  testkit::TempDir dir;
   const std::string path = dir.write("huge.lwo", "");
   std::filesystem::resize_file(path, standin::kMaxInputBytes + 1);
   EXPECT_EQ(standin::kMaxInputBytes, 268435456u);
   for (const Loader &loader : loaders()) {
     SCOPED_TRACE(loader.name);
-    const auto start = std::chrono::steady_clock::now();
+    // What reading /proc/self/io itself counts, then the refusal between two such reads.
+    const std::uint64_t start = bytesReadSoFar(), before = bytesReadSoFar();
+    const std::uint64_t ownReads = before - start;
     expectHolds(refusal([&] { loader.load(path); }),
                 {path + ": the " + loader.what + " is too large (268435457 bytes"});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // A few bytes more when a counter there gains a digit; any read of the file, even of its
+    // 12-byte header, counts more.
+    EXPECT_LE(bytesReadSoFar() - before, ownReads + 8) << "bytes read by the refusal";
   }
   // A scene naming it as its object file passes the refusal on with the place.
   const std::string scene =

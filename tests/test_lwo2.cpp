@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "host/standin.h"
+#include "tests/support/basics.h"
 #include "tests/support/file_fixtures.h"
 
 namespace {
@@ -17,8 +18,12 @@ using standin::loadObjectFile;
 using standin::ObjectLayer;
 using standin::Polygon;
 
-constexpr std::uint32_t kBone = 0x424F4E45, kFace = 0x46414345, kPart = 0x50415254,
-                        kBnwt = 0x424E5754, kSurf = 0x53555246, kColr = 0x434F4C52;
+using testkit::kBnwt;
+using testkit::kBone;
+using testkit::kColr;
+using testkit::kFace;
+using testkit::kPart;
+using testkit::kSurf;
 
 // Files written by other modelling applications (see tests/fixtures/lwo/README.md).
 std::string outside(const char *name) {
@@ -59,7 +64,7 @@ std::string pnts(int count) {
 }
 
 std::vector<ObjectLayer> readBytes(const std::string &bytes, const std::string &name = "t.lwo") {
-  fixtures::TempDir dir;
+  testkit::TempDir dir;
   return loadObjectFile(dir.write(name, bytes));
 }
 
@@ -198,7 +203,7 @@ TEST(Lwo2, HandMadeFilesOfUnusualShape) {
   EXPECT_EQ(layers[1].name, "Second");
 
   // A layer without a name takes the file's base name as an object.
-  fixtures::TempDir dir;
+  testkit::TempDir dir;
   const standin::Scene s =
       standin::sceneFromObjectFile(dir.write("Robot Arm.lwo", form("LWO2", layr(0, "") + pnts(2))));
   ASSERT_EQ(s.objects.size(), 1u);
@@ -264,7 +269,7 @@ std::vector<Broken> brokenFiles() {
 }
 
 TEST(Lwo2, RefusesBrokenFilesNamingChunkAndByte) {
-  fixtures::TempDir dir;
+  testkit::TempDir dir;
   for (const Broken &b : brokenFiles()) {
     SCOPED_TRACE(b.what);
     const std::string path = dir.write("broken.lwo", b.bytes);
@@ -339,7 +344,7 @@ const std::vector<Lie> &lies() {
 }
 
 TEST(Lwo2, RefusesFilesWhoseSizesLie) {
-  fixtures::TempDir dir;
+  testkit::TempDir dir;
   const std::string truthful = truthfulFile();
   ASSERT_EQ(truthful.size(), 176u);
   ASSERT_EQ(readBytes(truthful).size(), 1u);
@@ -386,9 +391,9 @@ namespace {
 // Cut at every length (with the FORM size made to fit) and with bytes changed here and
 // there, a real file is read or refused with InputError, never anything worse.
 TEST(Lwo2, DamagedFilesAreReadOrRefusedCleanly) {
-  const std::string good = fixtures::readFile(outside("hierarchy.lwo"));
+  const std::string good = testkit::readFile(outside("hierarchy.lwo"));
   ASSERT_GT(good.size(), 12u);
-  fixtures::TempDir dir;
+  testkit::TempDir dir;
   const std::string path = dir.file("damaged.lwo");
   const auto attempt = [&](const std::string &bytes) {
     {
@@ -406,13 +411,13 @@ TEST(Lwo2, DamagedFilesAreReadOrRefusedCleanly) {
     cut.replace(4, 4, size);
     attempt(cut);
   }
-  std::uint32_t seed = 12345;
+  testkit::SeededNumbers numbers{12345};
   for (int round = 0; round < 300; ++round) {
     std::string bytes = good;
     for (int k = 0; k < 4; ++k) {
-      seed = seed * 1664525u + 1013904223u;
-      const std::size_t at = 12 + (seed >> 8) % (bytes.size() - 12);
-      bytes[at] = static_cast<char>(seed & 0xFF);
+      const std::uint32_t r = numbers.next();
+      const std::size_t at = 12 + (r >> 8) % (bytes.size() - 12);
+      bytes[at] = static_cast<char>(r & 0xFF);
     }
     attempt(bytes);
   }

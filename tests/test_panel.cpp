@@ -10,7 +10,10 @@
 namespace {
 
 using standin::PanelStep;
-using Kind = standin::PanelStep::Kind;
+using testkit::kCancel;
+using testkit::kOk;
+using testkit::setTo;
+using testkit::toggle;
 
 std::string fromCodePage932(const std::string &bytes) {
   iconv_t cd = iconv_open("UTF-8", "CP932");
@@ -29,12 +32,12 @@ std::string fromCodePage932(const std::string &bytes) {
 
 // One activation with the script; gives its panel.
 standin::PanelRecord openPanel(const standin::Module &module, std::vector<PanelStep> script) {
-  standin::Host host(testrig::chainScene({{"Hip", -1}}));
+  standin::Host host(testkit::chainScene({{"Hip", -1}}));
   standin::RunSetup setup;
   setup.panelScript = std::move(script);
   const standin::RunResult run = host.activate(module, setup);
   EXPECT_EQ(run.result, 0);
-  EXPECT_TRUE(run.faults.empty()) << testrig::joined(run.faults);
+  EXPECT_TRUE(run.faults.empty()) << testkit::joined(run.faults);
   EXPECT_EQ(run.panels.size(), 1u);
   return run.panels.empty() ? standin::PanelRecord{} : run.panels[0];
 }
@@ -51,11 +54,11 @@ constexpr int kMaster = 6;
 const int kGoalDependent[] = {7, 8, 9, 10, 11};
 
 TEST(Panel, TitleTogglesAndLabels) {
-  auto module = testrig::loadModule();
-  const standin::PanelRecord panel = openPanel(*module, {{Kind::Cancel, 0, 0}});
+  auto module = testkit::loadModule();
+  const standin::PanelRecord panel = openPanel(*module, {kCancel});
   EXPECT_EQ(panel.title, "Varn_Pellion2 for LW[7.5] V2.21i");
   EXPECT_TRUE(panel.globalFunWritten);
-  const std::vector<std::string> &labels = testrig::panelLabels();
+  const std::vector<std::string> &labels = testkit::panelLabels();
   ASSERT_EQ(panel.controls.size(), labels.size());
   for (std::size_t i = 0; i < panel.controls.size(); ++i) {
     const standin::ControlRecord &control = panel.controls[i];
@@ -69,10 +72,9 @@ TEST(Panel, TitleTogglesAndLabels) {
 }
 
 TEST(Panel, MasterGhostsTheFiveGoalDependentToggles) {
-  auto module = testrig::loadModule();
+  auto module = testkit::loadModule();
   // Turning the master off and on in the open panel ghosts the five, then draws them again.
-  standin::PanelRecord panel = openPanel(
-      *module, {{Kind::Toggle, kMaster, 0}, {Kind::Toggle, kMaster, 0}, {Kind::Cancel, 0, 0}});
+  standin::PanelRecord panel = openPanel(*module, {toggle(kMaster), toggle(kMaster), kCancel});
   for (int position = 1; position <= 11; ++position) {
     const auto &draws = panel.controls[static_cast<std::size_t>(position) - 1].draws;
     const bool dependent = std::find(std::begin(kGoalDependent), std::end(kGoalDependent),
@@ -82,14 +84,14 @@ TEST(Panel, MasterGhostsTheFiveGoalDependentToggles) {
     EXPECT_EQ(draws, expected) << "toggle " << position;
   }
   // No other toggle draws anything.
-  panel = openPanel(*module, {{Kind::Toggle, 1, 0}, {Kind::Toggle, 9, 0}, {Kind::Cancel, 0, 0}});
+  panel = openPanel(*module, {toggle(1), toggle(9), kCancel});
   for (const auto &control : panel.controls) {
     EXPECT_TRUE(control.draws.empty());
   }
 
   // Confirmed off, the next panel opens with the five ghosted, and they keep their ticks.
-  openPanel(*module, testrig::scriptFor({{"goalAtEachTip", false}}));
-  panel = openPanel(*module, {{Kind::Cancel, 0, 0}});
+  openPanel(*module, testkit::scriptFor({{"goalAtEachTip", false}}));
+  panel = openPanel(*module, {kCancel});
   for (int position = 1; position <= 11; ++position) {
     const auto &control = panel.controls[static_cast<std::size_t>(position) - 1];
     const bool dependent = position >= 7;
@@ -101,11 +103,11 @@ TEST(Panel, MasterGhostsTheFiveGoalDependentToggles) {
 }
 
 TEST(Panel, GhostingGoesOutInTheFixedOrderBeforeTheValues) {
-  auto module = testrig::loadModule();
-  openPanel(*module, testrig::scriptFor({{"goalAtEachTip", false}}));
-  standin::Host host(testrig::chainScene({{"Hip", -1}}));
+  auto module = testkit::loadModule();
+  openPanel(*module, testkit::scriptFor({{"goalAtEachTip", false}}));
+  standin::Host host(testkit::chainScene({{"Hip", -1}}));
   standin::RunSetup setup;
-  setup.panelScript = {{Kind::Cancel, 0, 0}};
+  setup.panelScript = {kCancel};
   const standin::RunResult run = host.activate(*module, setup);
   std::vector<std::string> controlCalls;
   for (const std::string &line : run.callLog) {
@@ -125,45 +127,45 @@ TEST(Panel, GhostingGoesOutInTheFixedOrderBeforeTheValues) {
       "LWControl.set(control11",  "LWPanelFuncs.open(panel1"};
   // The build's two sets of the master (user data, handler) come before the draws.
   const auto firstDraw = std::find(controlCalls.begin(), controlCalls.end(), expected[0]);
-  ASSERT_NE(firstDraw, controlCalls.end()) << testrig::joined(controlCalls);
+  ASSERT_NE(firstDraw, controlCalls.end()) << testkit::joined(controlCalls);
   std::vector<std::string> tail(firstDraw, controlCalls.end());
-  ASSERT_GE(tail.size(), expected.size()) << testrig::joined(tail);
+  ASSERT_GE(tail.size(), expected.size()) << testkit::joined(tail);
   tail.resize(expected.size());
-  EXPECT_EQ(testrig::joined(tail), testrig::joined(expected));
+  EXPECT_EQ(testkit::joined(tail), testkit::joined(expected));
 }
 
 TEST(Panel, ValuesLastWhileLoadedAfterOkNotAfterCancel) {
-  auto module = testrig::loadModule();
+  auto module = testkit::loadModule();
   // OK stores what the panel shows, deactivateFlagged included.
-  openPanel(*module, testrig::scriptFor({{"deactivateFlagged", false}, {"noGoalFlag", false}}));
+  openPanel(*module, testkit::scriptFor({{"deactivateFlagged", false}, {"noGoalFlag", false}}));
   std::vector<std::int32_t> expected(11, 1);
   expected[4] = 0;
   expected[6] = 0;
-  EXPECT_EQ(values(openPanel(*module, {{Kind::Cancel, 0, 0}})), expected);
+  EXPECT_EQ(values(openPanel(*module, {kCancel})), expected);
   // Changes then Cancel: the next panel shows the values of before.
-  openPanel(*module, {{Kind::Toggle, 1, 0}, {Kind::Toggle, 5, 0}, {Kind::Cancel, 0, 0}});
-  EXPECT_EQ(values(openPanel(*module, {{Kind::Cancel, 0, 0}})), expected);
+  openPanel(*module, {toggle(1), toggle(5), kCancel});
+  EXPECT_EQ(values(openPanel(*module, {kCancel})), expected);
   // OK without a change stores the same values again.
-  openPanel(*module, {{Kind::Ok, 0, 0}});
-  EXPECT_EQ(values(openPanel(*module, {{Kind::Cancel, 0, 0}})), expected);
+  openPanel(*module, {kOk});
+  EXPECT_EQ(values(openPanel(*module, {kCancel})), expected);
   // A fresh load starts from all on again.
   module.reset();
-  module = testrig::loadModule();
-  EXPECT_EQ(values(openPanel(*module, {{Kind::Cancel, 0, 0}})), std::vector<std::int32_t>(11, 1));
+  module = testkit::loadModule();
+  EXPECT_EQ(values(openPanel(*module, {kCancel})), std::vector<std::int32_t>(11, 1));
 }
 
 TEST(Panel, AnyNonZeroValueCountsAsOn) {
-  auto module = testrig::loadModule();
+  auto module = testkit::loadModule();
   // The master reported as 5: goals are made, and 5 is what the next panel shows.
-  std::vector<PanelStep> script = testrig::scriptFor({});
-  script.insert(script.end() - 1, {Kind::Set, kMaster, 5});
-  standin::Host host(testrig::chainScene({{"Hip", -1}, {"Shin", 0}}));
+  std::vector<PanelStep> script = testkit::scriptFor({});
+  script.insert(script.end() - 1, setTo(kMaster, 5));
+  standin::Host host(testkit::chainScene({{"Hip", -1}, {"Shin", 0}}));
   standin::RunSetup setup;
   setup.panelScript = script;
   const standin::RunResult run = host.activate(*module, setup);
-  EXPECT_TRUE(run.faults.empty()) << testrig::joined(run.faults);
-  EXPECT_EQ(testrig::items(host.scene(), "ShinGoal").size(), 1u);
-  const standin::PanelRecord next = openPanel(*module, {{Kind::Cancel, 0, 0}});
+  EXPECT_TRUE(run.faults.empty()) << testkit::joined(run.faults);
+  EXPECT_EQ(testkit::items(host.scene(), "ShinGoal").size(), 1u);
+  const standin::PanelRecord next = openPanel(*module, {kCancel});
   EXPECT_EQ(next.controls[kMaster - 1].value, 5);
   // While shown as 5 the master draws nothing ghosted.
   EXPECT_TRUE(next.controls[kGoalDependent[0] - 1].draws.empty());

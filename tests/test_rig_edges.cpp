@@ -12,16 +12,16 @@
 
 namespace {
 
-using testrig::BoneAfter;
-using testrig::RigExpectation;
+using testkit::BoneAfter;
+using testkit::RigExpectation;
 
-class RigEdges : public ::testing::Test {
+class RigEdges : public testkit::RigTest {
 protected:
   standin::RunResult run(const standin::Scene &before, standin::Scene &after,
                          const std::map<std::string, bool> &changes = {}) {
-    standin::RunResult result =
-        testrig::runOn(testrig::sharedModule(), before, testrig::optionsWith(changes), after);
-    testrig::expectCleanRun(result);
+    standin::RunResult result = runScene(before, testkit::optionsWith(changes));
+    after = scene();
+    testkit::expectCleanRun(result);
     return result;
   }
 };
@@ -44,24 +44,25 @@ std::size_t countOf(const std::vector<std::string> &lines, const std::string &li
 // they go from the highest ID down, and only they go. The unselected first object is left
 // alone, its own "_F" bone included.
 TEST_F(RigEdges, DummiesClearedFromTheHighestId) {
-  const standin::Scene before = testrig::fixtureScene("rig_dummies_order.json");
+  const standin::Scene before = testkit::fixtureScene("rig_dummies_order.json");
   standin::Scene after;
   const standin::RunResult result = run(before, after);
-  testrig::expectRig(before, after,
-                     {"Puppet",
-                      {{"Finger", "Finger", "Arm", true, "FingerGoal", "Arm"},
-                       {"Root", "Root", "Puppet", true, "RootGoal", "Puppet"},
-                       {"Leg", "Leg", "Root", true, "LegGoal", "Root"},
-                       {"Arm", "Arm", "Root", true, "ArmGoal", "Root"}},
-                      {"RootGoal", "ArmGoal", "FingerGoal", "LegGoal"}});
+  testkit::expectRig(
+      before, after,
+      {.object = "Puppet",
+       .bones = {{.before = "Finger", .parent = "Arm", .goal = "FingerGoal", .goalParent = "Arm"},
+                 {.before = "Root", .parent = "Puppet", .goal = "RootGoal", .goalParent = "Puppet"},
+                 {.before = "Leg", .parent = "Root", .goal = "LegGoal", .goalParent = "Root"},
+                 {.before = "Arm", .parent = "Root", .goal = "ArmGoal", .goalParent = "Root"}},
+       .nulls = {"RootGoal", "ArmGoal", "FingerGoal", "LegGoal"}});
   // Puppet is object 10000001: Palm_F 40020001, Hip_F 40050001, Neck_F 40060001.
-  EXPECT_EQ(testrig::joined(testrig::between(result.transcript, "AutoConfirm 1", "AutoConfirm 0")),
-            testrig::joined({"AutoConfirm 1", "SelectItem 40060001", "ClearSelected",
+  EXPECT_EQ(testkit::joined(testkit::between(result.transcript, "AutoConfirm 1", "AutoConfirm 0")),
+            testkit::joined({"AutoConfirm 1", "SelectItem 40060001", "ClearSelected",
                              "SelectItem 40050001", "ClearSelected", "SelectItem 40020001",
                              "ClearSelected", "AutoConfirm 0"}));
 
   const standin::Item &stick =
-      after.items[static_cast<std::size_t>(testrig::item(after, "Stick_F"))];
+      after.items[static_cast<std::size_t>(testkit::item(after, "Stick_F"))];
   EXPECT_EQ(stick.controllers, (std::array<std::int32_t, 3>{0, 0, 0}));
   EXPECT_EQ(stick.goal, standin::kNoItem);
 }
@@ -69,17 +70,18 @@ TEST_F(RigEdges, DummiesClearedFromTheHighestId) {
 // A, B_F, C_F, D: C_F moves to A and D to B_F; both dummies go, C_F first, and D ends on A
 // where it was in the world.
 TEST_F(RigEdges, DummyBelowADummy) {
-  const standin::Scene before = testrig::fixtureScene("rig_dummies_nested.json");
+  const standin::Scene before = testkit::fixtureScene("rig_dummies_nested.json");
   standin::Scene after;
   const standin::RunResult result = run(before, after);
-  testrig::expectRig(before, after,
-                     {"Chain",
-                      {{"A", "A", "Chain", true, "AGoal", "Chain"},
-                       // DGoal hung on C_F, then on C_F's new parent A when C_F went.
-                       {"D", "D", "A", true, "DGoal", "A"}},
-                      {"AGoal", "DGoal"}});
-  EXPECT_EQ(testrig::joined(tailFrom(result.transcript, "EditBones")),
-            testrig::joined({"EditBones", "SelectItem 40020000", "ParentItem 40000000",
+  testkit::expectRig(
+      before, after,
+      {.object = "Chain",
+       .bones = {{.before = "A", .parent = "Chain", .goal = "AGoal", .goalParent = "Chain"},
+                 // DGoal hung on C_F, then on C_F's new parent A when C_F went.
+                 {.before = "D", .parent = "A", .goal = "DGoal", .goalParent = "A"}},
+       .nulls = {"AGoal", "DGoal"}});
+  EXPECT_EQ(testkit::joined(tailFrom(result.transcript, "EditBones")),
+            testkit::joined({"EditBones", "SelectItem 40020000", "ParentItem 40000000",
                              "RecordRestPosition", "SelectItem 40030000", "ParentItem 40010000",
                              "RecordRestPosition", "AutoConfirm 1", "SelectItem 40020000",
                              "ClearSelected", "SelectItem 40010000", "ClearSelected",
@@ -95,20 +97,30 @@ TEST_F(RigEdges, NamesPassByteForByte) {
   const std::string tail = "\x90K\x94\xf6";     // 尻尾
   const std::string leg = "\x89"
                           "E \x91\xab"; // 右 足
-  const standin::Scene before = testrig::fixtureScene("rig_names_bytes.json");
+  const standin::Scene before = testkit::fixtureScene("rig_names_bytes.json");
   standin::Scene after;
   const standin::RunResult result = run(before, after);
-  testrig::expectRig(
+  testkit::expectRig(
       before, after,
-      {"Doll",
-       {{spine + " (1)", spine + " (1)", "Doll", true, "", ""},
-        {spine + " (2)", spine + " (2)", spine + " (1)", true, spine + "Goal", "Doll"},
-        {arm + "_G", arm, spine + " (2)", true, arm + "Goal", spine + " (2)"},
-        {sword + "_N", sword, arm, true, "", ""},
-        {tail + "_I", tail, spine + " (1)", false, "", ""},
-        {"Left Hand", "Left Hand", arm, true, "Left HandGoal", arm},
-        {leg + " (3)", leg + " (3)", spine + " (2)", true, leg + "Goal", spine + " (2)"}},
-       {spine + "Goal", arm + "Goal", "Left HandGoal", leg + "Goal"}});
+      {.object = "Doll",
+       .bones = {{.before = spine + " (1)", .parent = "Doll"},
+                 {.before = spine + " (2)",
+                  .parent = spine + " (1)",
+                  .goal = spine + "Goal",
+                  .goalParent = "Doll"},
+                 {.before = arm + "_G",
+                  .after = arm,
+                  .parent = spine + " (2)",
+                  .goal = arm + "Goal",
+                  .goalParent = spine + " (2)"},
+                 {.before = sword + "_N", .after = sword, .parent = arm},
+                 {.before = tail + "_I", .after = tail, .parent = spine + " (1)", .active = false},
+                 {.before = "Left Hand", .parent = arm, .goal = "Left HandGoal", .goalParent = arm},
+                 {.before = leg + " (3)",
+                  .parent = spine + " (2)",
+                  .goal = leg + "Goal",
+                  .goalParent = spine + " (2)"}},
+       .nulls = {spine + "Goal", arm + "Goal", "Left HandGoal", leg + "Goal"}});
   for (const std::string &line : std::vector<std::string>{
            "Rename " + arm, "Rename " + sword, "Rename " + tail, "AddChildBone " + arm + "GoalBone",
            "AddNull " + arm + "Goal", "AddChildBone Left HandGoalBone", "AddNull Left HandGoal",
@@ -119,11 +131,11 @@ TEST_F(RigEdges, NamesPassByteForByte) {
 
 // An object without bones: only the phases' fixed commands.
 TEST_F(RigEdges, ObjectWithoutBones) {
-  const standin::Scene before = testrig::fixtureScene("rig_empty_object.json");
+  const standin::Scene before = testkit::fixtureScene("rig_empty_object.json");
   standin::Scene after;
   const standin::RunResult result = run(before, after);
-  EXPECT_EQ(testrig::joined(result.transcript),
-            testrig::joined({"SelectItem 10000000", "EditBones", "EditBones", "AutoConfirm 1",
+  EXPECT_EQ(testkit::joined(result.transcript),
+            testkit::joined({"SelectItem 10000000", "EditBones", "EditBones", "AutoConfirm 1",
                              "AutoConfirm 0", "EditObjects", "AddToSelection 10000000"}));
   EXPECT_EQ(after.objects.size(), 1u);
 }
@@ -132,19 +144,22 @@ TEST_F(RigEdges, ObjectWithoutBones) {
 // nulls are skipped, with the commands that would act on what they made; the selections
 // and the children's goals still go out.
 TEST_F(RigEdges, NamesWithControlBytes) {
-  const standin::Scene before = testrig::fixtureScene("rig_names_unsendable.json");
+  const standin::Scene before = testkit::fixtureScene("rig_names_unsendable.json");
   standin::Scene after;
   const standin::RunResult result = run(before, after);
-  testrig::expectRig(before, after,
-                     {"Broken",
-                      {{"Arm\x01_G", "Arm\x01_G", "Broken", true, "", ""},
-                       {"Hand", "Hand", "Arm\x01_G", true, "HandGoal", "Arm\x01_G"},
-                       {"Tail\x7f_I", "Tail\x7f_I", "Arm\x01_G", false, "", ""},
-                       {"Leg\tBone", "Leg\tBone", "Broken", true, "", ""}},
-                      {"HandGoal"}});
+  testkit::expectRig(before, after,
+                     {.object = "Broken",
+                      .bones = {{.before = "Arm\x01_G", .parent = "Broken"},
+                                {.before = "Hand",
+                                 .parent = "Arm\x01_G",
+                                 .goal = "HandGoal",
+                                 .goalParent = "Arm\x01_G"},
+                                {.before = "Tail\x7f_I", .parent = "Arm\x01_G", .active = false},
+                                {.before = "Leg\tBone", .parent = "Broken"}},
+                      .nulls = {"HandGoal"}});
   // Arm 40000000, Hand 40010000, Tail 40020000, Leg 40030000; HandGoalBone 40040000.
-  EXPECT_EQ(testrig::joined(result.transcript),
-            testrig::joined({"SelectItem 10000000",
+  EXPECT_EQ(testkit::joined(result.transcript),
+            testkit::joined({"SelectItem 10000000",
                              "SelectItem 40000000",
                              "HController 3",
                              "PController 3",
@@ -202,18 +217,25 @@ TEST_P(LongNames, CommandsThatDoNotFitAreSkipped) {
   }
   const bool renamed = length <= 248, goalNull = length <= 243, goalBone = length <= 234;
   const std::string name = renamed ? base : base + "_G";
-  const standin::Scene before = testrig::chainScene({{base + "_G", -1}, {"Tip", 0}});
+  const standin::Scene before = testkit::chainScene({{base + "_G", -1}, {"Tip", 0}});
   standin::Scene after;
   const standin::RunResult result = run(before, after);
 
-  BoneAfter longBone{base + "_G", name, "Rig", true, goalNull ? base + "Goal" : "", "Rig"};
+  BoneAfter longBone{.before = base + "_G",
+                     .after = name,
+                     .parent = "Rig",
+                     .goal = goalNull ? base + "Goal" : "",
+                     .goalParent = "Rig"};
   longBone.goalBone = goalBone;
-  RigExpectation expected{"Rig", {longBone, {"Tip", "Tip", name, true, "TipGoal", name}}, {}};
+  RigExpectation expected{
+      .object = "Rig",
+      .bones = {longBone, {.before = "Tip", .parent = name, .goal = "TipGoal", .goalParent = name}},
+      .nulls = {}};
   if (goalNull) {
     expected.nulls.push_back(base + "Goal");
   }
   expected.nulls.push_back("TipGoal");
-  testrig::expectRig(before, after, expected);
+  testkit::expectRig(before, after, expected);
 
   const auto &t = result.transcript;
   EXPECT_EQ(countOf(t, "Rename " + base), renamed ? 1u : 0u);
@@ -233,14 +255,16 @@ INSTANTIATE_TEST_SUITE_P(Lengths, LongNames, ::testing::Values(234, 235, 243, 24
 // Base names are held whole: two names that first differ after 100 characters differ.
 TEST_F(RigEdges, BaseNamesAreNotCut) {
   const std::string stem(100, 'n');
-  const standin::Scene before = testrig::chainScene({{stem + "X", -1}, {stem + "Y_N", 0}});
+  const standin::Scene before = testkit::chainScene({{stem + "X", -1}, {stem + "Y_N", 0}});
   standin::Scene after;
   run(before, after);
-  testrig::expectRig(before, after,
-                     {"Rig",
-                      {{stem + "X", stem + "X", "Rig", true, stem + "XGoal", "Rig"},
-                       {stem + "Y_N", stem + "Y", stem + "X", true, "", ""}},
-                      {stem + "XGoal"}});
+  testkit::expectRig(
+      before, after,
+      {.object = "Rig",
+       .bones =
+           {{.before = stem + "X", .parent = "Rig", .goal = stem + "XGoal", .goalParent = "Rig"},
+            {.before = stem + "Y_N", .after = stem + "Y", .parent = stem + "X"}},
+       .nulls = {stem + "XGoal"}});
 }
 
 // 5,000 bones in one chain, in runs of 50 that share a base name: the phases walk the whole
@@ -248,12 +272,12 @@ TEST_F(RigEdges, BaseNamesAreNotCut) {
 // (Fewer goals than bones: the stand-in's world positions cost the chain's depth each.)
 TEST_F(RigEdges, DeepChain) {
   constexpr int kDepth = 5000, kRun = 50;
-  std::vector<testrig::BoneSpec> specs;
+  std::vector<testkit::BoneSpec> specs;
   for (int i = 0; i < kDepth; ++i) {
     specs.push_back(
         {"S" + std::to_string(i / kRun) + " (" + std::to_string(i % kRun) + ")", i - 1});
   }
-  const standin::Scene before = testrig::chainScene(specs);
+  const standin::Scene before = testkit::chainScene(specs);
   standin::Scene after;
   run(before, after);
   const standin::Item &object = after.items[static_cast<std::size_t>(after.objects[0])];
@@ -261,17 +285,17 @@ TEST_F(RigEdges, DeepChain) {
   ASSERT_EQ(after.objects.size(), static_cast<std::size_t>(1 + kDepth / kRun));
   for (int k = 0; k < kDepth / kRun; ++k) {
     const std::string base = "S" + std::to_string(k);
-    const standin::Handle bone = testrig::item(after, base + " (" + std::to_string(kRun - 1) + ")");
-    const standin::Handle goalBone = testrig::item(after, base + "GoalBone");
+    const standin::Handle bone = testkit::item(after, base + " (" + std::to_string(kRun - 1) + ")");
+    const standin::Handle goalBone = testkit::item(after, base + "GoalBone");
     ASSERT_NE(goalBone, standin::kNoItem);
     const standin::Item &holder = after.items[static_cast<std::size_t>(goalBone)];
     EXPECT_EQ(holder.parent, bone) << base;
     ASSERT_NE(holder.goal, standin::kNoItem) << base;
     EXPECT_EQ(after.items[static_cast<std::size_t>(holder.goal)].name, base + "Goal");
-    EXPECT_EQ(testrig::parentName(after, holder.goal),
+    EXPECT_EQ(testkit::parentName(after, holder.goal),
               k == 0 ? "Rig" : "S" + std::to_string(k - 1) + " (" + std::to_string(kRun - 1) + ")");
     EXPECT_TRUE(holder.fullTimeIK) << base;
-    EXPECT_LT(testrig::distance(after.worldPosition(holder.goal), before.tipWorldPosition(bone)),
+    EXPECT_LT(testkit::distance(after.worldPosition(holder.goal), before.tipWorldPosition(bone)),
               1e-6)
         << base;
   }

@@ -11,104 +11,149 @@
 
 namespace {
 
-using testrig::BoneAfter;
-using testrig::RigExpectation;
+using testkit::BoneAfter;
+using testkit::RigExpectation;
 
-class RigGoals : public ::testing::Test {
+class RigGoals : public testkit::RigTest {
 protected:
   // Runs the fixture with the options and checks the rig it leaves.
   standin::RunResult check(const std::string &fixture, const std::map<std::string, bool> &changes,
                            const RigExpectation &expected) {
-    const standin::Scene before = testrig::fixtureScene(fixture);
-    standin::Scene after;
-    standin::RunResult run =
-        testrig::runOn(testrig::sharedModule(), before, testrig::optionsWith(changes), after);
-    testrig::expectCleanRun(run);
-    testrig::expectRig(before, after, expected);
+    const standin::Scene before = testkit::fixtureScene(fixture);
+    standin::RunResult run = runScene(before, testkit::optionsWith(changes));
+    testkit::expectCleanRun(run);
+    testkit::expectRig(before, scene(), expected);
     return run;
   }
 };
 
-// Hip, Thigh (1), Thigh (2), Foot_G, Toe_N in a chain: goals at Hip, the last Thigh and Foot.
-TEST_F(RigGoals, ChainWithSharedNames) {
-  check("rig_goals_chain.json", {},
-        {"Leg",
-         {{"Hip", "Hip", "Leg", true, "HipGoal", "Leg"},
-          {"Thigh (1)", "Thigh (1)", "Hip", true, "", ""},
-          {"Thigh (2)", "Thigh (2)", "Thigh (1)", true, "ThighGoal", "Hip"},
-          {"Foot_G", "Foot", "Thigh (2)", true, "FootGoal", "Thigh (2)"},
-          {"Toe_N", "Toe", "Foot", true, "", ""}},
-         {"HipGoal", "ThighGoal", "FootGoal"}});
+// rig_goals_dummy.json with every option on: Body with a floating dummy Arm_F over Hand,
+// and Tail_I.
+RigExpectation dummyFigure() {
+  return {
+      .object = "Figure",
+      .bones = {{.before = "Body", .parent = "Figure", .goal = "BodyGoal", .goalParent = "Figure"},
+                // HandGoal hung on Arm_F, and went to Arm_F's parent when the dummy was cleared.
+                {.before = "Hand", .parent = "Body", .goal = "HandGoal", .goalParent = "Body"},
+                {.before = "Tail_I", .after = "Tail", .parent = "Body", .active = false}},
+      .nulls = {"BodyGoal", "HandGoal"}};
 }
+
+// One fixture run with the options, and the rig it must leave.
+struct GoalCase {
+  const char *name;
+  const char *fixture;
+  std::map<std::string, bool> options{}; // changed from all on
+  RigExpectation expected;
+
+  friend void PrintTo(const GoalCase &c, std::ostream *os) {
+    *os << c.fixture;
+    for (const auto &[option, on] : c.options)
+      *os << " " << option << "=" << (on ? 1 : 0);
+  }
+};
+
+const std::vector<GoalCase> &goalCases() {
+  static const std::vector<GoalCase> cases = {
+      // Hip, Thigh (1), Thigh (2), Foot_G, Toe_N in a chain: goals at Hip, the last Thigh and Foot.
+      {.name = "ChainWithSharedNames",
+       .fixture = "rig_goals_chain.json",
+       .expected =
+           {.object = "Leg",
+            .bones = {{.before = "Hip", .parent = "Leg", .goal = "HipGoal", .goalParent = "Leg"},
+                      {.before = "Thigh (1)", .parent = "Hip"},
+                      {.before = "Thigh (2)",
+                       .parent = "Thigh (1)",
+                       .goal = "ThighGoal",
+                       .goalParent = "Hip"},
+                      {.before = "Foot_G",
+                       .after = "Foot",
+                       .parent = "Thigh (2)",
+                       .goal = "FootGoal",
+                       .goalParent = "Thigh (2)"},
+                      {.before = "Toe_N", .after = "Toe", .parent = "Foot"}},
+            .nulls = {"HipGoal", "ThighGoal", "FootGoal"}}},
+      // Body with a floating dummy Arm_F over Hand, and Tail_I: the dummy goes, Hand moves up to
+      // Body in place, Tail is made inactive.
+      {.name = "FloatingDummyAndInactiveBone",
+       .fixture = "rig_goals_dummy.json",
+       .expected = dummyFigure()},
+      // The same bones without floating dummies: Arm is an ordinary chain end with a goal.
+      {.name = "DummyFlagIgnoredWithoutFloatingDummies",
+       .fixture = "rig_goals_dummy.json",
+       .options = {{"floatingDummies", false}},
+       .expected =
+           {.object = "Figure",
+            .bones =
+                {{.before = "Body", .parent = "Figure", .goal = "BodyGoal", .goalParent = "Figure"},
+                 {.before = "Arm_F",
+                  .after = "Arm",
+                  .parent = "Body",
+                  .goal = "ArmGoal",
+                  .goalParent = "Body"},
+                 {.before = "Hand", .parent = "Arm", .goal = "HandGoal", .goalParent = "Arm"},
+                 {.before = "Tail_I", .after = "Tail", .parent = "Body", .active = false}},
+            .nulls = {"BodyGoal", "ArmGoal", "HandGoal"}}},
+      // A "_F" bone on the object itself is no dummy: it is planned like a plain bone.
+      {.name = "RootDummyFlagIsAPlainBone",
+       .fixture = "rig_goals_root_dummy.json",
+       .expected = {.object = "Totem",
+                    .bones = {{.before = "Root_F",
+                               .after = "Root",
+                               .parent = "Totem",
+                               .goal = "RootGoal",
+                               .goalParent = "Totem"},
+                              {.before = "Neck",
+                               .parent = "Root",
+                               .goal = "NeckGoal",
+                               .goalParent = "Root"}},
+                    .nulls = {"RootGoal", "NeckGoal"}}},
+      // Spine (2) has Spine_N and Arm below it: one child shares its base name, so no goal; Spine_N
+      // is a chain end that asks for none. Only Arm gets a goal, hung on Spine (2).
+      {.name = "ChildSharingTheBaseNameTakesTheGoalAway",
+       .fixture = "rig_goals_shared_name.json",
+       .expected = {.object = "Torso",
+                    .bones = {{.before = "Spine (1)", .parent = "Torso"},
+                              {.before = "Spine (2)", .parent = "Spine (1)"},
+                              {.before = "Spine_N", .after = "Spine", .parent = "Spine (2)"},
+                              {.before = "Arm",
+                               .parent = "Spine (2)",
+                               .goal = "ArmGoal",
+                               .goalParent = "Spine (2)"}},
+                    .nulls = {"ArmGoal"}}},
+  };
+  return cases;
+}
+
+class RigGoalTable : public RigGoals, public ::testing::WithParamInterface<GoalCase> {};
+
+TEST_P(RigGoalTable, Rig) {
+  check(GetParam().fixture, GetParam().options, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, RigGoalTable, ::testing::ValuesIn(goalCases()),
+                         testkit::NamedByName{});
 
 // The same chain without goals at the tips: no goal at all, Foot_G included; flags still go.
 TEST_F(RigGoals, ChainWithoutGoalAtEachTip) {
-  const standin::RunResult run = check("rig_goals_chain.json", {{"goalAtEachTip", false}},
-                                       {"Leg",
-                                        {{"Hip", "Hip", "Leg", true, "", ""},
-                                         {"Thigh (1)", "Thigh (1)", "Hip", true, "", ""},
-                                         {"Thigh (2)", "Thigh (2)", "Thigh (1)", true, "", ""},
-                                         {"Foot_G", "Foot", "Thigh (2)", true, "", ""},
-                                         {"Toe_N", "Toe", "Foot", true, "", ""}},
-                                        {}});
+  const standin::RunResult run =
+      check("rig_goals_chain.json", {{"goalAtEachTip", false}},
+            {.object = "Leg",
+             .bones = {{.before = "Hip", .parent = "Leg"},
+                       {.before = "Thigh (1)", .parent = "Hip"},
+                       {.before = "Thigh (2)", .parent = "Thigh (1)"},
+                       {.before = "Foot_G", .after = "Foot", .parent = "Thigh (2)"},
+                       {.before = "Toe_N", .after = "Toe", .parent = "Foot"}},
+             .nulls = {}});
   for (const std::string &line : run.transcript) {
     EXPECT_EQ(line.find("Goal"), std::string::npos) << line;
     EXPECT_NE(line, "FullTimeIK");
   }
 }
 
-// Body with a floating dummy Arm_F over Hand, and Tail_I: the dummy goes, Hand moves up to
-// Body in place, Tail is made inactive.
-TEST_F(RigGoals, FloatingDummyAndInactiveBone) {
-  check("rig_goals_dummy.json", {},
-        {"Figure",
-         {{"Body", "Body", "Figure", true, "BodyGoal", "Figure"},
-          // HandGoal hung on Arm_F, and went to Arm_F's parent when the dummy was cleared.
-          {"Hand", "Hand", "Body", true, "HandGoal", "Body"},
-          {"Tail_I", "Tail", "Body", false, "", ""}},
-         {"BodyGoal", "HandGoal"}});
-}
-
-// The same bones without floating dummies: Arm is an ordinary chain end with a goal.
-TEST_F(RigGoals, DummyFlagIgnoredWithoutFloatingDummies) {
-  check("rig_goals_dummy.json", {{"floatingDummies", false}},
-        {"Figure",
-         {{"Body", "Body", "Figure", true, "BodyGoal", "Figure"},
-          {"Arm_F", "Arm", "Body", true, "ArmGoal", "Body"},
-          {"Hand", "Hand", "Arm", true, "HandGoal", "Arm"},
-          {"Tail_I", "Tail", "Body", false, "", ""}},
-         {"BodyGoal", "ArmGoal", "HandGoal"}});
-}
-
-// A "_F" bone on the object itself is no dummy: it is planned like a plain bone.
-TEST_F(RigGoals, RootDummyFlagIsAPlainBone) {
-  check("rig_goals_root_dummy.json", {},
-        {"Totem",
-         {{"Root_F", "Root", "Totem", true, "RootGoal", "Totem"},
-          {"Neck", "Neck", "Root", true, "NeckGoal", "Root"}},
-         {"RootGoal", "NeckGoal"}});
-}
-
-// Spine (2) has Spine_N and Arm below it: one child shares its base name, so no goal; Spine_N
-// is a chain end that asks for none. Only Arm gets a goal, hung on Spine (2).
-TEST_F(RigGoals, ChildSharingTheBaseNameTakesTheGoalAway) {
-  check("rig_goals_shared_name.json", {},
-        {"Torso",
-         {{"Spine (1)", "Spine (1)", "Torso", true, "", ""},
-          {"Spine (2)", "Spine (2)", "Spine (1)", true, "", ""},
-          {"Spine_N", "Spine", "Spine (2)", true, "", ""},
-          {"Arm", "Arm", "Spine (2)", true, "ArmGoal", "Spine (2)"}},
-         {"ArmGoal"}});
-}
-
 // Body, Arm_F, Hand, Tail_I with every option on: the whole transcript, command by command.
 TEST_F(RigGoals, ConstructionCommandByCommand) {
-  const standin::RunResult run = check("rig_goals_dummy.json", {},
-                                       {"Figure",
-                                        {{"Body", "Body", "Figure", true, "BodyGoal", "Figure"},
-                                         {"Hand", "Hand", "Body", true, "HandGoal", "Body"},
-                                         {"Tail_I", "Tail", "Body", false, "", ""}},
-                                        {"BodyGoal", "HandGoal"}});
+  const standin::RunResult run = check("rig_goals_dummy.json", {}, dummyFigure());
   // Object 10000000; bones Body 40000000, Arm_F 40010000, Hand 40020000, Tail_I 40030000;
   // goal bones BodyGoalBone 40040000, HandGoalBone 40050000; nulls 10000001, 10000002.
   const std::vector<std::string> expected = {
@@ -134,7 +179,7 @@ TEST_F(RigGoals, ConstructionCommandByCommand) {
       "BoneActive", "AutoConfirm 1", "SelectItem 40010000", "ClearSelected", "AutoConfirm 0",
       // the run's end
       "EditObjects", "AddToSelection 10000000"};
-  EXPECT_EQ(testrig::joined(run.transcript), testrig::joined(expected));
+  EXPECT_EQ(testkit::joined(run.transcript), testkit::joined(expected));
 }
 
 } // namespace

@@ -12,24 +12,34 @@
 
 namespace {
 
-using testrig::BoneAfter;
-using testrig::RigExpectation;
+using testkit::BoneAfter;
+using testkit::RigExpectation;
 
 // rig_options.json, all options on. Hip has four children: the Thigh chain ending in Foot_G
 // and Toe_N, the dummy Chest_F over Arm, Tail_I, and Spine_G (a "_G" in the middle of a
 // chain) over Spine (1).
 RigExpectation allOn() {
-  return {"Rig",
-          {{"Hip", "Hip", "Rig", true, "HipGoal", "Rig"},
-           {"Thigh (1)", "Thigh (1)", "Hip", true, "", ""},
-           {"Thigh (2)", "Thigh (2)", "Thigh (1)", true, "ThighGoal", "Hip"},
-           {"Foot_G", "Foot", "Thigh (2)", true, "FootGoal", "Thigh (2)"},
-           {"Toe_N", "Toe", "Foot", true, "", ""},
-           {"Arm", "Arm", "Hip", true, "ArmGoal", "Hip"},
-           {"Tail_I", "Tail", "Hip", false, "", ""},
-           {"Spine_G", "Spine", "Hip", true, "SpineGoal", "Hip"},
-           {"Spine (1)", "Spine (1)", "Spine", true, "SpineGoal", "Hip"}},
-          {"HipGoal", "ThighGoal", "FootGoal", "ArmGoal", "SpineGoal", "SpineGoal"}};
+  return {
+      .object = "Rig",
+      .bones =
+          {{.before = "Hip", .parent = "Rig", .goal = "HipGoal", .goalParent = "Rig"},
+           {.before = "Thigh (1)", .parent = "Hip"},
+           {.before = "Thigh (2)", .parent = "Thigh (1)", .goal = "ThighGoal", .goalParent = "Hip"},
+           {.before = "Foot_G",
+            .after = "Foot",
+            .parent = "Thigh (2)",
+            .goal = "FootGoal",
+            .goalParent = "Thigh (2)"},
+           {.before = "Toe_N", .after = "Toe", .parent = "Foot"},
+           {.before = "Arm", .parent = "Hip", .goal = "ArmGoal", .goalParent = "Hip"},
+           {.before = "Tail_I", .after = "Tail", .parent = "Hip", .active = false},
+           {.before = "Spine_G",
+            .after = "Spine",
+            .parent = "Hip",
+            .goal = "SpineGoal",
+            .goalParent = "Hip"},
+           {.before = "Spine (1)", .parent = "Spine", .goal = "SpineGoal", .goalParent = "Hip"}},
+      .nulls = {"HipGoal", "ThighGoal", "FootGoal", "ArmGoal", "SpineGoal", "SpineGoal"}};
 }
 
 BoneAfter &bone(RigExpectation &rig, const std::string &before) {
@@ -44,93 +54,102 @@ BoneAfter &bone(RigExpectation &rig, const std::string &before) {
 
 struct OptionCase {
   const char *name;
-  std::map<std::string, bool> options;
-  std::function<void(RigExpectation &)> change; // from allOn()
-  std::vector<std::string> absent;              // no command begins with these
+  std::map<std::string, bool> options{};
+  std::function<void(RigExpectation &)> change = [](RigExpectation &) {}; // from allOn()
+  std::vector<std::string> absent{}; // no command begins with these
+
+  // The options changed from all on (the test's name says the case).
+  friend void PrintTo(const OptionCase &c, std::ostream *os) {
+    if (c.options.empty())
+      *os << "all on";
+    for (const auto &[option, on] : c.options)
+      *os << (option == c.options.begin()->first ? "" : " ") << option << "=" << (on ? 1 : 0);
+  }
 };
 
 const std::vector<OptionCase> &optionCases() {
   static const std::vector<OptionCase> cases = {
-      {"AllOn", {}, [](RigExpectation &) {}, {}},
+      {.name = "AllOn"},
       // Shown and remembered, consulted by no rule.
-      {"NoGoalFlagAndGoalFlagOff",
-       {{"noGoalFlag", false}, {"goalFlag", false}},
-       [](RigExpectation &) {},
-       {}},
+      {.name = "NoGoalFlagAndGoalFlagOff", .options = {{"noGoalFlag", false}, {"goalFlag", false}}},
       // No goals at all; dummies, deactivation and renaming still happen.
-      {"GoalAtEachTipOff",
-       {{"goalAtEachTip", false}},
-       [](RigExpectation &rig) {
-         for (BoneAfter &b : rig.bones) {
-           b.goal.clear();
-           b.goalParent.clear();
-         }
-         rig.nulls.clear();
-       },
-       {"AddChildBone", "AddNull", "GoalItem", "FullTimeIK"}},
+      {.name = "GoalAtEachTipOff",
+       .options = {{"goalAtEachTip", false}},
+       .change =
+           [](RigExpectation &rig) {
+             for (BoneAfter &b : rig.bones) {
+               b.goal.clear();
+               b.goalParent.clear();
+             }
+             rig.nulls.clear();
+           },
+       .absent = {"AddChildBone", "AddNull", "GoalItem", "FullTimeIK"}},
       // Each null at the base of its bone, which holds the goal itself.
-      {"InsertGoalBonesOff",
-       {{"insertGoalBones", false}},
-       [](RigExpectation &rig) { rig.goalBones = false; },
-       {"AddChildBone", "BoneRestLength", "BoneStrength"}},
-      {"OptimizeGoalParentsOff",
-       {{"optimizeGoalParents", false}},
-       [](RigExpectation &rig) {
-         for (BoneAfter &b : rig.bones) {
-           if (!b.goal.empty()) {
-             b.goalParent = "Rig";
-           }
-         }
-       },
-       {}},
-      {"FullTimeIKOff",
-       {{"fullTimeIK", false}},
-       [](RigExpectation &rig) { rig.fullTimeIK = false; },
-       {"FullTimeIK"}},
-      {"DeactivateFlaggedOff",
-       {{"deactivateFlagged", false}},
-       [](RigExpectation &rig) { bone(rig, "Tail_I").active = true; },
-       {"BoneActive"}},
+      {.name = "InsertGoalBonesOff",
+       .options = {{"insertGoalBones", false}},
+       .change = [](RigExpectation &rig) { rig.goalBones = false; },
+       .absent = {"AddChildBone", "BoneRestLength", "BoneStrength"}},
+      {.name = "OptimizeGoalParentsOff",
+       .options = {{"optimizeGoalParents", false}},
+       .change =
+           [](RigExpectation &rig) {
+             for (BoneAfter &b : rig.bones) {
+               if (!b.goal.empty()) {
+                 b.goalParent = "Rig";
+               }
+             }
+           }},
+      {.name = "FullTimeIKOff",
+       .options = {{"fullTimeIK", false}},
+       .change = [](RigExpectation &rig) { rig.fullTimeIK = false; },
+       .absent = {"FullTimeIK"}},
+      {.name = "DeactivateFlaggedOff",
+       .options = {{"deactivateFlagged", false}},
+       .change = [](RigExpectation &rig) { bone(rig, "Tail_I").active = true; },
+       .absent = {"BoneActive"}},
       // Names keep their flags; goals are still named after the base names.
-      {"StripNameFlagsOff",
-       {{"stripNameFlags", false}},
-       [](RigExpectation &rig) {
-         bone(rig, "Foot_G").after = "Foot_G";
-         bone(rig, "Toe_N").after = "Toe_N";
-         bone(rig, "Toe_N").parent = "Foot_G";
-         bone(rig, "Tail_I").after = "Tail_I";
-         bone(rig, "Spine_G").after = "Spine_G";
-         bone(rig, "Spine (1)").parent = "Spine_G";
-       },
-       {"Rename"}},
+      {.name = "StripNameFlagsOff",
+       .options = {{"stripNameFlags", false}},
+       .change =
+           [](RigExpectation &rig) {
+             bone(rig, "Foot_G").after = "Foot_G";
+             bone(rig, "Toe_N").after = "Toe_N";
+             bone(rig, "Toe_N").parent = "Foot_G";
+             bone(rig, "Tail_I").after = "Tail_I";
+             bone(rig, "Spine_G").after = "Spine_G";
+             bone(rig, "Spine (1)").parent = "Spine_G";
+           },
+       .absent = {"Rename"}},
       // Chest_F is an ordinary bone named Chest, a chain end.
-      {"FloatingDummiesOff",
-       {{"floatingDummies", false}},
-       [](RigExpectation &rig) {
-         rig.bones.insert(rig.bones.begin() + 5,
-                          {"Chest_F", "Chest", "Hip", true, "ChestGoal", "Hip"});
-         bone(rig, "Arm").parent = "Chest";
-         bone(rig, "Arm").goalParent = "Chest";
-         rig.nulls = {"HipGoal", "ThighGoal", "FootGoal", "ChestGoal",
-                      "ArmGoal", "SpineGoal", "SpineGoal"};
-       },
-       {"ClearSelected"}},
+      {.name = "FloatingDummiesOff",
+       .options = {{"floatingDummies", false}},
+       .change =
+           [](RigExpectation &rig) {
+             rig.bones.insert(rig.bones.begin() + 5, {.before = "Chest_F",
+                                                      .after = "Chest",
+                                                      .parent = "Hip",
+                                                      .goal = "ChestGoal",
+                                                      .goalParent = "Hip"});
+             bone(rig, "Arm").parent = "Chest";
+             bone(rig, "Arm").goalParent = "Chest";
+             rig.nulls = {"HipGoal", "ThighGoal", "FootGoal", "ChestGoal",
+                          "ArmGoal", "SpineGoal", "SpineGoal"};
+           },
+       .absent = {"ClearSelected"}},
   };
   return cases;
 }
 
-class RigOptionsTest : public ::testing::TestWithParam<OptionCase> {};
+class RigOptionsTest : public testkit::RigTest, public ::testing::WithParamInterface<OptionCase> {};
 
 TEST_P(RigOptionsTest, Rig) {
   const OptionCase &c = GetParam();
   RigExpectation expected = allOn();
   c.change(expected);
-  const standin::Scene before = testrig::fixtureScene("rig_options.json");
-  standin::Scene after;
-  const standin::RunResult run =
-      testrig::runOn(testrig::sharedModule(), before, testrig::optionsWith(c.options), after);
-  testrig::expectCleanRun(run);
-  testrig::expectRig(before, after, expected);
+  const standin::Scene before = testkit::fixtureScene("rig_options.json");
+  const standin::RunResult run = runScene(before, testkit::optionsWith(c.options));
+  testkit::expectCleanRun(run);
+  testkit::expectRig(before, scene(), expected);
   for (const std::string &line : run.transcript) {
     for (const std::string &prefix : c.absent) {
       EXPECT_NE(line.rfind(prefix, 0), 0u) << line;
@@ -141,23 +160,19 @@ TEST_P(RigOptionsTest, Rig) {
 // Options are kept across activations of one load: a second run with no changes in its
 // panel script keeps what the first one set.
 TEST_F(RigOptionsTest, KeptForTheNextActivation) {
-  const standin::Scene before = testrig::fixtureScene("rig_options.json");
-  standin::Scene after;
-  testrig::runOn(testrig::sharedModule(), before, testrig::optionsWith({{"fullTimeIK", false}}),
-                 after);
+  const standin::Scene before = testkit::fixtureScene("rig_options.json");
+  runScene(before, testkit::optionsWith({{"fullTimeIK", false}}));
 
   standin::Host host(before);
   standin::RunSetup setup; // OK without touching a toggle
-  const standin::RunResult run = host.activate(testrig::sharedModule(), setup);
-  testrig::expectCleanRun(run);
+  const standin::RunResult run = host.activate(module(), setup);
+  testkit::expectCleanRun(run);
   RigExpectation expected = allOn();
   expected.fullTimeIK = false;
-  testrig::expectRig(before, host.scene(), expected);
+  testkit::expectRig(before, host.scene(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, RigOptionsTest, ::testing::ValuesIn(optionCases()),
-                         [](const ::testing::TestParamInfo<OptionCase> &testCase) {
-                           return std::string(testCase.param.name);
-                         });
+                         testkit::NamedByName{});
 
 } // namespace

@@ -1,5 +1,4 @@
 // Scene files: what is read, what is refused and where, and that written scenes read back.
-#include <cctype>
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -9,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "host/standin.h"
+#include "tests/support/basics.h"
 #include "tests/support/file_fixtures.h"
 
 namespace {
@@ -22,8 +22,11 @@ using standin::parseScene;
 using standin::Scene;
 using standin::writeScene;
 
-constexpr std::uint32_t kBone = 0x424F4E45, kFace = 0x46414345, kPart = 0x50415254,
-                        kBnwt = 0x424E5754, kSurf = 0x53555246;
+using testkit::kBnwt;
+using testkit::kBone;
+using testkit::kFace;
+using testkit::kPart;
+using testkit::kSurf;
 
 const char *const kExample = R"({
   "objects": [
@@ -258,12 +261,7 @@ TEST_P(SceneFileRefusal, NamesTheFileThePlaceAndTheFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SceneFileRefusal, ::testing::ValuesIn(kRefusals),
-                         [](const ::testing::TestParamInfo<Refusal> &testCase) {
-                           std::string name;
-                           for (const char *c = testCase.param.what; *c; ++c)
-                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                           return name;
-                         });
+                         testkit::NamedByWhat{});
 
 // A scene nests seven levels deep (an object's mesh's polygon's points). Input nested past
 // 64 levels is refused while it is parsed, at the first bracket too deep, before any of it
@@ -304,7 +302,7 @@ TEST(SceneFile, RefusesNestingDeeperThan64Levels) {
 }
 
 TEST(SceneFile, RefusesAFileThatCannotBeRead) {
-  fixtures::TempDir dir;
+  testkit::TempDir dir;
   for (const std::string &path : {dir.file("missing.json"), dir.file("")}) {
     try {
       standin::loadSceneFile(path);
@@ -446,11 +444,11 @@ TEST(SceneFile, DeletedItemsAreLeftOutAndReferencesRenumbered) {
 }
 
 TEST(SceneFile, SavesAndLoadsFiles) {
-  fixtures::TempDir dir;
+  testkit::TempDir dir;
   const Scene s = parseScene(kRich, "rich.json");
   const std::string path = dir.file("saved scene.json");
   standin::saveSceneFile(s, path);
-  EXPECT_EQ(fixtures::readFile(path), writeScene(s));
+  EXPECT_EQ(testkit::readFile(path), writeScene(s));
   EXPECT_EQ(writeScene(standin::loadSceneFile(path)), writeScene(s));
   try {
     standin::saveSceneFile(s, dir.file("no-such-dir/out.json"));
@@ -461,7 +459,7 @@ TEST(SceneFile, SavesAndLoadsFiles) {
 }
 
 TEST(SceneFile, ReadsMeshesFromObjectFilesBesideTheScene) {
-  fixtures::TempDir dir;
+  testkit::TempDir dir;
   std::vector<standin::ObjectLayer> layers(2);
   layers[0].number = 4;
   layers[0].mesh.points = {{0, 0, 0}, {0, 1, 0}};
@@ -509,17 +507,16 @@ TEST(SceneFile, ReadsMeshesFromObjectFilesBesideTheScene) {
 // The shipped examples read, and the object file made from the skelegon character holds
 // the same mesh as the scene it was made from.
 TEST(SceneFile, ExamplesRead) {
-  const std::string dir = std::string(PELLION2_SOURCE_DIR) + "/examples/";
   for (const char *name : {"leg.json", "two_objects.json", "character.json",
                            "character_skelegons.json", "character_lwo.json"}) {
     SCOPED_TRACE(name);
-    const Scene s = standin::loadSceneFile(dir + name);
+    const Scene s = standin::loadSceneFile(testkit::examplePath(name));
     EXPECT_FALSE(s.objects.empty());
     EXPECT_FALSE(s.selection.empty());
     EXPECT_EQ(writeScene(parseScene(writeScene(s), name)), writeScene(s));
   }
-  const Scene fromJson = standin::loadSceneFile(dir + "character_skelegons.json");
-  const Scene fromLwo = standin::loadSceneFile(dir + "character_lwo.json");
+  const Scene fromJson = standin::loadSceneFile(testkit::examplePath("character_skelegons.json"));
+  const Scene fromLwo = standin::loadSceneFile(testkit::examplePath("character_lwo.json"));
   const standin::Mesh &a = *object(fromJson, 0).mesh;
   const standin::Mesh &b = *object(fromLwo, 0).mesh;
   EXPECT_EQ(a.points, b.points);

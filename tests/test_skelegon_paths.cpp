@@ -17,17 +17,13 @@ namespace {
 
 using standin::Handle;
 using standin::ItemId;
-using testrig::hex;
-using testrig::joined;
+using testkit::hex;
+using testkit::joined;
 
 constexpr double kTolerance = 1e-6;
 // A unit of the sixth decimal, and what binary fractions add to it.
 constexpr double kPrintedTolerance = 1e-6 + 1e-12;
 constexpr ItemId kFirstObject = 0x10000000;
-
-std::string describe(const standin::Vec3 &v) {
-  return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
-}
 
 // The bone's parent as its index among the object's bones, -1 for the object.
 int parentIndex(const standin::Scene &scene, Handle bone) {
@@ -42,11 +38,11 @@ std::string nameOf(const standin::Scene &scene, Handle h) {
 // The same bones in host order: names, hierarchy, world base and tip, rest length, weight
 // map, active flag, and what the rig phases gave them (controllers, goals, full-time IK).
 void expectSameBones(const standin::Scene &a, const standin::Scene &b, const std::string &object) {
-  const Handle oa = testrig::item(a, object, standin::ItemType::Object);
-  const Handle ob = testrig::item(b, object, standin::ItemType::Object);
+  const Handle oa = testkit::item(a, object, standin::ItemType::Object);
+  const Handle ob = testkit::item(b, object, standin::ItemType::Object);
   ASSERT_NE(oa, standin::kNoItem);
   ASSERT_NE(ob, standin::kNoItem);
-  EXPECT_EQ(testrig::boneNames(a, oa), testrig::boneNames(b, ob)) << object;
+  EXPECT_EQ(testkit::boneNames(a, oa), testkit::boneNames(b, ob)) << object;
   const auto &bonesA = a.items[static_cast<std::size_t>(oa)].bones;
   const auto &bonesB = b.items[static_cast<std::size_t>(ob)].bones;
   ASSERT_EQ(bonesA.size(), bonesB.size()) << object;
@@ -57,10 +53,10 @@ void expectSameBones(const standin::Scene &a, const standin::Scene &b, const std
     EXPECT_EQ(parentIndex(a, bonesA[i]), parentIndex(b, bonesB[i])) << what;
     const standin::Vec3 baseA = a.worldPosition(bonesA[i]), baseB = b.worldPosition(bonesB[i]);
     const standin::Vec3 tipA = a.tipWorldPosition(bonesA[i]), tipB = b.tipWorldPosition(bonesB[i]);
-    EXPECT_LT(testrig::distance(baseA, baseB), kTolerance)
-        << what << ": base " << describe(baseA) << " and " << describe(baseB);
-    EXPECT_LT(testrig::distance(tipA, tipB), kTolerance)
-        << what << ": tip " << describe(tipA) << " and " << describe(tipB);
+    EXPECT_LT(testkit::distance(baseA, baseB), kTolerance)
+        << what << ": base " << testkit::text(baseA) << " and " << testkit::text(baseB);
+    EXPECT_LT(testkit::distance(tipA, tipB), kTolerance)
+        << what << ": tip " << testkit::text(tipA) << " and " << testkit::text(tipB);
     EXPECT_NEAR(x.restLength, y.restLength, kTolerance) << what;
     EXPECT_EQ(x.weightMap, y.weightMap) << what;
     EXPECT_EQ(x.active, y.active) << what;
@@ -79,12 +75,12 @@ void expectSameObjects(const standin::Scene &a, const standin::Scene &b) {
     const Handle x = a.objects[i], y = b.objects[i];
     const std::string &name = a.items[static_cast<std::size_t>(x)].name;
     EXPECT_EQ(name, b.items[static_cast<std::size_t>(y)].name);
-    EXPECT_EQ(testrig::parentName(a, x), testrig::parentName(b, y)) << name;
+    EXPECT_EQ(testkit::parentName(a, x), testkit::parentName(b, y)) << name;
     const standin::Vec3 pa = a.worldPosition(x), pb = b.worldPosition(y);
     for (const auto &[u, v] :
          {std::pair{pa.x, pb.x}, std::pair{pa.y, pb.y}, std::pair{pa.z, pb.z}}) {
       EXPECT_LE(std::fabs(u - v), kPrintedTolerance)
-          << name << ": " << describe(pa) << " and " << describe(pb);
+          << name << ": " << testkit::text(pa) << " and " << testkit::text(pb);
     }
   }
 }
@@ -130,29 +126,23 @@ void expectSameCommands(const std::vector<std::string> &a, const std::vector<std
   EXPECT_LE(differing, 14);
 }
 
-class SkelegonPaths : public ::testing::Test {
+// Two runs are compared at a time, so each keeps its own host.
+class SkelegonPaths : public testkit::RigTest {
 protected:
-  static void SetUpTestSuite() { module_ = testrig::loadModule(); }
-  static void TearDownTestSuite() { module_.reset(); }
-
   struct Run {
     std::unique_ptr<standin::Host> host;
     standin::RunResult result;
   };
   static Run run(const std::string &file, const std::map<std::string, bool> &options) {
-    return runScene(testrig::fixtureScene(file), options);
+    return runHeld(testkit::fixtureScene(file), options);
   }
-  static Run runScene(standin::Scene scene, const std::map<std::string, bool> &options) {
+  static Run runHeld(standin::Scene scene, const std::map<std::string, bool> &options) {
     Run r;
     r.host = std::make_unique<standin::Host>(std::move(scene));
-    r.result = testrig::runRig(*r.host, *module_, options);
+    r.result = testkit::runRig(*r.host, module(), options);
     return r;
   }
-
-  static std::unique_ptr<standin::Module> module_;
 };
-
-std::unique_ptr<standin::Module> SkelegonPaths::module_;
 
 // Every object the fixtures hold with skelegons (and no bones, since the host's conversion
 // adds to what is there while the plug-in's replaces it).
@@ -168,16 +158,16 @@ TEST_F(SkelegonPaths, BothConversionsGiveTheSameBones) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
-    const Run plugin = run(c.file, testrig::conversionOnly(true));
-    const Run host = run(c.file, testrig::conversionOnly(false));
-    testrig::expectCleanRun(plugin.result);
-    testrig::expectCleanRun(host.result);
+    const Run plugin = run(c.file, testkit::conversionOnly(true));
+    const Run host = run(c.file, testkit::conversionOnly(false));
+    testkit::expectCleanRun(plugin.result);
+    testkit::expectCleanRun(host.result);
     for (const std::string &object : c.objects) {
       expectSameBones(plugin.host->scene(), host.host->scene(), object);
       // Equal, and right: each bone on its skelegon.
       const standin::Scene &scene = host.host->scene();
-      const Handle o = testrig::item(scene, object, standin::ItemType::Object);
-      const auto skelegons = testrig::skelegonsOf(scene, o);
+      const Handle o = testkit::item(scene, object, standin::ItemType::Object);
+      const auto skelegons = testkit::skelegonsOf(scene, o);
       const auto &bones = scene.items[static_cast<std::size_t>(o)].bones;
       if (!skelegons.empty()) {
         ASSERT_EQ(bones.size(), skelegons.size()) << object;
@@ -185,8 +175,8 @@ TEST_F(SkelegonPaths, BothConversionsGiveTheSameBones) {
       for (const Handle b : bones) {
         const std::string &name = scene.items[static_cast<std::size_t>(b)].name;
         if (std::count_if(skelegons.begin(), skelegons.end(),
-                          [&](const testrig::Skelegon &s) { return s.name == name; }) == 1) {
-          testrig::expectBoneFromSkelegon(scene, b, testrig::skelegonNamed(skelegons, name));
+                          [&](const testkit::Skelegon &s) { return s.name == name; }) == 1) {
+          testkit::expectBoneFromSkelegon(scene, b, testkit::skelegonNamed(skelegons, name));
         }
       }
     }
@@ -199,8 +189,8 @@ TEST_F(SkelegonPaths, BothConversionsGiveTheSameBones) {
 TEST_F(SkelegonPaths, FullRunBothWays) {
   const Run plugin = run("skel_character.json", {});
   const Run host = run("skel_character.json", {{"convertSkelegonsInPlugin", false}});
-  testrig::expectCleanRun(plugin.result);
-  testrig::expectCleanRun(host.result);
+  testkit::expectCleanRun(plugin.result);
+  testkit::expectCleanRun(host.result);
   const ItemId walker = kFirstObject + 1;
   const std::string again = "SelectItem " + hex(walker);
   auto afterConversion = [&](const std::vector<std::string> &transcript) {
@@ -230,17 +220,18 @@ TEST_F(SkelegonPaths, FullRunBothWays) {
   for (const Run *r : {&plugin, &host}) {
     const standin::Scene &scene = r->host->scene();
     const auto skelegons =
-        testrig::skelegonsOf(scene, testrig::item(scene, "Walker", standin::ItemType::Object));
+        testkit::skelegonsOf(scene, testkit::item(scene, "Walker", standin::ItemType::Object));
     EXPECT_EQ(scene.objects.size(), 2u + std::size(goals)); // Floor, Walker, the nulls
-    EXPECT_TRUE(testrig::items(scene, "HeadGoal").empty()); // Head_N
+    EXPECT_TRUE(testkit::items(scene, "HeadGoal").empty()); // Head_N
     for (const auto &g : goals) {
-      const Handle null = testrig::item(scene, g.null, standin::ItemType::Object);
+      const Handle null = testkit::item(scene, g.null, standin::ItemType::Object);
       ASSERT_NE(null, standin::kNoItem);
       EXPECT_FALSE(scene.items[static_cast<std::size_t>(null)].mesh.has_value()) << g.null;
       const standin::Vec3 at = scene.worldPosition(null);
-      const standin::Vec3 tip = testrig::skelegonNamed(skelegons, g.skelegon).tip;
-      EXPECT_LT(testrig::distance(at, tip), kTolerance)
-          << g.null << " at " << describe(at) << ", tip of " << g.skelegon << " " << describe(tip);
+      const standin::Vec3 tip = testkit::skelegonNamed(skelegons, g.skelegon).tip;
+      EXPECT_LT(testkit::distance(at, tip), kTolerance)
+          << g.null << " at " << testkit::text(at) << ", tip of " << g.skelegon << " "
+          << testkit::text(tip);
     }
   }
 }
@@ -249,17 +240,17 @@ TEST_F(SkelegonPaths, FullRunBothWays) {
 // the whole rig built on it.
 TEST_F(SkelegonPaths, ShippedCharacterBothWays) {
   const standin::Scene character =
-      standin::loadSceneFile(testpaths::sourceDir() + "/examples/character_lwo.json");
-  for (const auto &options : {testrig::conversionOnly(true), std::map<std::string, bool>{}}) {
+      standin::loadSceneFile(testkit::examplePath("character_lwo.json"));
+  for (const auto &options : {testkit::conversionOnly(true), std::map<std::string, bool>{}}) {
     auto viaHost = options;
     viaHost["convertSkelegonsInPlugin"] = false;
-    const Run plugin = runScene(character, options);
-    const Run host = runScene(character, viaHost);
-    testrig::expectCleanRun(plugin.result);
-    testrig::expectCleanRun(host.result);
+    const Run plugin = runHeld(character, options);
+    const Run host = runHeld(character, viaHost);
+    testkit::expectCleanRun(plugin.result);
+    testkit::expectCleanRun(host.result);
     const standin::Scene &scene = plugin.host->scene();
-    const Handle o = testrig::item(scene, "Character", standin::ItemType::Object);
-    EXPECT_GE(testrig::skelegonsOf(scene, o).size(), 20u);
+    const Handle o = testkit::item(scene, "Character", standin::ItemType::Object);
+    EXPECT_GE(testkit::skelegonsOf(scene, o).size(), 20u);
     expectSameBones(scene, host.host->scene(), "Character");
     expectSameObjects(scene, host.host->scene());
   }
@@ -271,8 +262,8 @@ TEST_F(SkelegonPaths, ProcessSkelegonsOff) {
   const Run on = run("skel_bones_no_skelegons.json", {{"processSkelegons", false}});
   const Run off = run("skel_bones_no_skelegons.json",
                       {{"processSkelegons", false}, {"convertSkelegonsInPlugin", false}});
-  testrig::expectCleanRun(on.result);
-  testrig::expectCleanRun(off.result);
+  testkit::expectCleanRun(on.result);
+  testkit::expectCleanRun(off.result);
   EXPECT_EQ(joined(on.result.transcript), joined(off.result.transcript));
   EXPECT_EQ(standin::writeScene(on.host->scene()), standin::writeScene(off.host->scene()));
 
@@ -291,10 +282,10 @@ TEST_F(SkelegonPaths, ProcessSkelegonsOff) {
   }
   // The bones there were, with the goal bones the rig phases gave them.
   const standin::Scene &scene = on.host->scene();
-  EXPECT_EQ(testrig::boneNames(scene, testrig::item(scene, "Rigged", standin::ItemType::Object)),
+  EXPECT_EQ(testkit::boneNames(scene, testkit::item(scene, "Rigged", standin::ItemType::Object)),
             (std::vector<std::string>{"Old1", "Old2", "Old3", "Old1GoalBone", "Old2GoalBone",
                                       "Old3GoalBone"}));
-  EXPECT_EQ(testrig::boneNames(scene, testrig::item(scene, "Body", standin::ItemType::Object)),
+  EXPECT_EQ(testkit::boneNames(scene, testkit::item(scene, "Body", standin::ItemType::Object)),
             (std::vector<std::string>{"Hip", "Spine", "HipGoalBone", "SpineGoalBone"}));
 }
 
@@ -302,7 +293,7 @@ TEST_F(SkelegonPaths, ProcessSkelegonsOff) {
 // object is selected again before its rig phases.
 TEST_F(SkelegonPaths, HostConverts) {
   const Run r = run("skel_bones_no_skelegons.json", {{"convertSkelegonsInPlugin", false}});
-  testrig::expectCleanRun(r.result);
+  testkit::expectCleanRun(r.result);
   const auto &t = r.result.transcript;
   for (const ItemId object : {kFirstObject, kFirstObject + 1}) {
     const std::string select = "SelectItem " + hex(object);
@@ -319,11 +310,11 @@ TEST_F(SkelegonPaths, HostConverts) {
   }
   // The host's conversion adds to the bones there are.
   const standin::Scene &scene = r.host->scene();
-  const Handle rigged = testrig::item(scene, "Rigged", standin::ItemType::Object);
-  const auto names = testrig::boneNames(scene, rigged);
+  const Handle rigged = testkit::item(scene, "Rigged", standin::ItemType::Object);
+  const auto names = testkit::boneNames(scene, rigged);
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 5),
             (std::vector<std::string>{"Old1", "Old2", "Old3", "New1", "New2"}));
-  EXPECT_EQ(testrig::parentName(scene, testrig::item(scene, "New2")), "New1");
+  EXPECT_EQ(testkit::parentName(scene, testkit::item(scene, "New2")), "New1");
 }
 
 } // namespace

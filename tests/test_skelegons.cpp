@@ -15,9 +15,9 @@ namespace {
 
 using standin::Handle;
 using standin::ItemId;
-using testrig::addBoneCommands;
-using testrig::hex;
-using testrig::joined;
+using testkit::addBoneCommands;
+using testkit::hex;
+using testkit::joined;
 
 constexpr ItemId kFirstObject = 0x10000000;
 
@@ -44,47 +44,37 @@ std::vector<std::string> parenting(ItemId object,
   return commands;
 }
 
-class Skelegons : public ::testing::Test {
+class Skelegons : public testkit::RigTest {
 protected:
-  static void SetUpTestSuite() { module_ = testrig::loadModule(); }
-  static void TearDownTestSuite() { module_.reset(); }
-
   // One activation on the scene with the conversion alone; the host stays for inspection.
   standin::RunResult convert(standin::Scene scene) {
-    host_ = std::make_unique<standin::Host>(std::move(scene));
-    return testrig::runRig(*host_, *module_, testrig::conversionOnly());
+    return runScene(std::move(scene), testkit::conversionOnly());
   }
   standin::RunResult convertFixture(const std::string &file) {
-    return convert(testrig::fixtureScene(file));
+    return convert(testkit::fixtureScene(file));
   }
-  const standin::Scene &scene() const { return host_->scene(); }
   Handle object(const std::string &name) const {
-    return testrig::item(scene(), name, standin::ItemType::Object);
+    return testkit::item(scene(), name, standin::ItemType::Object);
   }
-  Handle bone(const std::string &name) const { return testrig::item(scene(), name); }
+  Handle bone(const std::string &name) const { return testkit::item(scene(), name); }
   std::string parentOf(const std::string &name) const {
-    return testrig::parentName(scene(), bone(name));
+    return testkit::parentName(scene(), bone(name));
   }
 
   // Every bone of the object stands on the skelegon of its name.
   void expectBonesOnSkelegons(const std::string &objectName) {
-    const auto skelegons = testrig::skelegonsOf(scene(), object(objectName));
+    const auto skelegons = testkit::skelegonsOf(scene(), object(objectName));
     for (Handle b : scene().items[static_cast<std::size_t>(object(objectName))].bones) {
       const std::string &name = scene().items[static_cast<std::size_t>(b)].name;
-      testrig::expectBoneFromSkelegon(scene(), b, testrig::skelegonNamed(skelegons, name));
+      testkit::expectBoneFromSkelegon(scene(), b, testkit::skelegonNamed(skelegons, name));
     }
   }
-
-  static std::unique_ptr<standin::Module> module_;
-  std::unique_ptr<standin::Host> host_;
 };
-
-std::unique_ptr<standin::Module> Skelegons::module_;
 
 // Scan order A, B, C, D with C on A's tip and B on C's tip: bones A, C, B, D.
 TEST_F(Skelegons, ParentsComeFirstWhateverTheScanOrder) {
   const auto run = convertFixture("skel_scan_order.json");
-  testrig::expectCleanRun(run);
+  testkit::expectCleanRun(run);
   const ItemId leg = kFirstObject + 1;
   const std::string zero = "0.000000 0.000000 0.000000";
   const auto expected = concat({
@@ -96,10 +86,10 @@ TEST_F(Skelegons, ParentsComeFirstWhateverTheScanOrder) {
       addBoneCommands("D", "2.000000 0.000000 0.000000", "1.000000", zero, "MapD"),
       parenting(leg, {{1, 0}, {2, 1}}),
   });
-  EXPECT_EQ(joined(testrig::skelegonStage(run.transcript, leg)), joined(expected));
+  EXPECT_EQ(joined(testkit::skelegonStage(run.transcript, leg)), joined(expected));
 
   const Handle legObject = object("Leg");
-  EXPECT_EQ(testrig::boneNames(scene(), legObject), (std::vector<std::string>{"A", "C", "B", "D"}));
+  EXPECT_EQ(testkit::boneNames(scene(), legObject), (std::vector<std::string>{"A", "C", "B", "D"}));
   EXPECT_EQ(scene().idOf(bone("B")), 0x40020001u);
   EXPECT_EQ(parentOf("A"), "Leg");
   EXPECT_EQ(parentOf("C"), "A");
@@ -114,10 +104,10 @@ TEST_F(Skelegons, ParentsComeFirstWhateverTheScanOrder) {
 // positions of distinct points link nothing.
 TEST_F(Skelegons, SharedEndPoints) {
   const auto run = convertFixture("skel_shared_ends.json");
-  testrig::expectCleanRun(run);
-  EXPECT_EQ(testrig::boneNames(scene(), object("Arm")),
+  testkit::expectCleanRun(run);
+  EXPECT_EQ(testkit::boneNames(scene(), object("Arm")),
             (std::vector<std::string>{"X", "Y", "Z", "F1", "G", "F2", "F3", "W"}));
-  const auto stage = testrig::skelegonStage(run.transcript, kFirstObject);
+  const auto stage = testkit::skelegonStage(run.transcript, kFirstObject);
   const auto pass = parenting(kFirstObject, {{2, 1}, {3, 2}, {4, 3}, {5, 2}, {6, 2}});
   ASSERT_GE(stage.size(), pass.size());
   EXPECT_EQ(joined({stage.end() - static_cast<std::ptrdiff_t>(pass.size()), stage.end()}),
@@ -138,7 +128,7 @@ TEST_F(Skelegons, SharedEndPoints) {
 // weight map.
 TEST_F(Skelegons, OtherPolygonsAndMissingTags) {
   const auto run = convertFixture("skel_polygons.json");
-  testrig::expectCleanRun(run);
+  testkit::expectCleanRun(run);
   const std::string zero = "0.000000 0.000000 0.000000";
   const auto expected = concat({
       {"EditBones"},
@@ -148,26 +138,26 @@ TEST_F(Skelegons, OtherPolygonsAndMissingTags) {
       addBoneCommands("Both", "0.000000 0.000000 3.000000", "1.000000", zero, "BothMap"),
       parenting(kFirstObject, {{1, 0}, {2, 1}, {3, 2}}),
   });
-  const auto stage = testrig::skelegonStage(run.transcript, kFirstObject);
+  const auto stage = testkit::skelegonStage(run.transcript, kFirstObject);
   EXPECT_EQ(joined(stage), joined(expected));
   ASSERT_GE(stage.size(), 2u);
   EXPECT_EQ(stage[1], "AddBone "); // the blank after AddBone stays
 
   const Handle tags = object("Tags");
-  EXPECT_EQ(testrig::boneNames(scene(), tags), (std::vector<std::string>{"", "Named", "", "Both"}));
-  const auto skelegons = testrig::skelegonsOf(scene(), tags);
+  EXPECT_EQ(testkit::boneNames(scene(), tags), (std::vector<std::string>{"", "Named", "", "Both"}));
+  const auto skelegons = testkit::skelegonsOf(scene(), tags);
   ASSERT_EQ(skelegons.size(), 4u);
   const auto &bones = scene().items[static_cast<std::size_t>(tags)].bones;
   for (std::size_t i = 0; i < bones.size() && i < skelegons.size(); ++i) {
-    testrig::expectBoneFromSkelegon(scene(), bones[i], skelegons[i]);
+    testkit::expectBoneFromSkelegon(scene(), bones[i], skelegons[i]);
   }
-  EXPECT_EQ(testrig::parentName(scene(), bones[2]), "Named");
-  EXPECT_EQ(testrig::parentName(scene(), bones[3]), "");
+  EXPECT_EQ(testkit::parentName(scene(), bones[2]), "Named");
+  EXPECT_EQ(testkit::parentName(scene(), bones[3]), "");
 }
 
 TEST_F(Skelegons, RestRotationFromDirection) {
   const auto run = convertFixture("skel_rotations.json");
-  testrig::expectCleanRun(run);
+  testkit::expectCleanRun(run);
   const struct {
     const char *name, *position, *restLength, *rotation;
   } cases[] = {
@@ -183,7 +173,7 @@ TEST_F(Skelegons, RestRotationFromDirection) {
       // A negative zero prints unsigned, a tiny negative keeps its sign.
       {"Signs", "0.000000 -0.000000 7.000000", "1.000000", "0.000000 0.000000 0.000000"},
   };
-  const auto stage = testrig::skelegonStage(run.transcript, kFirstObject);
+  const auto stage = testkit::skelegonStage(run.transcript, kFirstObject);
   ASSERT_EQ(stage.size(), 1u + 7u * 10u); // EditBones, ten bones, no parents
   EXPECT_EQ(stage[0], "EditBones");
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -208,12 +198,12 @@ TEST_F(Skelegons, RestRotationFromDirection) {
 // ones are numbered from 0.
 TEST_F(Skelegons, ExistingBonesAreCleared) {
   const auto run = convertFixture("skel_bones_no_skelegons.json");
-  testrig::expectCleanRun(run);
-  EXPECT_EQ(joined(testrig::skelegonStage(run.transcript, kFirstObject)),
+  testkit::expectCleanRun(run);
+  EXPECT_EQ(joined(testkit::skelegonStage(run.transcript, kFirstObject)),
             "EditBones\nClearAllBones\n");
   EXPECT_TRUE(scene().items[static_cast<std::size_t>(object("Body"))].bones.empty());
-  EXPECT_TRUE(testrig::items(scene(), "Hip").empty());
-  EXPECT_TRUE(testrig::items(scene(), "Spine").empty());
+  EXPECT_TRUE(testkit::items(scene(), "Hip").empty());
+  EXPECT_TRUE(testkit::items(scene(), "Spine").empty());
 
   const ItemId rigged = kFirstObject + 1;
   const std::string zero = "0.000000 0.000000 0.000000";
@@ -223,8 +213,8 @@ TEST_F(Skelegons, ExistingBonesAreCleared) {
       addBoneCommands("New2", "0.000000 0.000000 1.000000", "2.000000", zero, "Weights"),
       parenting(rigged, {{1, 0}}),
   });
-  EXPECT_EQ(joined(testrig::skelegonStage(run.transcript, rigged)), joined(expected));
-  EXPECT_EQ(testrig::boneNames(scene(), object("Rigged")),
+  EXPECT_EQ(joined(testkit::skelegonStage(run.transcript, rigged)), joined(expected));
+  EXPECT_EQ(testkit::boneNames(scene(), object("Rigged")),
             (std::vector<std::string>{"New1", "New2"}));
   EXPECT_EQ(scene().idOf(bone("New1")), 0x40000001u);
   EXPECT_EQ(parentOf("New2"), "New1");
@@ -234,13 +224,13 @@ TEST_F(Skelegons, ExistingBonesAreCleared) {
 // A null has no mesh: nothing to convert, and its bones stay.
 TEST_F(Skelegons, NullKeepsItsBones) {
   const auto run = convertFixture("skel_null.json");
-  testrig::expectCleanRun(run);
-  EXPECT_TRUE(testrig::skelegonStage(run.transcript, kFirstObject).empty());
+  testkit::expectCleanRun(run);
+  EXPECT_TRUE(testkit::skelegonStage(run.transcript, kFirstObject).empty());
   for (const std::string &line : run.transcript) {
     EXPECT_NE(line, "ClearAllBones");
     EXPECT_EQ(line.rfind("AddBone", 0), std::string::npos) << line;
   }
-  EXPECT_EQ(testrig::boneNames(scene(), object("Empty")),
+  EXPECT_EQ(testkit::boneNames(scene(), object("Empty")),
             (std::vector<std::string>{"Kept", "KeptChild"}));
   EXPECT_EQ(parentOf("KeptChild"), "Kept");
 }
@@ -250,11 +240,11 @@ TEST_F(Skelegons, NullKeepsItsBones) {
 // member first in scan order; every skelegon becomes a bone.
 TEST_F(Skelegons, LoopsAreBrokenOnce) {
   const auto run = convertFixture("skel_loops.json");
-  testrig::expectCleanRun(run);
-  EXPECT_EQ(testrig::boneNames(scene(), object("Loops")),
+  testkit::expectCleanRun(run);
+  EXPECT_EQ(testkit::boneNames(scene(), object("Loops")),
             (std::vector<std::string>{"Root", "Down", "Up", "Tail", "Self", "SelfChild", "Forth",
                                       "Back"}));
-  const auto stage = testrig::skelegonStage(run.transcript, kFirstObject);
+  const auto stage = testkit::skelegonStage(run.transcript, kFirstObject);
   const auto pass = parenting(kFirstObject, {{2, 1}, {3, 2}, {5, 4}, {7, 6}});
   ASSERT_GE(stage.size(), pass.size());
   EXPECT_EQ(joined({stage.end() - static_cast<std::ptrdiff_t>(pass.size()), stage.end()}),
@@ -281,11 +271,11 @@ TEST_F(Skelegons, LoopsAreBrokenOnce) {
 // that cannot be sent is skipped alone.
 TEST_F(Skelegons, NamesThatCannotBeSent) {
   const auto run = convertFixture("skel_refused.json");
-  testrig::expectCleanRun(run);
+  testkit::expectCleanRun(run);
   const std::string f247(247, 'F');
   const std::string v237(237, 'V');
   const std::string kana = "Kana\x83\x41 \x82\xa0";
-  EXPECT_EQ(testrig::boneNames(scene(), object("Names")),
+  EXPECT_EQ(testkit::boneNames(scene(), object("Names")),
             (std::vector<std::string>{"Root", "Kid1", "Grand", "Kid2", f247, "MapLong", "MapFits",
                                       "MapCtl", kana, "Last"}));
   for (const std::string &line : run.transcript) {
@@ -294,7 +284,7 @@ TEST_F(Skelegons, NamesThatCannotBeSent) {
       return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
     })) << line;
   }
-  const auto stage = testrig::skelegonStage(run.transcript, kFirstObject);
+  const auto stage = testkit::skelegonStage(run.transcript, kFirstObject);
   EXPECT_NE(std::find(stage.begin(), stage.end(), "AddBone " + f247), stage.end());
   EXPECT_NE(std::find(stage.begin(), stage.end(), "BoneWeightMapName " + v237), stage.end());
   const auto pass = parenting(kFirstObject, {{2, 1}});
@@ -312,15 +302,15 @@ TEST_F(Skelegons, NamesThatCannotBeSent) {
   EXPECT_EQ(parentOf("Kid1"), "Names");
   EXPECT_EQ(parentOf("Grand"), "Kid1");
   EXPECT_EQ(parentOf("Kid2"), "Names");
-  const auto skelegons = testrig::skelegonsOf(scene(), object("Names"));
+  const auto skelegons = testkit::skelegonsOf(scene(), object("Names"));
   for (const std::string name : {"Root", "Kid1", "Grand", "Kid2", "MapFits", "Last"}) {
-    testrig::expectBoneFromSkelegon(scene(), bone(name), testrig::skelegonNamed(skelegons, name));
+    testkit::expectBoneFromSkelegon(scene(), bone(name), testkit::skelegonNamed(skelegons, name));
   }
-  testrig::expectBoneFromSkelegon(scene(), bone(kana), testrig::skelegonNamed(skelegons, kana));
+  testkit::expectBoneFromSkelegon(scene(), bone(kana), testkit::skelegonNamed(skelegons, kana));
   for (const std::string name : {"MapLong", "MapCtl"}) {
-    auto s = testrig::skelegonNamed(skelegons, name);
+    auto s = testkit::skelegonNamed(skelegons, name);
     s.weightMap.reset();
-    testrig::expectBoneFromSkelegon(scene(), bone(name), s);
+    testkit::expectBoneFromSkelegon(scene(), bone(name), s);
   }
 }
 
@@ -362,24 +352,24 @@ TEST_F(Skelegons, AtMost16384Bones) {
   scene.current = many;
 
   const auto run = convert(std::move(scene));
-  testrig::expectCleanRun(run);
-  const auto names = testrig::boneNames(this->scene(), many);
+  testkit::expectCleanRun(run);
+  const auto names = testkit::boneNames(this->scene(), many);
   ASSERT_EQ(names.size(), 16384u);
   EXPECT_EQ(names[0], "A0");
   EXPECT_EQ(names[kLone - 1], "A" + std::to_string(kLone - 1));
   EXPECT_EQ(std::vector<std::string>(names.end() - 4, names.end()),
             (std::vector<std::string>{"R", "B1", "B2", "B3"}));
-  EXPECT_TRUE(testrig::items(this->scene(), "B4").empty());
+  EXPECT_TRUE(testkit::items(this->scene(), "B4").empty());
   EXPECT_EQ(parentOf("B1"), "R");
   EXPECT_EQ(parentOf("B3"), "B2");
   EXPECT_EQ(this->scene().idOf(bone("B3")), 0x7FFF0000u);
   for (const std::string &line : run.transcript) {
     ASSERT_NE(line, "AddBone B4");
   }
-  const auto skelegons = testrig::skelegonsOf(this->scene(), many);
+  const auto skelegons = testkit::skelegonsOf(this->scene(), many);
   for (const std::string name : {"A0", "A16379", "R", "B3"}) {
-    testrig::expectBoneFromSkelegon(this->scene(), bone(name),
-                                    testrig::skelegonNamed(skelegons, name));
+    testkit::expectBoneFromSkelegon(this->scene(), bone(name),
+                                    testkit::skelegonNamed(skelegons, name));
   }
 }
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "host/standin.h"
+#include "tests/support/basics.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -19,8 +21,11 @@ using standin::Mesh;
 using standin::Scene;
 using standin::Vec3;
 
-constexpr std::uint32_t kBone = 0x424F4E45, kFace = 0x46414345, kPart = 0x50415254,
-                        kBnwt = 0x424E5754;
+using testkit::expectNear;
+using testkit::kBnwt;
+using testkit::kBone;
+using testkit::kFace;
+using testkit::kPart;
 
 struct Skel {
   std::uint32_t base, tip;
@@ -119,22 +124,6 @@ TEST(SkelegonsToBones, LoopsComeLastEachBrokenAtItsFirstMember) {
             (std::vector<std::string>{"M2<-", "M1<M2", "H<M1"}));
 }
 
-Vec3 objectPoint(const Scene &s, Handle object, const std::array<float, 3> &p) {
-  const standin::Frame w = s.world(object);
-  const double v[3] = {p[0], p[1], p[2]};
-  Vec3 r = w.pos;
-  r.x += w.rot[0][0] * v[0] + w.rot[0][1] * v[1] + w.rot[0][2] * v[2];
-  r.y += w.rot[1][0] * v[0] + w.rot[1][1] * v[1] + w.rot[1][2] * v[2];
-  r.z += w.rot[2][0] * v[0] + w.rot[2][1] * v[1] + w.rot[2][2] * v[2];
-  return r;
-}
-
-void expectNear(const Vec3 &a, const Vec3 &b, double tolerance, const std::string &what) {
-  EXPECT_NEAR(a.x, b.x, tolerance) << what;
-  EXPECT_NEAR(a.y, b.y, tolerance) << what;
-  EXPECT_NEAR(a.z, b.z, tolerance) << what;
-}
-
 TEST(SkelegonsToBones, BonesSitOnTheirSkelegonsInTheWorld) {
   // A chain turning every way, vertical segments included, and a branch; the object
   // itself moved and turned so that the object's frame matters.
@@ -162,8 +151,9 @@ TEST(SkelegonsToBones, BonesSitOnTheirSkelegonsInTheWorld) {
       const Handle b = s.items[o].bones[k];
       const Item &bone = s.items[b];
       const std::array<float, 3> &base = points[skels[k].base], &tip = points[skels[k].tip];
-      expectNear(s.worldPosition(b), objectPoint(s, o, base), 1e-6, bone.name + " base");
-      expectNear(s.tipWorldPosition(b), objectPoint(s, o, tip), 1e-6, bone.name + " tip");
+      expectNear(s.worldPosition(b), testkit::inFrame(s.world(o), base), 1e-6, bone.name + " base");
+      expectNear(s.tipWorldPosition(b), testkit::inFrame(s.world(o), tip), 1e-6,
+                 bone.name + " tip");
       const double ex = double{tip[0]} - double{base[0]}, ey = double{tip[1]} - double{base[1]},
                    ez = double{tip[2]} - double{base[2]};
       EXPECT_EQ(bone.restLength, std::sqrt((ex * ex + ey * ey) + ez * ez)) << bone.name;
@@ -269,9 +259,8 @@ namespace {
 // The shipped skelegon character, converted, is the shipped bone character: same names and
 // parents, bases and tips in the same places (the examples give six decimals).
 TEST(SkelegonsToBones, ShippedCharactersAgree) {
-  const std::string dir = std::string(PELLION2_SOURCE_DIR) + "/examples/";
-  Scene skelegons = standin::loadSceneFile(dir + "character_skelegons.json");
-  const Scene bones = standin::loadSceneFile(dir + "character.json");
+  Scene skelegons = standin::loadSceneFile(testkit::examplePath("character_skelegons.json"));
+  const Scene bones = standin::loadSceneFile(testkit::examplePath("character.json"));
   const Handle o = skelegons.objects[0], ob = bones.objects[0];
   standin::skelegonsToBones(skelegons, o);
   ASSERT_EQ(bonesAndParents(skelegons, o), bonesAndParents(bones, ob));

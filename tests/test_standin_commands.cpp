@@ -8,18 +8,10 @@
 #include "tests/support/standin_fixture.h"
 
 using namespace standin;
-using standinfix::hex;
+using testkit::expectSameFrame;
+using testkit::hex;
 
 namespace {
-
-void expectSameFrame(const Frame &a, const Frame &b, double eps = 1e-9) {
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      EXPECT_NEAR(a.rot[i][j], b.rot[i][j], eps) << "rot[" << i << "][" << j << "]";
-  EXPECT_NEAR(a.pos.x, b.pos.x, eps);
-  EXPECT_NEAR(a.pos.y, b.pos.y, eps);
-  EXPECT_NEAR(a.pos.z, b.pos.z, eps);
-}
 
 // Everything a command could change, as one comparable text. The whole scene text is
 // slow for the 16384-bone object, so there the items and selection stand for it.
@@ -50,6 +42,11 @@ struct RejectCase {
   std::string command;
   std::string reason; // part of the reason
   bool fullObject = false;
+
+  // The command and the reason looked for (the test's name says the case).
+  friend void PrintTo(const RejectCase &c, std::ostream *os) {
+    *os << testing::PrintToString(c.command) << " refused for " << testing::PrintToString(c.reason);
+  }
 };
 
 class CommandRejection : public testing::TestWithParam<RejectCase> {};
@@ -58,7 +55,7 @@ class CommandRejection : public testing::TestWithParam<RejectCase> {};
 
 TEST_P(CommandRejection, ChangesNothingAndSaysWhy) {
   const RejectCase &c = GetParam();
-  Scene scene = standinfix::smallScene();
+  Scene scene = testkit::smallScene();
   if (c.fullObject) {
     const Handle full = scene.addObject("Full"); // 10000003
     for (int i = 0; i < kMaxBonesPerObject; ++i)
@@ -198,15 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {"SelectItem 30000000"},
                    "SkelegonsToBones",
                    "no current object"}),
-    [](const testing::TestParamInfo<RejectCase> &testCase) {
-      std::string name;
-      for (const char *p = testCase.param.what; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      return name;
-    });
+    testkit::NamedByWhat{});
 
 TEST(StandinCommands, AddBoneAppendsAnInactiveBoneAndSelectsItAlone) {
-  Host host(standinfix::smallScene());
+  Host host(testkit::smallScene());
   run(host, {"AddToSelection 10000001", "SelectItem 40010000", "AddBone Upper Arm"});
   const Scene &s = host.scene();
   const Handle b = s.find(0x40030000u);
@@ -231,7 +223,7 @@ TEST(StandinCommands, AddBoneAppendsAnInactiveBoneAndSelectsItAlone) {
 }
 
 TEST(StandinCommands, AddChildBoneSitsAtTheTipOfTheCurrentBone) {
-  Host host(standinfix::smallScene());
+  Host host(testkit::smallScene());
   run(host, {"SelectItem 40010000", "Rotation 20 -30 10", "BoneRestLength 2.5",
              "AddChildBone MidGoalBone"});
   const Scene &s = host.scene();
@@ -256,7 +248,7 @@ TEST(StandinCommands, AddChildBoneSitsAtTheTipOfTheCurrentBone) {
 }
 
 TEST(StandinCommands, AddNullAppendsASelectedObjectAtTheOrigin) {
-  Host host(standinfix::smallScene());
+  Host host(testkit::smallScene());
   run(host, {"SelectItem 40010000", "AddNull Mid Goal"});
   const Scene &s = host.scene();
   const Handle n = s.find(0x10000003u);
@@ -269,7 +261,7 @@ TEST(StandinCommands, AddNullAppendsASelectedObjectAtTheOrigin) {
 }
 
 TEST(StandinCommands, ParentItemKeepsTheWorldPoseWhileParentInPlaceIsOn) {
-  Host host(standinfix::smallScene());
+  Host host(testkit::smallScene());
   run(host, {"SelectItem 40010000", "Rotation 10 20 30", "SelectItem 40020000", "Position 0.5 -1 2",
              "Rotation -15 40 5"});
   Scene &s = host.scene();
@@ -298,7 +290,7 @@ TEST(StandinCommands, ParentItemKeepsTheWorldPoseWhileParentInPlaceIsOn) {
 }
 
 TEST(StandinCommands, ParentItemKeepsTheLocalValuesWhileParentInPlaceIsOff) {
-  Scene scene = standinfix::smallScene();
+  Scene scene = testkit::smallScene();
   scene.parentInPlace = false;
   Host host(std::move(scene));
   run(host,
@@ -318,7 +310,7 @@ TEST(StandinCommands, ParentItemKeepsTheLocalValuesWhileParentInPlaceIsOff) {
 }
 
 TEST(StandinCommands, ClearSelectedDeletesTheSelectedBonesAndRenumbers) {
-  Host host(standinfix::smallScene());
+  Host host(testkit::smallScene());
   // Goal nulls as the plug-in makes them: one under Mid, one that is Tip's goal.
   run(host, {"SelectItem 40010000", "Rotation 0 -45 0", "SelectItem 40020000", "Rotation 30 0 0",
              "AddChildBone TipGoalBone", "AddNull MidGoal", "Position 1 1 1", "ParentItem 40010000",
@@ -352,7 +344,7 @@ TEST(StandinCommands, ClearSelectedDeletesTheSelectedBonesAndRenumbers) {
 }
 
 TEST(StandinCommands, ClearSelectedDeletesOnlyTheBonesOfTheSelection) {
-  Host host(standinfix::smallScene());
+  Host host(testkit::smallScene());
   run(host, {"SelectItem 40000001", "AddToSelection 10000002", "AddToSelection 40020000",
              "AutoConfirm 1", "ClearSelected"});
   const Scene &s = host.scene();
@@ -363,7 +355,7 @@ TEST(StandinCommands, ClearSelectedDeletesOnlyTheBonesOfTheSelection) {
 }
 
 TEST(StandinCommands, ClearAllBonesEmptiesTheObjectSoNewBonesStartAtIndexZero) {
-  Host host(standinfix::smallScene());
+  Host host(testkit::smallScene());
   run(host, {"SelectItem 40020000", "Rotation 0 -90 0", "SelectItem 10000002", "Position 3 3 3",
              "ParentItem 40020000"});
   Scene &s = host.scene();
@@ -382,7 +374,7 @@ TEST(StandinCommands, ClearAllBonesEmptiesTheObjectSoNewBonesStartAtIndexZero) {
 }
 
 TEST(StandinCommands, SelectionKeepsOrderWithoutRepeats) {
-  Host host(standinfix::smallScene());
+  Host host(testkit::smallScene());
   run(host, {"SelectItem 20000000", "AddToSelection 40000000", "AddToSelection 10000001",
              "AddToSelection 40000000"});
   const Scene &s = host.scene();
@@ -393,7 +385,7 @@ TEST(StandinCommands, SelectionKeepsOrderWithoutRepeats) {
 }
 
 TEST(StandinCommands, BoneSettersAndToggles) {
-  Host host(standinfix::smallScene());
+  Host host(testkit::smallScene());
   run(host, {"SelectItem 40000000", "Position 1.5 -2 3e-1",
              "Rotation 10 20 30",   "RecordRestPosition",
              "Position 0 0 0",      "BoneRestLength 0",
@@ -434,7 +426,7 @@ TEST(StandinCommands, NumbersAreReadWhateverTheLocale) {
       set = true;
       break;
     }
-  Host host(standinfix::smallScene());
+  Host host(testkit::smallScene());
   const std::int32_t done = host.evaluate("Position 0.250000 -1.500000 2.000000");
   const std::int32_t comma = host.evaluate("Position 0,25 1 2");
   std::setlocale(LC_ALL, saved.c_str());
@@ -446,7 +438,7 @@ TEST(StandinCommands, NumbersAreReadWhateverTheLocale) {
 }
 
 TEST(StandinCommands, ALongTextIsCarriedOutAndCountedAsAFault) {
-  Host host(standinfix::smallScene());
+  Host host(testkit::smallScene());
   const std::string name(300, 'x');
   EXPECT_EQ(host.evaluate("AddBone " + name), 1);
   EXPECT_EQ(host.scene().items[host.scene().current].name, name);
@@ -457,11 +449,16 @@ TEST(StandinCommands, ALongTextIsCarriedOutAndCountedAsAFault) {
 }
 
 TEST(StandinCommands, ManyBonesStayCheap) {
-  // A rig of the benchmark's size through the plug-in's command path; each command touches
-  // only what it names, so this takes a fraction of a second.
-  standinfix::FixtureModule fixture;
-  Host host(standinfix::smallScene());
-  fixture.run(host, [&](standinfix::PluginView &v) {
+  // A rig of the benchmark's size through the plug-in's command path. Each command costs
+  // what it names: the host's own passes (taking in the scene, rebuilding the selection)
+  // visit a few items per command, not the object's 16,384 bones or the 2,001 selected.
+  testkit::FixtureModule fixture;
+  Host host(testkit::smallScene());
+  const std::uint64_t visitedBefore = host.itemsVisited();
+  std::uint64_t visitedByCommands = 0;
+  std::size_t commands = 0, pendingDeletions = 0;
+  fixture.run(host, [&](testkit::PluginView &v) {
+    const std::uint64_t start = host.itemsVisited();
     ASSERT_EQ(v.evaluate("SelectItem 10000001"), 1);
     for (int i = 1; i < kMaxBonesPerObject; ++i)
       ASSERT_EQ(v.evaluate("AddBone b"), 1);
@@ -471,7 +468,17 @@ TEST(StandinCommands, ManyBonesStayCheap) {
     EXPECT_EQ(host.scene().selection.size(), 2001u); // with the last bone added
     for (const char *command : {"AutoConfirm 1", "SelectItem 7fff0001", "ClearSelected"})
       ASSERT_EQ(v.evaluate(command), 1) << command;
+    visitedByCommands = host.itemsVisited() - start;
+    commands = host.record().transcript.size();
+    // The deleted bone's object is renumbered when it is next read, not by the deletion.
+    pendingDeletions = host.scene().items[host.scene().objects[1]].deletedBones.size();
   });
+  EXPECT_EQ(commands, 18388u);
+  // One command, SelectItem 7fff0001, drops a selection of 2,001; the others visit at most two.
+  EXPECT_LE(visitedByCommands, 2 * commands + 2001) << "of " << commands << " commands";
+  EXPECT_EQ(pendingDeletions, 1u);
+  // The activation takes the scene in once.
+  EXPECT_LE(host.itemsVisited() - visitedBefore - visitedByCommands, 2 * host.scene().items.size());
   EXPECT_EQ(host.scene().items[host.scene().objects[1]].bones.size(),
             static_cast<std::size_t>(kMaxBonesPerObject - 1));
 }

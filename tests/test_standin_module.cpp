@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "host/standin.h"
+#include "tests/support/paths.h"
 #include "tests/support/standin_fixture.h"
 
 using namespace standin;
@@ -17,10 +18,10 @@ void recordShutdown(void *data) {
 
 TEST(StandinModule, LoadsTheDescriptorAndCallsStartupAndShutdown) {
   {
-    standinfix::FixtureModule fixture;
+    testkit::FixtureModule fixture;
     const Module &m = fixture.module();
     EXPECT_EQ(m.descriptor().sysSync, kModuleSignature);
-    EXPECT_EQ(m.path(), standinfix::fixturePath("fake_module"));
+    EXPECT_EQ(m.path(), testkit::fixtureModulePath("fake_module"));
     const std::vector<const ServerRecord *> servers = m.servers();
     ASSERT_EQ(servers.size(), 2u);
     EXPECT_STREQ(servers[1]->name, "Fixture");
@@ -40,13 +41,13 @@ TEST(StandinModule, BrokenModulesAreRefusedWithTheFileAndTheReason) {
     std::string reason;
   };
   const Case cases[] = {
-      {standinfix::fixturePath("bad_signature"), "signature 0x19941204, expected 0x04121994"},
-      {standinfix::fixturePath("bad_version"), "interface version 2, expected 3"},
-      {standinfix::fixturePath("bad_machine"), "machine 0x0000014c, expected 0x00000300"},
-      {standinfix::fixturePath("no_descriptor"), "exports no _mod_descrip"},
-      {standinfix::fixturePath("null_startup"), "start-up failed"},
-      {standinfix::fixturePath("missing"), "cannot load the module"},
-      {std::string(PELLION2_SOURCE_DIR) + "/CMakeLists.txt", "cannot load the module"},
+      {testkit::fixtureModulePath("bad_signature"), "signature 0x19941204, expected 0x04121994"},
+      {testkit::fixtureModulePath("bad_version"), "interface version 2, expected 3"},
+      {testkit::fixtureModulePath("bad_machine"), "machine 0x0000014c, expected 0x00000300"},
+      {testkit::fixtureModulePath("no_descriptor"), "exports no _mod_descrip"},
+      {testkit::fixtureModulePath("null_startup"), "start-up failed"},
+      {testkit::fixtureModulePath("missing"), "cannot load the module"},
+      {testkit::sourceDir() + "/CMakeLists.txt", "cannot load the module"},
   };
   for (const Case &c : cases) {
     try {

@@ -8,12 +8,17 @@
 #include "tests/support/standin_fixture.h"
 
 using namespace standin;
-using standinfix::faults;
-using standinfix::FixtureModule;
-using standinfix::hasFault;
-using standinfix::PluginView;
+using testkit::faults;
+using testkit::hasFault;
+using testkit::kCancel;
+using testkit::kOk;
+using testkit::PluginView;
+using testkit::setTo;
+using testkit::toggle;
 
 namespace {
+
+class StandinPanel : public testkit::FixtureModuleTest {};
 
 struct HandlerCall {
   LWControl *control;
@@ -73,20 +78,10 @@ RunSetup scripted(std::vector<PanelStep> steps) {
   return s;
 }
 
-PanelStep toggle(int n) {
-  return {PanelStep::Kind::Toggle, n, 0};
-}
-PanelStep set(int n, std::int32_t v) {
-  return {PanelStep::Kind::Set, n, v};
-}
-const PanelStep ok{PanelStep::Kind::Ok, 0, 0};
-const PanelStep cancel{PanelStep::Kind::Cancel, 0, 0};
-
 } // namespace
 
-TEST(StandinPanel, OpenPlaysTheScriptAndCallsTheHandler) {
-  FixtureModule fixture;
-  Host host(standinfix::smallScene());
+TEST_F(StandinPanel, OpenPlaysTheScriptAndCallsTheHandler) {
+  Host host(testkit::smallScene());
   handlerCalls.clear();
   Built b;
   std::int32_t opened = -1;
@@ -102,7 +97,7 @@ TEST(StandinPanel, OpenPlaysTheScriptAndCallsTheHandler) {
         b.controls[2]->draw(b.controls[2], DR_RENDER);
         v.panel->destroy(b.panel);
       },
-      scripted({toggle(2), set(3, 5), toggle(1), toggle(2), toggle(4), ok, toggle(1)}));
+      scripted({toggle(2), setTo(3, 5), toggle(1), toggle(2), toggle(4), kOk, toggle(1)}));
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(values[0], 1);
   EXPECT_EQ(values[1], 0); // toggled twice
@@ -139,19 +134,18 @@ TEST(StandinPanel, OpenPlaysTheScriptAndCallsTheHandler) {
               r.callLog.end());
 }
 
-TEST(StandinPanel, CancelEndsTheScriptAndAMissingEndIsOk) {
-  FixtureModule fixture;
-  Host host(standinfix::smallScene());
+TEST_F(StandinPanel, CancelEndsTheScriptAndAMissingEndIsOk) {
+  Host host(testkit::smallScene());
   struct Case {
     std::vector<PanelStep> script;
     std::int32_t result;
     std::int32_t first; // value of control 1 afterwards
   };
-  const Case cases[] = {{{toggle(1), cancel, toggle(1)}, 0, 1},
-                        {{cancel}, 0, 0},
+  const Case cases[] = {{{toggle(1), kCancel, toggle(1)}, 0, 1},
+                        {{kCancel}, 0, 0},
                         {{toggle(1)}, 1, 1},
                         {{}, 1, 0},
-                        {{ok, cancel}, 1, 0}};
+                        {{kOk, kCancel}, 1, 0}};
   for (const Case &c : cases) {
     Built b;
     std::int32_t opened = -1, first = -1;
@@ -170,9 +164,8 @@ TEST(StandinPanel, CancelEndsTheScriptAndAMissingEndIsOk) {
   }
 }
 
-TEST(StandinPanel, RefusedPanelsAndControls) {
-  FixtureModule fixture;
-  Host host(standinfix::smallScene());
+TEST_F(StandinPanel, RefusedPanelsAndControls) {
+  Host host(testkit::smallScene());
   RunSetup setup;
   setup.refusePanel = true;
   LWPanelID panel = reinterpret_cast<LWPanelID>(1);
@@ -202,13 +195,17 @@ struct MisuseCase {
   const char *what;
   std::function<void(PluginView &, Built &)> body; // runs on a built panel, destroyed after
   std::string fault;
+
+  friend void PrintTo(const MisuseCase &c, std::ostream *os) {
+    *os << "fault " << testing::PrintToString(c.fault);
+  }
 };
-class PanelMisuse : public testing::TestWithParam<MisuseCase> {};
+class PanelMisuse : public testkit::FixtureModuleTest,
+                    public testing::WithParamInterface<MisuseCase> {};
 } // namespace
 
 TEST_P(PanelMisuse, IsRecordedAsAPluginFault) {
-  FixtureModule fixture;
-  Host host(standinfix::smallScene());
+  Host host(testkit::smallScene());
   Built b;
   const RunResult r = fixture.run(host, [&](PluginView &v) {
     build(v, b);
@@ -289,13 +286,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "second argument is not the panel service record"},
         MisuseCase{"unused panel member", [](PluginView &v, Built &) { v.panel->close(); },
                    "LWPanelFuncs.close: called"}),
-    [](const testing::TestParamInfo<MisuseCase> &testCase) {
-      return standinfix::testName(testCase.param.what);
-    });
+    testkit::NamedByWhat{});
 
-TEST(StandinPanel, AScriptStepForAMissingControlIsReported) {
-  FixtureModule fixture;
-  Host host(standinfix::smallScene());
+TEST_F(StandinPanel, AScriptStepForAMissingControlIsReported) {
+  Host host(testkit::smallScene());
   Built b;
   std::int32_t opened = -1;
   const RunResult r = fixture.run(

@@ -8,21 +8,10 @@
 #include "tests/support/standin_fixture.h"
 
 using namespace standin;
+using testkit::expectNear;
+using testkit::expectSameFrame;
 
 namespace {
-
-void expectNear(const Vec3 &a, const Vec3 &b, double eps = 1e-9) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
-
-void expectSameFrame(const Frame &a, const Frame &b, double eps = 1e-9) {
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      EXPECT_NEAR(a.rot[i][j], b.rot[i][j], eps) << "rot[" << i << "][" << j << "]";
-  expectNear(a.pos, b.pos, eps);
-}
 
 // The scene after the host deletes the bones: selected, then cleared under auto-confirm.
 Scene deletedThroughHost(Scene scene, const std::vector<Handle> &bones) {
@@ -31,7 +20,7 @@ Scene deletedThroughHost(Scene scene, const std::vector<Handle> &bones) {
   Host host(std::move(scene));
   for (std::size_t i = 0; i < bones.size(); ++i)
     EXPECT_EQ(host.evaluate((i == 0 ? "SelectItem " : "AddToSelection ") +
-                            standinfix::hex(host.scene().idOf(bones[i]))),
+                            testkit::hex(host.scene().idOf(bones[i]))),
               1);
   EXPECT_EQ(host.evaluate("AutoConfirm 1"), 1);
   EXPECT_EQ(host.evaluate("ClearSelected"), 1);
@@ -47,7 +36,7 @@ Scene deletedThroughHost(Scene scene, const std::vector<Handle> &bones) {
 } // namespace
 
 TEST(StandinScene, IdsFollowFromWhereItemsStand) {
-  Scene s = standinfix::smallScene();
+  Scene s = testkit::smallScene();
   const Handle other = s.objects[1];
   s.addBone(other, "Second");
   struct Case {
@@ -66,16 +55,16 @@ TEST(StandinScene, IdsFollowFromWhereItemsStand) {
   };
   for (const Case &c : cases) {
     EXPECT_EQ(s.idOf(c.h), c.id) << s.items[c.h].name;
-    EXPECT_EQ(s.find(c.id), c.h) << standinfix::hex(c.id);
+    EXPECT_EQ(s.find(c.id), c.h) << testkit::hex(c.id);
   }
   for (ItemId unknown : {0x00000000u, 0x10000003u, 0x20000001u, 0x40030000u, 0x40000003u,
                          0xC0000000u, 0x40000000u | 0x00020000u | 0x1u, 0x50000000u, 0x60000000u})
-    EXPECT_EQ(s.find(unknown), kNoItem) << standinfix::hex(unknown);
+    EXPECT_EQ(s.find(unknown), kNoItem) << testkit::hex(unknown);
   EXPECT_EQ(s.idOf(kNoItem), 0u);
 }
 
 TEST(StandinScene, DeletingABoneRenumbersTheBonesAfterIt) {
-  Scene s = standinfix::smallScene();
+  Scene s = testkit::smallScene();
   const Handle rig = s.objects[0];
   const Handle root = s.items[rig].bones[0], mid = s.items[rig].bones[1],
                tip = s.items[rig].bones[2];
@@ -132,7 +121,7 @@ TEST(StandinScene, DecompositionGivesTheAnglesBackOutsideGimbalLock) {
 }
 
 TEST(StandinScene, WorldIsParentTimesTranslationTimesRotation) {
-  Scene s = standinfix::smallScene();
+  Scene s = testkit::smallScene();
   const Handle rig = s.objects[0];
   const Handle root = s.items[rig].bones[0], mid = s.items[rig].bones[1];
   s.items[root].rotation = {0, -90, 0}; // +z up
@@ -146,7 +135,7 @@ TEST(StandinScene, WorldIsParentTimesTranslationTimesRotation) {
 }
 
 TEST(StandinScene, DeletedBonesHandTheirChildrenToTheirParentInPlace) {
-  Scene s = standinfix::smallScene();
+  Scene s = testkit::smallScene();
   const Handle rig = s.objects[0];
   const Handle root = s.items[rig].bones[0], mid = s.items[rig].bones[1],
                tip = s.items[rig].bones[2];
@@ -183,7 +172,7 @@ TEST(StandinScene, DeletedBonesHandTheirChildrenToTheirParentInPlace) {
 }
 
 TEST(StandinScene, SetParentKeepingWorldKeepsPositionAndRotation) {
-  Scene s = standinfix::smallScene();
+  Scene s = testkit::smallScene();
   const Handle rig = s.objects[0];
   const Handle mid = s.items[rig].bones[1], tip = s.items[rig].bones[2];
   s.items[mid].rotation = {25, -35, 45};

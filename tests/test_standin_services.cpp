@@ -10,16 +10,17 @@
 #include "tests/support/standin_fixture.h"
 
 using namespace standin;
-using standinfix::faults;
-using standinfix::FixtureModule;
-using standinfix::hasFault;
-using standinfix::PluginView;
+using testkit::faults;
+using testkit::hasFault;
+using testkit::PluginView;
 
 namespace {
 
+class StandinServices : public testkit::FixtureModuleTest {};
+
 // Object "Leg" with a mesh of four points, a face and two skelegons, after smallScene's items.
 Scene meshScene() {
-  Scene s = standinfix::smallScene();
+  Scene s = testkit::smallScene();
   Mesh m;
   m.points = {{0, 0, 0}, {0, 1, 0}, {0, 2, 0.5f}, {1, 0, 0}};
   Polygon face;
@@ -42,9 +43,8 @@ Scene meshScene() {
 
 } // namespace
 
-TEST(StandinServices, GlobalFuncGivesTheFourRecordsByName) {
-  FixtureModule fixture;
-  Host host(standinfix::smallScene());
+TEST_F(StandinServices, GlobalFuncGivesTheFourRecordsByName) {
+  Host host(testkit::smallScene());
   RunSetup setup;
   setup.withheldServices = {LWOBJECTINFO_GLOBAL};
   setup.version = 7;
@@ -76,9 +76,8 @@ TEST(StandinServices, GlobalFuncGivesTheFourRecordsByName) {
   EXPECT_TRUE(r.faults.empty()) << faults(r);
 }
 
-TEST(StandinServices, FirstAndNextWalkInHostOrder) {
-  FixtureModule fixture;
-  Host host(standinfix::smallScene());
+TEST_F(StandinServices, FirstAndNextWalkInHostOrder) {
+  Host host(testkit::smallScene());
   std::vector<LWItemID> objects, bones, otherBones, lights, cameras, none;
   auto walk = [](LWItemInfo *info, std::int32_t type, LWItemID parent) {
     std::vector<LWItemID> ids;
@@ -115,9 +114,8 @@ TEST(StandinServices, FirstAndNextWalkInHostOrder) {
   EXPECT_TRUE(r.faults.empty()) << faults(r);
 }
 
-TEST(StandinServices, ItemQueriesFollowTheCommands) {
-  FixtureModule fixture;
-  Host host(standinfix::smallScene());
+TEST_F(StandinServices, ItemQueriesFollowTheCommands) {
+  Host host(testkit::smallScene());
   const RunResult r = fixture.run(host, [&](PluginView &v) {
     LWItemInfo &i = *v.item;
     EXPECT_EQ(i.parent(0x40000000), 0x10000000u); // a root bone gives its object
@@ -163,9 +161,8 @@ TEST(StandinServices, ItemQueriesFollowTheCommands) {
   EXPECT_TRUE(r.faults.empty()) << faults(r);
 }
 
-TEST(StandinServices, SelItemsAndItemFlagsFollowTheSelection) {
-  FixtureModule fixture;
-  Scene scene = standinfix::smallScene();
+TEST_F(StandinServices, SelItemsAndItemFlagsFollowTheSelection) {
+  Scene scene = testkit::smallScene();
   scene.selection = {scene.objects[1], scene.objects[0]};
   Host host(std::move(scene));
   auto selection = [](const LWInterfaceInfo *iface) {
@@ -200,7 +197,7 @@ TEST(StandinServices, SelItemsAndItemFlagsFollowTheSelection) {
       v.evaluate("AddNull n");
     v.evaluate("SelectItem 10000000");
     for (int n = 0; n < 300; ++n)
-      v.evaluate(("AddToSelection " + standinfix::hex(0x10000003u + n)).c_str());
+      v.evaluate(("AddToSelection " + testkit::hex(0x10000003u + n)).c_str());
     const std::vector<LWItemID> many = selection(&in);
     ASSERT_EQ(many.size(), 301u);
     EXPECT_EQ(many[300], 0x1000012Eu);
@@ -214,9 +211,8 @@ TEST(StandinServices, SelItemsAndItemFlagsFollowTheSelection) {
   EXPECT_TRUE(r.faults.empty()) << faults(r);
 }
 
-TEST(StandinServices, EvaluateTakesTheDataMemberFirst) {
-  FixtureModule fixture;
-  Host host(standinfix::smallScene());
+TEST_F(StandinServices, EvaluateTakesTheDataMemberFirst) {
+  Host host(testkit::smallScene());
   std::int32_t withRecord = -1, withData = -1;
   const RunResult r = fixture.run(host, [&](PluginView &v) {
     withRecord = v.generic->evaluate(v.generic, "SelectItem 40000000");
@@ -235,8 +231,7 @@ TEST(StandinServices, EvaluateTakesTheDataMemberFirst) {
             "LWLayoutGeneric.evaluate(record, \"SelectItem 40000000\")");
 }
 
-TEST(StandinServices, MeshRecordsGiveTheMeshByIndexPlusOne) {
-  FixtureModule fixture;
+TEST_F(StandinServices, MeshRecordsGiveTheMeshByIndexPlusOne) {
   Host host(meshScene());
   const RunResult r = fixture.run(host, [&](PluginView &v) {
     EXPECT_EQ(v.object->meshInfo(0x10000002, 0), nullptr); // a null
@@ -301,9 +296,14 @@ struct MisuseCase {
   const char *what;
   std::function<void(PluginView &)> body;
   std::string fault; // part of the fault text
+
+  friend void PrintTo(const MisuseCase &c, std::ostream *os) {
+    *os << "fault " << testing::PrintToString(c.fault);
+  }
 };
 
-class ServiceMisuse : public testing::TestWithParam<MisuseCase> {};
+class ServiceMisuse : public testkit::FixtureModuleTest,
+                      public testing::WithParamInterface<MisuseCase> {};
 
 LWMeshInfo *legMesh(PluginView &v) {
   return v.object->meshInfo(0x10000003, 0);
@@ -311,7 +311,6 @@ LWMeshInfo *legMesh(PluginView &v) {
 } // namespace
 
 TEST_P(ServiceMisuse, IsRecordedAsAPluginFault) {
-  FixtureModule fixture;
   Host host(meshScene());
   const RunResult r = fixture.run(host, GetParam().body);
   EXPECT_TRUE(hasFault(r, GetParam().fault)) << "faults:\n" << faults(r);
@@ -379,14 +378,11 @@ INSTANTIATE_TEST_SUITE_P(
         MisuseCase{"param without output",
                    [](PluginView &v) { v.item->param(0x10000000, 8, 0.0, nullptr); },
                    "null output array"}),
-    [](const testing::TestParamInfo<MisuseCase> &testCase) {
-      return standinfix::testName(testCase.param.what);
-    });
+    testkit::NamedByWhat{});
 
-TEST(StandinServices, NoActivationNoCalls) {
+TEST_F(StandinServices, NoActivationNoCalls) {
   // A record kept past its activation does nothing and records nothing.
-  FixtureModule fixture;
-  Host host(standinfix::smallScene());
+  Host host(testkit::smallScene());
   LWItemInfo *kept = nullptr;
   fixture.run(host, [&](PluginView &v) { kept = v.item; });
   ASSERT_NE(kept, nullptr);
@@ -394,9 +390,8 @@ TEST(StandinServices, NoActivationNoCalls) {
   EXPECT_EQ(host.record().callLog.size(), 4u);
 }
 
-TEST(StandinServices, ActivatingAServerTheModuleLacksIsRefused) {
-  FixtureModule fixture;
-  Host host(standinfix::smallScene());
+TEST_F(StandinServices, ActivatingAServerTheModuleLacksIsRefused) {
+  Host host(testkit::smallScene());
   RunSetup setup;
   setup.serverName = "Nobody";
   try {
@@ -409,11 +404,10 @@ TEST(StandinServices, ActivatingAServerTheModuleLacksIsRefused) {
   EXPECT_EQ(fixture.run(host, {}, setup).result, AFUNC_OK);
 }
 
-TEST(StandinServices, WorldPositionsMatchTheSceneExactlyWhateverTheCommands) {
+TEST_F(StandinServices, WorldPositionsMatchTheSceneExactlyWhateverTheCommands) {
   // param 8 answers from frames kept between commands; after any mix of moves and parent
   // changes it must give exactly what the scene computes afresh.
-  FixtureModule fixture;
-  Scene scene = standinfix::smallScene();
+  Scene scene = testkit::smallScene();
   const Handle rig = scene.objects[0];
   for (int i = 0; i < 20; ++i) {
     const Handle b = scene.addBone(rig, "c" + std::to_string(i));
@@ -422,11 +416,8 @@ TEST(StandinServices, WorldPositionsMatchTheSceneExactlyWhateverTheCommands) {
     scene.items[b].rotation = {3.0 * i, -2.0 * i, 1.0 * i};
   }
   Host host(std::move(scene));
-  std::uint32_t seed = 12345;
-  auto next = [&](std::size_t n) -> std::size_t {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) % n;
-  };
+  testkit::SeededNumbers numbers{12345};
+  auto next = [&](std::size_t n) { return numbers.below(n); };
   int mismatches = 0, checks = 0;
   fixture.run(host, [&](PluginView &v) {
     std::vector<LWItemID> ids;
@@ -441,7 +432,7 @@ TEST(StandinServices, WorldPositionsMatchTheSceneExactlyWhateverTheCommands) {
     };
     collect();
     for (int step = 0; step < 1500; ++step) {
-      const std::string target = standinfix::hex(ids[next(ids.size())]);
+      const std::string target = testkit::hex(ids[next(ids.size())]);
       v.evaluate(("SelectItem " + target).c_str());
       const std::string a = std::to_string(static_cast<int>(next(90)) - 45) + " " +
                             std::to_string(static_cast<int>(next(90)) - 45) + " " +
@@ -458,7 +449,7 @@ TEST(StandinServices, WorldPositionsMatchTheSceneExactlyWhateverTheCommands) {
       case 4:
       case 5:
         v.evaluate(
-            ("ParentItem " + standinfix::hex(next(4) == 0 ? 0 : ids[next(ids.size())])).c_str());
+            ("ParentItem " + testkit::hex(next(4) == 0 ? 0 : ids[next(ids.size())])).c_str());
         break;
       case 6:
         v.evaluate(next(2) ? "AddChildBone g" : "AddNull n");
@@ -488,11 +479,10 @@ TEST(StandinServices, WorldPositionsMatchTheSceneExactlyWhateverTheCommands) {
   EXPECT_GT(host.record().transcript.size(), 2500u);
 }
 
-TEST(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
+TEST_F(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
   // Inside an activation the host deletes bones by what links to them; the result must
   // equal the full-pass reference on a copy taken just before, whatever the links were made by.
-  FixtureModule fixture;
-  Scene scene = standinfix::smallScene();
+  Scene scene = testkit::smallScene();
   const Handle rig = scene.objects[0];
   for (int i = 0; i < 30; ++i) {
     const Handle b = scene.addBone(rig, "c" + std::to_string(i));
@@ -501,11 +491,8 @@ TEST(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
     scene.items[b].rotation = {3.0 * i, -2.0 * i, 1.0 * i};
   }
   Host host(std::move(scene));
-  std::uint32_t seed = 777;
-  auto next = [&](std::size_t n) -> std::size_t {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) % n;
-  };
+  testkit::SeededNumbers numbers{777};
+  auto next = [&](std::size_t n) { return numbers.below(n); };
   int deletions = 0, differences = 0, cleared = 0;
   fixture.run(host, [&](PluginView &v) {
     std::vector<LWItemID> ids, bones;
@@ -523,7 +510,7 @@ TEST(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
     // Mostly bones, so that deletions meet parents, children and goals.
     auto pick = [&] {
       const bool bone = !bones.empty() && next(5) != 0;
-      return standinfix::hex(bone ? bones[next(bones.size())] : ids[next(ids.size())]);
+      return testkit::hex(bone ? bones[next(bones.size())] : ids[next(ids.size())]);
     };
     v.evaluate("AutoConfirm 1");
     collect();
@@ -567,7 +554,7 @@ TEST(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
         for (Handle h : doomed)
           for (const Item &i : expected.items)
             cleared += i.alive && i.goal == h;
-        oracle::deleteBones(expected, doomed);
+        testkit::oracleDeleteBones(expected, doomed);
         expected.selection.clear();
         expected.current = kNoItem;
         if (all) {

@@ -39,6 +39,10 @@ const RunResult &Host::activate(const Module &module, const RunSetup &setup) {
   return record_;
 }
 
+std::uint64_t Host::itemsVisited() const {
+  return impl_->itemsVisited;
+}
+
 std::int32_t Host::evaluate(const std::string &command) {
   if (activeHost != nullptr && activeHost != impl_.get())
     throw std::logic_error("another host's activation is running");

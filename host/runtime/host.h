@@ -32,6 +32,10 @@ public:
   const Scene &scene() const { return scene_; }
   const RunResult &record() const { return record_; } // of the last activation (or evaluate calls)
 
+  // Items visited by the host's passes over the whole scene or the selection since it was
+  // made: what its commands cost beyond the items they name.
+  std::uint64_t itemsVisited() const;
+
 private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -69,6 +69,7 @@ struct HostCore {
   std::vector<std::uint8_t> selected;
   std::vector<LWItemID> selIds{0};
   bool selDirty = true;
+  std::uint64_t itemsVisited = 0; // by the passes over the scene or the selection below
 
   WorldCache worlds;
   SceneIndex links;

@@ -5,6 +5,7 @@ namespace standin {
 
 void HostCore::resync() {
   Scene &s = scene();
+  itemsVisited += s.items.size() + s.selection.size();
   selected.assign(s.items.size(), 0);
   std::vector<Handle> kept;
   for (Handle h : s.selection)
@@ -29,6 +30,7 @@ void HostCore::refreshSelItems() {
     if (selected.size() < s.items.size())
       selected.resize(s.items.size(), 0);
     selIds.clear();
+    itemsVisited += s.selection.size();
     for (Handle h : s.selection)
       selIds.push_back(s.idOf(h));
     selIds.push_back(0);
@@ -39,6 +41,7 @@ void HostCore::refreshSelItems() {
 
 void HostCore::clearSelection() {
   Scene &s = scene();
+  itemsVisited += s.selection.size();
   for (Handle h : s.selection)
     if (static_cast<std::size_t>(h) < selected.size())
       selected[h] = 0;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-namespace oracle {
+namespace testkit {
 
 using namespace standin;
 
-void deleteBones(Scene &scene, const std::vector<Handle> &bones) {
+void oracleDeleteBones(Scene &scene, const std::vector<Handle> &bones) {
   std::vector<Item> &items = scene.items;
   // Marking as we go also drops repeats.
   std::vector<Handle> doomed;
@@ -65,4 +65,4 @@ void deleteBones(Scene &scene, const std::vector<Handle> &bones) {
     scene.current = kNoItem;
 }
 
-} // namespace oracle
+} // namespace testkit

@@ -8,13 +8,13 @@
 
 #include "host/standin.h"
 
-namespace oracle {
+namespace testkit {
 
 // Deletes the bones as the host does: every item whose parent was a deleted bone takes its
 // nearest surviving ancestor as parent, keeping its world transform; goals naming a deleted
 // bone become none; the rest of each object's bones are renumbered at once.
-void deleteBones(standin::Scene &scene, const std::vector<standin::Handle> &bones);
+void oracleDeleteBones(standin::Scene &scene, const std::vector<standin::Handle> &bones);
 
-} // namespace oracle
+} // namespace testkit
 
 #endif

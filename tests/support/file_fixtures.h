@@ -5,10 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
-namespace fixtures {
+#include "tests/support/paths.h"
+
+namespace testkit {
 
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class TempDir {
@@ -42,13 +43,6 @@ private:
   std::filesystem::path path_;
 };
 
-inline std::string readFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-} // namespace fixtures
+} // namespace testkit
 
 #endif

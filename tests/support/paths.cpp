@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-std::string testpaths::readFile(const std::string &path) {
+std::string testkit::readFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();

@@ -4,7 +4,8 @@
 
 #include <string>
 
-namespace testpaths {
+namespace testkit {
+
 inline std::string modulePath() {
   return PELLION2_MODULE_PATH;
 }
@@ -17,7 +18,17 @@ inline std::string sourceDir() {
 inline std::string binaryDir() {
   return PELLION2_BINARY_DIR;
 }
+// A shipped example (examples/NAME) and a scene of the test fixtures (tests/fixtures/scenes/NAME).
+inline std::string examplePath(const std::string &name) {
+  return sourceDir() + "/examples/" + name;
+}
+inline std::string sceneFixturePath(const std::string &name) {
+  return sourceDir() + "/tests/fixtures/scenes/" + name;
+}
+
+// The whole file as bytes ("" when it cannot be read).
 std::string readFile(const std::string &path);
-} // namespace testpaths
+
+} // namespace testkit
 
 #endif

@@ -8,7 +8,7 @@
 #include "tests/support/paths.h"
 #include "tests/support/rig_run.h"
 
-namespace testrig {
+namespace testkit {
 
 namespace {
 
@@ -46,13 +46,9 @@ std::vector<std::string> namesOf(const standin::Scene &scene,
   return names;
 }
 
-std::string where(const standin::Vec3 &v) {
-  return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
-}
-
-void expectNear(const standin::Vec3 &got, const standin::Vec3 &want, const std::string &what) {
+void expectAt(const standin::Vec3 &got, const standin::Vec3 &want, const std::string &what) {
   EXPECT_LT(distance(got, want), kPlace)
-      << what << ": at " << where(got) << ", expected " << where(want);
+      << what << ": at " << text(got) << ", expected " << text(want);
 }
 
 void expectSameRotation(const standin::Frame &got, const standin::Frame &want,
@@ -116,8 +112,8 @@ void expectRig(const standin::Scene &before, const standin::Scene &after,
     EXPECT_EQ(bone.active, want.active) << what << ": active";
     EXPECT_EQ(bone.controllers, (std::array<std::int32_t, 3>{3, 3, 3})) << what << ": controllers";
     // Re-parenting and clearing keep every bone where it was in the world.
-    expectNear(after.worldPosition(h), before.worldPosition(was), what + " base");
-    expectNear(after.tipWorldPosition(h), before.tipWorldPosition(was), what + " tip");
+    expectAt(after.worldPosition(h), before.worldPosition(was), what + " base");
+    expectAt(after.tipWorldPosition(h), before.tipWorldPosition(was), what + " tip");
     expectSameRotation(after.world(h), before.world(was), what);
 
     if (want.goal.empty()) {
@@ -139,7 +135,7 @@ void expectRig(const standin::Scene &before, const standin::Scene &after,
       EXPECT_EQ(bone.goal, standin::kNoItem) << what << ": the bone itself has a goal";
       EXPECT_FALSE(bone.fullTimeIK) << what << ": the bone itself has full-time IK";
       goalPlace = before.tipWorldPosition(was);
-      expectNear(after.worldPosition(holder), goalPlace, what + " goal bone");
+      expectAt(after.worldPosition(holder), goalPlace, what + " goal bone");
     }
     const standin::Item &holding = at(after, holder);
     ASSERT_NE(holding.goal, standin::kNoItem) << what << ": no goal";
@@ -149,8 +145,8 @@ void expectRig(const standin::Scene &before, const standin::Scene &after,
     EXPECT_EQ(null.name, want.goal) << what << ": goal's name";
     EXPECT_EQ(parentName(after, holding.goal), want.goalParent) << what << ": goal's parent";
     EXPECT_EQ(null.keys, std::vector<double>{0.0}) << what << ": goal's keys";
-    expectNear(after.worldPosition(holding.goal), after.worldPosition(holder), what + " goal null");
-    expectNear(after.worldPosition(holding.goal), goalPlace, what + " goal null");
+    expectAt(after.worldPosition(holding.goal), after.worldPosition(holder), what + " goal null");
+    expectAt(after.worldPosition(holding.goal), goalPlace, what + " goal null");
     EXPECT_EQ(holding.fullTimeIK, expected.fullTimeIK) << what << ": full-time IK";
   }
 }
@@ -169,20 +165,12 @@ void expectCleanRun(const standin::RunResult &run) {
 }
 
 standin::Scene fixtureScene(const std::string &name) {
-  return standin::loadSceneFile(testpaths::sourceDir() + "/tests/fixtures/scenes/" + name);
+  return standin::loadSceneFile(sceneFixturePath(name));
 }
 
 std::map<std::string, bool> optionsWith(std::map<std::string, bool> changes) {
   changes.emplace("processSkelegons", false);
   return changes;
-}
-
-standin::RunResult runOn(const standin::Module &module, const standin::Scene &before,
-                         const std::map<std::string, bool> &options, standin::Scene &after) {
-  standin::Host host(before);
-  standin::RunResult run = runRig(host, module, options);
-  after = host.scene();
-  return run;
 }
 
 std::vector<std::string> between(const std::vector<std::string> &lines, const std::string &first,
@@ -196,4 +184,4 @@ std::vector<std::string> between(const std::vector<std::string> &lines, const st
   return {begin, end + 1};
 }
 
-} // namespace testrig
+} // namespace testkit

@@ -9,24 +9,25 @@
 
 #include "host/standin.h"
 
-namespace testrig {
+namespace testkit {
 
-// One bone that is left after the run.
+// One bone that is left after the run. Written with designators, a field left out takes
+// its default: the name kept, active, no goal.
 struct BoneAfter {
-  std::string before; // its name in the scene the run started from
-  std::string after;  // its name after the run
-  std::string parent; // its parent's name after the run (the object's for a root bone)
+  std::string before;         // its name in the scene the run started from
+  std::string after = before; // its name after the run
+  std::string parent{};       // its parent's name after the run (the object's for a root bone)
   bool active = true;
-  std::string goal;       // the name of its goal null, "" when it has none
-  std::string goalParent; // the goal null's parent after the run
-  bool goalBone = true;   // false: its goal bone could not be made, the bone holds the goal
+  std::string goal{};       // the name of its goal null, "" when it has none
+  std::string goalParent{}; // the goal null's parent after the run
+  bool goalBone = true;     // false: its goal bone could not be made, the bone holds the goal
 };
 
 struct RigExpectation {
-  std::string object;           // the rigged object's name
-  std::vector<BoneAfter> bones; // every original bone left, in host order
+  std::string object;             // the rigged object's name
+  std::vector<BoneAfter> bones{}; // every original bone left, in host order
   // Goal nulls in the order they were added to the scene (depth first from the roots).
-  std::vector<std::string> nulls;
+  std::vector<std::string> nulls{};
   bool goalBones = true;  // each goal is held by a zero-length child named after the null
   bool fullTimeIK = true; // every goal holder has full-time IK
 };
@@ -48,15 +49,11 @@ standin::Scene fixtureScene(const std::string &name);
 // (the objects hold bones, not skelegons).
 std::map<std::string, bool> optionsWith(std::map<std::string, bool> changes = {});
 
-// Runs the module on a copy of the scene; gives the run and leaves the scene in after.
-standin::RunResult runOn(const standin::Module &module, const standin::Scene &before,
-                         const std::map<std::string, bool> &options, standin::Scene &after);
-
 // The lines of a transcript between the first line equal to first and the first later line
 // equal to last, both included.
 std::vector<std::string> between(const std::vector<std::string> &lines, const std::string &first,
                                  const std::string &last);
 
-} // namespace testrig
+} // namespace testkit
 
 #endif

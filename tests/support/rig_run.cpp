@@ -1,13 +1,10 @@
 #include "tests/support/rig_run.h"
 
-#include <cmath>
-#include <cstdio>
-
 #include <gtest/gtest.h>
 
 #include "tests/support/paths.h"
 
-namespace testrig {
+namespace testkit {
 
 const std::vector<std::string> &optionNames() {
   static const std::vector<std::string> names = {"processSkelegons",  "convertSkelegonsInPlugin",
@@ -48,7 +45,7 @@ int panelPosition(const std::string &option) {
 }
 
 std::unique_ptr<standin::Module> loadModule() {
-  return standin::Module::load(testpaths::modulePath());
+  return standin::Module::load(testkit::modulePath());
 }
 
 const standin::Module &sharedModule() {
@@ -65,10 +62,9 @@ std::vector<standin::PanelStep> scriptFor(const std::map<std::string, bool> &opt
   for (const std::string &name : optionNames()) {
     const auto found = options.find(name);
     const bool on = found == options.end() || found->second;
-    script.push_back({standin::PanelStep::Kind::Set, panelPosition(name), on ? 1 : 0});
+    script.push_back(setTo(panelPosition(name), on ? 1 : 0));
   }
-  script.push_back(
-      {cancel ? standin::PanelStep::Kind::Cancel : standin::PanelStep::Kind::Ok, 0, 0});
+  script.push_back(cancel ? kCancel : kOk);
   return script;
 }
 
@@ -107,20 +103,6 @@ std::string parentName(const standin::Scene &scene, standin::Handle h) {
   return parent == standin::kNoItem ? "" : scene.items[static_cast<std::size_t>(parent)].name;
 }
 
-double distance(const standin::Vec3 &a, const standin::Vec3 &b) {
-  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
-                   (a.z - b.z) * (a.z - b.z));
-}
-
-std::string joined(const std::vector<std::string> &lines) {
-  std::string text;
-  for (const std::string &line : lines) {
-    text += line;
-    text += '\n';
-  }
-  return text;
-}
-
 std::vector<std::string> from(const std::vector<std::string> &lines, const std::string &first) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i] == first) {
@@ -129,12 +111,6 @@ std::vector<std::string> from(const std::vector<std::string> &lines, const std::
   }
   ADD_FAILURE() << "no line " << first;
   return {};
-}
-
-std::string hex(standin::ItemId id) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08x", id);
-  return text;
 }
 
 standin::Scene chainScene(const std::vector<BoneSpec> &bones, const std::string &object) {
@@ -167,4 +143,4 @@ standin::Scene chainScene(const std::vector<BoneSpec> &bones, const std::string 
   return scene;
 }
 
-} // namespace testrig
+} // namespace testkit

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "host/standin.h"
+#include <gtest/gtest.h>
 
-namespace testrig {
+#include "host/standin.h"
+#include "tests/support/basics.h"
+
+namespace testkit {
 
 // The eleven options by field name, in panel order, with their panel positions (from 1).
 const std::vector<std::string> &optionNames();
@@ -40,14 +43,9 @@ standin::Handle item(const standin::Scene &scene, const std::string &name,
 std::vector<standin::Handle> items(const standin::Scene &scene, const std::string &name);
 // The name of the item's parent ("" for none; for a root bone its object's name).
 std::string parentName(const standin::Scene &scene, standin::Handle h);
-double distance(const standin::Vec3 &a, const standin::Vec3 &b);
 
-// Commands of a transcript as one text, a line each, for readable comparisons.
-std::string joined(const std::vector<std::string> &lines);
 // The part of a transcript from the first line equal to from (inclusive).
 std::vector<std::string> from(const std::vector<std::string> &lines, const std::string &first);
-// Item IDs written as in commands.
-std::string hex(standin::ItemId id);
 
 // A scene with one object and bones given as (name, parent index or -1), each bone one unit
 // long along +y from its parent's tip (children of one parent fan out along x), selected.
@@ -57,6 +55,24 @@ struct BoneSpec {
 };
 standin::Scene chainScene(const std::vector<BoneSpec> &bones, const std::string &object = "Rig");
 
-} // namespace testrig
+// The fixture base of the tests that run the built module: the one load of it that the test
+// program shares, and the host of the last run, kept for inspection.
+class RigTest : public ::testing::Test {
+protected:
+  static const standin::Module &module() { return sharedModule(); }
+  // One activation on the scene with the options (all on unless named).
+  standin::RunResult runScene(standin::Scene scene,
+                              const std::map<std::string, bool> &options = {}) {
+    host_ = std::make_unique<standin::Host>(std::move(scene));
+    return runRig(*host_, module(), options);
+  }
+  // The scene as the last run left it.
+  const standin::Scene &scene() const { return host_->scene(); }
+
+private:
+  std::unique_ptr<standin::Host> host_;
+};
+
+} // namespace testkit
 
 #endif

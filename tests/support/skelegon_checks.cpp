@@ -4,33 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/paths.h"
 #include "tests/support/rig_run.h"
 
-namespace testrig {
+namespace testkit {
 
 namespace {
 
 constexpr double kTolerance = 1e-6;
 
-standin::Vec3 apply(const standin::Frame &f, const std::array<float, 3> &p) {
-  const double local[3] = {p[0], p[1], p[2]};
-  double out[3];
-  for (int row = 0; row < 3; ++row) {
-    out[row] = f.rot[row][0] * local[0] + f.rot[row][1] * local[1] + f.rot[row][2] * local[2];
-  }
-  return {out[0] + f.pos.x, out[1] + f.pos.y, out[2] + f.pos.z};
-}
-
-std::string text(const standin::Vec3 &v) {
-  return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
-}
-
 } // namespace
-
-std::string fixtureScenePath(const std::string &file) {
-  return testpaths::sourceDir() + "/tests/fixtures/scenes/" + file;
-}
 
 std::map<std::string, bool> conversionOnly(bool inPlugin) {
   std::map<std::string, bool> options;
@@ -95,8 +77,8 @@ std::vector<Skelegon> skelegonsOf(const standin::Scene &scene, standin::Handle o
     if (map != p.tags.end()) {
       s.weightMap = map->second;
     }
-    s.base = apply(frame, o.mesh->points[p.points[0]]);
-    s.tip = apply(frame, o.mesh->points[p.points[1]]);
+    s.base = inFrame(frame, o.mesh->points[p.points[0]]);
+    s.tip = inFrame(frame, o.mesh->points[p.points[1]]);
     found.push_back(s);
   }
   return found;
@@ -139,4 +121,4 @@ std::vector<std::string> boneNames(const standin::Scene &scene, standin::Handle 
   return names;
 }
 
-} // namespace testrig
+} // namespace testkit

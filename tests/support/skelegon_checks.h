@@ -10,10 +10,7 @@
 #include "host/standin.h"
 #include "tests/support/rig_check.h"
 
-namespace testrig {
-
-// A scene of tests/fixtures/scenes by file name (fixtureScene, in rig_check.h, loads it).
-std::string fixtureScenePath(const std::string &file);
+namespace testkit {
 
 // Options that leave the conversion alone in the run: the two skelegon options as given,
 // every name and goal option off.
@@ -48,6 +45,6 @@ void expectBoneFromSkelegon(const standin::Scene &scene, standin::Handle bone, c
 // The names of the object's bones by index.
 std::vector<std::string> boneNames(const standin::Scene &scene, standin::Handle object);
 
-} // namespace testrig
+} // namespace testkit
 
 #endif

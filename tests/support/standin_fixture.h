@@ -4,17 +4,17 @@
 #define PELLION2_TESTS_SUPPORT_STANDIN_FIXTURE_H
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "host/standin.h"
+#include "tests/support/basics.h"
 
-namespace standinfix {
+namespace testkit {
 
-// Item IDs as commands print them.
 // Whether a fault of the run mentions the text.
 inline bool hasFault(const standin::RunResult &r, const std::string &part) {
   return std::any_of(r.faults.begin(), r.faults.end(),
@@ -27,20 +27,6 @@ inline std::string faults(const standin::RunResult &r) {
   for (const std::string &f : r.faults)
     s += f + "\n";
   return s;
-}
-
-// A case description as a test name: letters and digits kept, the rest '_'.
-inline std::string testName(const char *what) {
-  std::string name;
-  for (const char *p = what; *p; ++p)
-    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-}
-
-inline std::string hex(standin::ItemId id) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(id));
-  return buf;
 }
 
 // Object "Rig" (10000000) with the chain Root (40000000) -> Mid (40010000) -> Tip
@@ -72,7 +58,7 @@ inline standin::Scene smallScene() {
 }
 
 #ifdef STANDIN_FIXTURE_DIR
-inline std::string fixturePath(const std::string &name) {
+inline std::string fixtureModulePath(const std::string &name) {
   return std::string(STANDIN_FIXTURE_DIR) + "/" + name + STANDIN_FIXTURE_SUFFIX;
 }
 
@@ -93,7 +79,7 @@ struct PluginView {
 // Loads the fixture module and points its activation at the test's body.
 class FixtureModule {
 public:
-  FixtureModule() : module_(standin::Module::load(fixturePath("fake_module"))) {
+  FixtureModule() : module_(standin::Module::load(fixtureModulePath("fake_module"))) {
     *symbol<ActivateFunc *>("fixture_activate") = &trampoline;
   }
   const standin::Module &module() const { return *module_; }
@@ -131,15 +117,21 @@ private:
   static inline bool lookUp_ = true;
   std::unique_ptr<standin::Module> module_;
 };
+
+// The fixture base of the stand-in's tests that act as the plug-in inside an activation.
+class FixtureModuleTest : public ::testing::Test {
+protected:
+  FixtureModule fixture;
+};
 #endif
 
-} // namespace standinfix
+} // namespace testkit
 
 #ifdef STANDIN_FIXTURE_DIR
 #include <dlfcn.h>
-template <class T> T *standinfix::FixtureModule::symbol(const char *name) {
+template <class T> T *testkit::FixtureModule::symbol(const char *name) {
   // The module is loaded already; this only finds it again.
-  void *library = dlopen(fixturePath("fake_module").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  void *library = dlopen(fixtureModulePath("fake_module").c_str(), RTLD_NOW | RTLD_NOLOAD);
   void *p = library != nullptr ? dlsym(library, name) : nullptr;
   if (library != nullptr)
     dlclose(library);
