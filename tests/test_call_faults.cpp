@@ -31,8 +31,8 @@ std::string listed(const std::vector<std::string> &lines) {
 RunResult runWith(const Scene &before, RunSetup setup, const std::map<std::string, bool> &options,
                   Scene *after = nullptr) {
   standin::Host host(before);
-  setup.panelScript = testrig::scriptFor(options);
-  RunResult run = host.activate(testrig::sharedModule(), setup);
+  setup.panelScript = testkit::scriptFor(options);
+  RunResult run = host.activate(testkit::sharedModule(), setup);
   if (after != nullptr)
     *after = host.scene();
   return run;
@@ -74,7 +74,7 @@ std::size_t count(const std::vector<std::string> &lines, const std::string &star
 }
 
 Scene example(const char *file) {
-  return standin::loadSceneFile(testpaths::sourceDir() + "/examples/" + file);
+  return standin::loadSceneFile(testkit::sourceDir() + "/examples/" + file);
 }
 
 struct Sweep {
@@ -138,7 +138,7 @@ TEST(CallFaults, AnyFailingCallLeavesTheRunSound) {
 
 // The bone table's two walks of an object's bones, answered otherwise the second time.
 TEST(CallFaults, BoneWalksThatDisagree) {
-  const Scene before = testrig::chainScene(
+  const Scene before = testkit::chainScene(
       {{"Hip", -1}, {"Spine", 0}, {"Chest", 1}, {"Neck", 2}, {"Head", 3}}, "Body");
   const std::map<std::string, bool> options = {{"processSkelegons", false}};
   const RunResult clean = runWith(before, {}, options);

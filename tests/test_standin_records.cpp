@@ -12,8 +12,8 @@
 #include "tests/support/standin_fixture.h"
 
 using namespace standin;
-using standinfix::FixtureModule;
-using standinfix::PluginView;
+using testkit::FixtureModule;
+using testkit::PluginView;
 
 namespace {
 
@@ -27,7 +27,7 @@ LWUnusedFunc slot(const void *record, const RecordMember &m) {
 
 TEST(StandinRecords, EveryFunctionMemberOfEveryRecordIsFilled) {
   FixtureModule fixture;
-  Scene scene = standinfix::smallScene();
+  Scene scene = testkit::smallScene();
   Mesh mesh;
   mesh.points = {{0, 0, 0}, {0, 1, 0}};
   mesh.polygons.push_back({kBoneType, {0, 1}, {}});
