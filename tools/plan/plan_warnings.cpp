@@ -148,7 +148,7 @@ void warnNames(Context &c) {
     const std::string name = quote(bone.name);
     const std::string &base = bone.reading.baseName;
     if (bone.itemName.find('\0') != std::string::npos)
-      c.add("unsendable-name", bone.name,
+      c.add("unsendable-name", bone.itemName,
             "the name of " + name +
                 " holds a zero byte: the host hands out only the part before it, which is "
                 "what the run reads; rename the bone");
