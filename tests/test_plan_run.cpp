@@ -3,6 +3,7 @@
 // full-time IK; the goal bones and nulls made and where they hang; the bones deleted; the
 // commands issued) is what the module then does in the stand-in.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -230,6 +231,54 @@ TEST(PlanIsRun, RandomScenes) {
     if (::testing::Test::HasFailure())
       break; // one seed is enough to go on
   }
+}
+
+// A character as a modeller hands it over: 115 skelegons in five chains from the hips, named
+// "Bone", "Bone.001", ... so that no two share a base name. Every bone is a chain end and gets
+// a goal of its own; the plan says so bone by bone, advises on the naming, and is the run.
+TEST(PlanIsRun, CharacterFromAModeller) {
+  standin::Mesh mesh;
+  mesh.points.push_back({0.0f, 1.0f, 0.0f});
+  int made = 0;
+  for (int chain = 0; chain < 5; ++chain) {
+    std::uint32_t from = 0;
+    for (int k = 0; k < 23; ++k, ++made) {
+      const float step = static_cast<float>(k + 1) * 0.1f;
+      mesh.points.push_back({static_cast<float>(chain - 2) * step, 1.0f + (chain == 2 ? step : -step), 0.0f});
+      standin::Polygon polygon;
+      polygon.type = standin::kBoneType;
+      polygon.points = {from, static_cast<std::uint32_t>(mesh.points.size() - 1)};
+      char name[16];
+      std::snprintf(name, sizeof name, made == 0 ? "Bone" : "Bone.%03d", made);
+      polygon.tags[standin::kPartTag] = name;
+      mesh.polygons.push_back(polygon);
+      from = polygon.points[1];
+    }
+  }
+  standin::Scene scene;
+  const Handle o = scene.addObject("Character", mesh);
+  scene.selection = {o};
+
+  const plan::Plan p = plan::makePlan(scene, plan::Options{});
+  const plan::ObjectPlan &object = p.objects.at(0);
+  ASSERT_EQ(object.bones.size(), 115u);
+  for (const plan::Bone &bone : object.bones)
+    EXPECT_EQ(bone.goal, plan::GoalReason::ChainEnd) << bone.name;
+  EXPECT_EQ(object.goalNulls, 115u);
+  EXPECT_EQ(object.goalBones, 115u);
+  ASSERT_EQ(object.warnings.size(), 1u);
+  EXPECT_EQ(object.warnings[0].code, "unique-base-names");
+  EXPECT_NE(object.warnings[0].text.find("115 goals for 115 bones"), std::string::npos);
+  EXPECT_NE(object.warnings[0].text.find("\"Leg\", \"Leg (2)\", \"Leg (3)\""), std::string::npos);
+
+  const std::string text = plan::planText(p);
+  std::size_t said = 0;
+  for (std::size_t at = text.find("goal: chain end (no child is named"); at != std::string::npos;
+       at = text.find("goal: chain end (no child is named", at + 1))
+    ++said;
+  EXPECT_EQ(said, 110u); // the five chain tips have no children at all
+  EXPECT_NE(text.find("\"Bone.022\" [\"Bone.022\"] goal: chain end (no children)"), std::string::npos);
+  expectPlanIsRun(scene, plan::Options{}, "the modeller's character");
 }
 
 } // namespace
