@@ -2,6 +2,7 @@
 // object, and a scene (or options) that does not; and the facts behind a few of them.
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,7 @@ struct WarningCase {
   std::function<Scene()> clean;
   std::map<std::string, bool> options = {};
   std::map<std::string, bool> cleanOptions = {}; // for the clean scene; else options
-  bool knownMaps = false;                         // the object's weight maps are known: "Thigh"
+  std::optional<std::vector<std::string>> weightMaps = {}; // the object's, when known
 };
 
 const std::string kLong(245, 'x');
@@ -164,7 +165,9 @@ const std::vector<WarningCase> &cases() {
        [] { return skelegons({{0, 0, 0}, {0, 1, 0}, {0, 1, 0}}, {{0, 1, "Leg", ""}, {1, 2, "Dot", ""}}); },
        [] { return skelegons({{0, 0, 0}, {0, 1, 0}, {0, 2, 0}}, {{0, 1, "Leg", ""}, {1, 2, "Dot", ""}}); }},
       {"MissingWeightMap", "missing-weight-map", "Leg", [] { return leg("Shin"); },
-       [] { return leg("Thigh"); }, {}, {}, true},
+       [] { return leg("Thigh"); }, {}, {}, std::vector<std::string>{"Thigh"}},
+      {"NoWeightMapsAtAll", "missing-weight-map", "Mesh", [] { return leg("Shin"); },
+       [] { return leg(); }, {}, {}, std::vector<std::string>{}},
       {"TooManySkelegons", "bone-limit", "Mesh", [] { return manySkelegons(16385); },
        [] { return manySkelegons(16384); }, {{"goalAtEachTip", false}}},
       {"HostConversionRefused", "bone-limit", "Mesh", [] { return manySkelegons(16384, 1); },
@@ -217,8 +220,8 @@ TEST_P(PlanWarning, ShownAndNotShown) {
   const WarningCase &c = GetParam();
   auto planOf = [&c](const Scene &scene, const std::map<std::string, bool> &options) {
     std::vector<plan::KnownWeightMaps> maps;
-    if (c.knownMaps && !scene.objects.empty())
-      maps.push_back({scene.objects.front(), {"Thigh"}});
+    if (c.weightMaps && !scene.objects.empty())
+      maps.push_back({scene.objects.front(), *c.weightMaps});
     return plan::makePlan(scene, with(options), maps);
   };
   const std::vector<plan::Warning> shown = warningsOf(planOf(c.shows(), c.options));

@@ -209,7 +209,7 @@ void warnSkelegons(Context &c, const std::vector<KnownWeightMaps> &weightMaps) {
     }
   }
   std::map<std::pair<std::uint32_t, std::uint32_t>, int> byPoints;
-  std::size_t notMade = 0;
+  std::size_t notMade = 0, unknownMaps = 0, firstUnknown = 0;
   for (std::size_t k = 0; k < skelegons.size(); ++k) {
     const Skelegon &s = skelegons[k];
     const std::string name = quote(hostText(s.part));
@@ -237,10 +237,14 @@ void warnSkelegons(Context &c, const std::vector<KnownWeightMaps> &weightMaps) {
             "the weight map name of skelegon " + name + " cannot be sent, because " +
                 whyUnsendable("BoneWeightMapName ", hostText(*s.weightMap), "") +
                 ": its bone gets no weight map");
-    if (s.weightMap && known && known->count(*s.weightMap) == 0)
-      c.add("missing-weight-map", s.part,
-            "skelegon " + name + " names the weight map " + quote(*s.weightMap) +
-                ", which the object's mesh does not have; rename the map or the \"BNWT\" tag");
+    if (s.weightMap && known && known->count(*s.weightMap) == 0) {
+      if (unknownMaps++ == 0)
+        firstUnknown = k;
+      if (!known->empty())
+        c.add("missing-weight-map", s.part,
+              "skelegon " + name + " names the weight map " + quote(*s.weightMap) +
+                  ", which the object's mesh does not have; rename the map or the \"BNWT\" tag");
+    }
     if (s.base.x == s.tip.x && s.base.y == s.tip.y && s.base.z == s.tip.z)
       c.add("zero-length", s.part,
             "skelegon " + name +
@@ -254,6 +258,15 @@ void warnSkelegons(Context &c, const std::vector<KnownWeightMaps> &weightMaps) {
                 " and " + name +
                 " join the same two points: one lies on the other, and the run makes a bone "
                 "for each; delete one");
+  }
+  // A mesh without any weight map: one warning for all the skelegons that name one.
+  if (known && known->empty() && unknownMaps > 0) {
+    const Skelegon &first = skelegons[firstUnknown];
+    c.add("missing-weight-map", object.name,
+          "its mesh has no weight maps, yet " +
+              count(unknownMaps, "skelegon names one", "skelegons name one") +
+              " in the \"BNWT\" tag (such as " + quote(hostText(first.part)) + ", which names " +
+              quote(*first.weightMap) + "); make the maps in the modeller, or take the tags out");
   }
   for (const std::vector<int> &loop : object.loops) {
     std::string members;

@@ -51,11 +51,6 @@ const char *lookName(BoneLook look) {
   return names[static_cast<int>(look)];
 }
 
-const char *viewName(View view) {
-  static const char *const names[] = {"front (x, y)", "side (z, y)", "top (x, z)"};
-  return names[static_cast<int>(view)];
-}
-
 // The two coordinates a view shows, across and up.
 std::pair<double, double> inView(View view, const Vec3 &p) {
   switch (view) {
@@ -107,7 +102,7 @@ void drawBone(Writer &w, const PictureBone &bone, PixelPoint b, PixelPoint t) {
   const std::string fill = lookColour(bone.look);
   if (length < 2.0) {
     w.line("<g>" + title + "<circle cx=\"" + num(b.x) + "\" cy=\"" + num(b.y) +
-           "\" r=\"3.5\" fill=\"" + fill + "\" stroke=\"#202020\" stroke-width=\"0.6\"/></g>");
+           "\" r=\"5\" fill=\"" + fill + "\" stroke=\"#202020\" stroke-width=\"0.6\"/></g>");
     return;
   }
   const double half = std::clamp(0.12 * length, 3.0, 10.0);
@@ -153,6 +148,11 @@ const char *lookColour(BoneLook look) {
 
 const char *nullColour() {
   return "#e0282e";
+}
+
+const char *viewName(View view) {
+  static const char *const names[] = {"front (x, y)", "side (z, y)", "top (x, z)"};
+  return names[static_cast<int>(view)];
 }
 
 PictureLayout::PictureLayout(const Picture &picture) {

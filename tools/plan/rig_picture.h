@@ -78,6 +78,7 @@ private:
 // The colour each look and the nulls are drawn in, "#rrggbb".
 const char *lookColour(BoneLook look);
 const char *nullColour();
+const char *viewName(View view); // "front (x, y)" ...
 
 std::string pictureSvg(const Picture &picture);
 
