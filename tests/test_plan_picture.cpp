@@ -32,7 +32,8 @@ std::string chromiumPath() {
   for (std::size_t start = 0; start <= dirs.size();) {
     const std::size_t end = std::min(dirs.find(':', start), dirs.size());
     for (const char *name : {"chromium", "chromium-browser"}) {
-      const std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / name;
+      const std::filesystem::path candidate =
+          std::filesystem::path(dirs.substr(start, end - start)) / name;
       if (!candidate.parent_path().empty() && access(candidate.c_str(), X_OK) == 0)
         return candidate.string();
     }
@@ -44,7 +45,8 @@ std::string chromiumPath() {
 // Chromium headless, quiet, offline, with a profile of its own in the directory.
 toolrun::Result chromium(const fixtures::TempDir &dir, const std::string &arguments) {
   const std::string browser = chromiumPath();
-  EXPECT_FALSE(browser.empty()) << "no chromium: scripts/setup.sh all installs it, or set PELLION2_CHROMIUM";
+  EXPECT_FALSE(browser.empty())
+      << "no chromium: scripts/setup.sh all installs it, or set PELLION2_CHROMIUM";
   std::filesystem::create_directories(dir.file("profile"));
   std::string command = "timeout 120 " + toolrun::quoted(browser) +
                         " --headless --disable-gpu --disable-quic --no-first-run"
@@ -56,15 +58,15 @@ toolrun::Result chromium(const fixtures::TempDir &dir, const std::string &argume
   return toolrun::shell(command + " " + arguments);
 }
 
-testpng::Image render(const fixtures::TempDir &dir, const std::string &svg, const plan::PictureLayout &layout) {
+testpng::Image render(const fixtures::TempDir &dir, const std::string &svg,
+                      const plan::PictureLayout &layout) {
   const std::string file = dir.write("picture.svg", svg);
   const std::string png = dir.file("picture.png");
   const int width = static_cast<int>(std::ceil(layout.width()));
   const int height = static_cast<int>(std::ceil(layout.height()));
-  const toolrun::Result run = chromium(dir, "--window-size=" + std::to_string(width) + "," +
-                                                std::to_string(height) + " --screenshot=" +
-                                                toolrun::quoted(png) + " " +
-                                                toolrun::quoted("file://" + file));
+  const toolrun::Result run = chromium(
+      dir, "--window-size=" + std::to_string(width) + "," + std::to_string(height) +
+               " --screenshot=" + toolrun::quoted(png) + " " + toolrun::quoted("file://" + file));
   EXPECT_EQ(run.status, 0) << run.err;
   return testpng::decodePng(fixtures::readFile(png));
 }
@@ -142,7 +144,8 @@ std::vector<Sample> samples(const plan::Picture &picture, const plan::PictureLay
           if (m != n && std::hypot(nulls[m].x - nulls[n].x, nulls[m].y - nulls[n].y) < 14)
             alone = false;
         if (alone)
-          out.push_back({std::string(plan::viewName(view)) + " " + object.nulls[n].name, nulls[n], plan::nullColour()});
+          out.push_back({std::string(plan::viewName(view)) + " " + object.nulls[n].name, nulls[n],
+                         plan::nullColour()});
       }
     }
   }
@@ -158,29 +161,34 @@ void expectColours(const testpng::Image &image, const std::vector<Sample> &list)
     ASSERT_LT(y, image.height);
     const std::array<int, 3> got = image.at(x, y), want = rgbOf(s.colour);
     for (int k = 0; k < 3; ++k)
-      EXPECT_NEAR(got[k], want[k], 24) << s.what << " at (" << x << ", " << y << "): want " << s.colour;
+      EXPECT_NEAR(got[k], want[k], 24)
+          << s.what << " at (" << x << ", " << y << "): want " << s.colour;
   }
 }
 
 // The plan of the example character: plain bones, goal holders, floating dummies, a
 // deactivated bone, goal bones and goal nulls, each where the layout puts it.
 TEST(PlanPicture, ChromiumShowsEachFateWhereTheLayoutPutsIt) {
-  const standin::Scene scene = standin::loadSceneFile(testpaths::sourceDir() + "/examples/character.json");
+  const standin::Scene scene =
+      standin::loadSceneFile(testpaths::sourceDir() + "/examples/character.json");
   const plan::Picture picture = plan::pictureOfPlan(plan::makePlan(scene, plan::Options{}));
   const plan::PictureLayout layout(picture);
   const std::string svg = plan::pictureSvg(picture);
 
   // The tool writes the same picture.
   fixtures::TempDir dir;
-  const toolrun::Result run = toolrun::tool("plan " + toolrun::quoted(testpaths::sourceDir() + "/examples/character.json") +
-                                            " --svg " + toolrun::quoted(dir.file("tool.svg")));
+  const toolrun::Result run =
+      toolrun::tool("plan " + toolrun::quoted(testpaths::sourceDir() + "/examples/character.json") +
+                    " --svg " + toolrun::quoted(dir.file("tool.svg")));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(fixtures::readFile(dir.file("tool.svg")), svg);
 
   std::vector<BoneLook> seen;
   const std::vector<Sample> list = samples(picture, layout, seen);
-  for (const BoneLook look : {BoneLook::Plain, BoneLook::GoalHolder, BoneLook::Dummy, BoneLook::Inactive, BoneLook::GoalBone})
-    EXPECT_NE(std::find(seen.begin(), seen.end(), look), seen.end()) << "no clear sample of " << plan::lookColour(look);
+  for (const BoneLook look : {BoneLook::Plain, BoneLook::GoalHolder, BoneLook::Dummy,
+                              BoneLook::Inactive, BoneLook::GoalBone})
+    EXPECT_NE(std::find(seen.begin(), seen.end(), look), seen.end())
+        << "no clear sample of " << plan::lookColour(look);
   std::size_t nullSamples = 0;
   for (const Sample &s : list)
     nullSamples += s.colour == std::string(plan::nullColour()) ? 1 : 0;
@@ -192,7 +200,8 @@ TEST(PlanPicture, ChromiumShowsEachFateWhereTheLayoutPutsIt) {
 TEST(PlanPicture, ChromiumShowsTheRigAfterTheRun) {
   fixtures::TempDir dir;
   const std::string input = testpaths::sourceDir() + "/examples/character.json";
-  const toolrun::Result run = toolrun::tool("run " + toolrun::quoted(input) + " --svg " + toolrun::quoted(dir.file("run.svg")));
+  const toolrun::Result run = toolrun::tool("run " + toolrun::quoted(input) + " --svg " +
+                                            toolrun::quoted(dir.file("run.svg")));
   ASSERT_EQ(run.status, 0) << run.err;
 
   standin::Host host(standin::loadSceneFile(input));
@@ -208,8 +217,10 @@ TEST(PlanPicture, ChromiumShowsTheRigAfterTheRun) {
   const plan::PictureLayout layout(picture);
   std::vector<BoneLook> seen;
   const std::vector<Sample> list = samples(picture, layout, seen);
-  for (const BoneLook look : {BoneLook::Plain, BoneLook::GoalHolder, BoneLook::Inactive, BoneLook::GoalBone})
-    EXPECT_NE(std::find(seen.begin(), seen.end(), look), seen.end()) << "no clear sample of " << plan::lookColour(look);
+  for (const BoneLook look :
+       {BoneLook::Plain, BoneLook::GoalHolder, BoneLook::Inactive, BoneLook::GoalBone})
+    EXPECT_NE(std::find(seen.begin(), seen.end(), look), seen.end())
+        << "no clear sample of " << plan::lookColour(look);
   expectColours(render(dir, svg, layout), list);
 }
 

@@ -33,8 +33,9 @@ struct Outcome {
 std::string identity(Handle h, std::size_t itemsBefore) {
   if (h == kNoItem)
     return "none";
-  return static_cast<std::size_t>(h) < itemsBefore ? "item " + std::to_string(h)
-                                                    : "made " + std::to_string(h - static_cast<Handle>(itemsBefore));
+  return static_cast<std::size_t>(h) < itemsBefore
+             ? "item " + std::to_string(h)
+             : "made " + std::to_string(h - static_cast<Handle>(itemsBefore));
 }
 
 std::string boneLine(const std::string &who, const std::string &name, const std::string &parent,
@@ -87,7 +88,8 @@ Outcome planOutcome(const standin::Scene &before, const plan::Plan &p) {
     for (std::size_t b = 0; b < object.bones.size(); ++b)
       boneId[b] = object.bones[b].handle != kNoItem ? identity(object.bones[b].handle, n) : next();
     for (const plan::Bone &bone : object.bones)
-      if (bone.goalIndex >= 0 && object.goals[static_cast<std::size_t>(bone.goalIndex)].goalBoneMade)
+      if (bone.goalIndex >= 0 &&
+          object.goals[static_cast<std::size_t>(bone.goalIndex)].goalBoneMade)
         goalBoneId[static_cast<std::size_t>(bone.goalIndex)] = next();
     for (std::size_t g = 0; g < object.goals.size(); ++g)
       if (object.goals[g].nullMade)
@@ -102,7 +104,9 @@ Outcome planOutcome(const standin::Scene &before, const plan::Plan &p) {
     for (std::size_t h = 0; h < deleted.size(); ++h)
       if (deleted[h])
         deletedOld.push_back(static_cast<Handle>(h));
-    auto bonesParent = [&](int parent) { return parent < 0 ? objectId : boneId[static_cast<std::size_t>(parent)]; };
+    auto bonesParent = [&](int parent) {
+      return parent < 0 ? objectId : boneId[static_cast<std::size_t>(parent)];
+    };
     std::string goalBones;
     for (std::size_t b = 0; b < object.bones.size(); ++b) {
       const plan::Bone &bone = object.bones[b];
@@ -114,10 +118,12 @@ Outcome planOutcome(const standin::Scene &before, const plan::Plan &p) {
       }
       if (bone.goalIndex >= 0) {
         const plan::Goal &g = object.goals[static_cast<std::size_t>(bone.goalIndex)];
-        const std::string null = g.nullMade ? nullId[static_cast<std::size_t>(bone.goalIndex)] : "none";
+        const std::string null =
+            g.nullMade ? nullId[static_cast<std::size_t>(bone.goalIndex)] : "none";
         if (g.goalBoneMade)
-          goalBones += boneLine(goalBoneId[static_cast<std::size_t>(bone.goalIndex)], g.goalBoneName,
-                                boneId[b], false, null, g.nullMade && g.holderFullTimeIK);
+          goalBones +=
+              boneLine(goalBoneId[static_cast<std::size_t>(bone.goalIndex)], g.goalBoneName,
+                       boneId[b], false, null, g.nullMade && g.holderFullTimeIK);
         else if (g.nullMade)
           goal = null;
       }
@@ -129,7 +135,8 @@ Outcome planOutcome(const standin::Scene &before, const plan::Plan &p) {
     for (std::size_t g = 0; g < object.goals.size(); ++g) {
       const plan::Goal &goal = object.goals[g];
       if (goal.nullMade)
-        out.nulls += nullId[g] + " '" + standin::escapeBytes(goal.nullName, standin::Escape::NonPrintable) +
+        out.nulls += nullId[g] + " '" +
+                     standin::escapeBytes(goal.nullName, standin::Escape::NonPrintable) +
                      "' under " + bonesParent(goal.finalParent) + "\n";
     }
   }
@@ -187,7 +194,8 @@ plan::Options randomOptions(standin::Choices &choose) {
 std::vector<std::string> sceneFiles() {
   std::vector<std::string> files;
   for (const char *dir : {"examples", "tests/fixtures/scenes"})
-    for (const auto &entry : std::filesystem::directory_iterator(testpaths::sourceDir() + "/" + dir)) {
+    for (const auto &entry :
+         std::filesystem::directory_iterator(testpaths::sourceDir() + "/" + dir)) {
       const std::string ext = entry.path().extension().string();
       if (ext == ".json" || ext == ".lwo")
         files.push_back(entry.path().string());
@@ -244,7 +252,8 @@ TEST(PlanIsRun, CharacterFromAModeller) {
     std::uint32_t from = 0;
     for (int k = 0; k < 23; ++k, ++made) {
       const float step = static_cast<float>(k + 1) * 0.1f;
-      mesh.points.push_back({static_cast<float>(chain - 2) * step, 1.0f + (chain == 2 ? step : -step), 0.0f});
+      mesh.points.push_back(
+          {static_cast<float>(chain - 2) * step, 1.0f + (chain == 2 ? step : -step), 0.0f});
       standin::Polygon polygon;
       polygon.type = standin::kBoneType;
       polygon.points = {from, static_cast<std::uint32_t>(mesh.points.size() - 1)};
@@ -277,7 +286,8 @@ TEST(PlanIsRun, CharacterFromAModeller) {
        at = text.find("goal: chain end (no child is named", at + 1))
     ++said;
   EXPECT_EQ(said, 110u); // the five chain tips have no children at all
-  EXPECT_NE(text.find("\"Bone.022\" [\"Bone.022\"] goal: chain end (no children)"), std::string::npos);
+  EXPECT_NE(text.find("\"Bone.022\" [\"Bone.022\"] goal: chain end (no children)"),
+            std::string::npos);
   expectPlanIsRun(scene, plan::Options{}, "the modeller's character");
 }
 

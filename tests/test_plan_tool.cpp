@@ -25,18 +25,21 @@ TEST(PlanTool, ExitStatusesAsLintersGiveThem) {
     std::string said; // on stdout, or for status 2 on stderr
   };
   const Case cases[] = {
-      {"plan " + example("character.json"), 0, "totals: 1 object, 29 bones, 7 goals, 12 renames, 2 deletions, 251 commands, 0 warnings"},
+      {"plan " + example("character.json"), 0,
+       "totals: 1 object, 29 bones, 7 goals, 12 renames, 2 deletions, 251 commands, 0 warnings"},
       {"plan " + example("leg.json"), 1, "[unique-base-names]"},
       {"plan " + example("character.json") + " --set goalAtEachTip=0", 1, "[idle-option]"},
       {"plan " + quoted(testpaths::sourceDir() + "/examples/missing.json"), 2, "missing.json"},
-      {"plan " + example("leg.json") + " --set noSuchOption=1", 2, "no option named \"noSuchOption\""},
+      {"plan " + example("leg.json") + " --set noSuchOption=1", 2,
+       "no option named \"noSuchOption\""},
       {"plan", 2, "input"},
   };
   for (const Case &c : cases) {
     const toolrun::Result run = toolrun::tool(c.arguments);
     EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.out << run.err;
     EXPECT_NE((c.status == 2 ? run.err : run.out).find(c.said), std::string::npos)
-        << c.arguments << "\n" << run.out << run.err;
+        << c.arguments << "\n"
+        << run.out << run.err;
   }
 }
 
@@ -46,18 +49,24 @@ TEST(PlanTool, TextSaysWhatHappensToEachBone) {
   for (const char *line :
        {"    \"Root_N\" [\"Root\" _N] no goal: \"_N\"; renamed to \"Root\"\n",
         "      \"Spine (1)\" [\"Spine\"] no goal: its chain goes on into \"Spine (2)\"\n",
-        "              \"R_Shoulder_F\" [\"R_Shoulder\" _F] floating dummy: no goal, deleted at the end, its children move up to \"Spine (4)\"; renamed to \"R_Shoulder\"\n",
-        "                \"R_Arm (1)\" [\"R_Arm\"] no goal: its chain goes on into \"R_Arm (2)\"; moves up to \"Spine (4)\"\n",
+        "              \"R_Shoulder_F\" [\"R_Shoulder\" _F] floating dummy: no goal, deleted at "
+        "the end, its children move up to \"Spine (4)\"; renamed to \"R_Shoulder\"\n",
+        "                \"R_Arm (1)\" [\"R_Arm\"] no goal: its chain goes on into \"R_Arm (2)\"; "
+        "moves up to \"Spine (4)\"\n",
         "        \"Tail_I (2)\" [\"Tail\" _I] no goal: \"_I\"; deactivated; renamed to \"Tail\"\n",
-        "    \"R_Arm_G (3)\": goal bone \"R_ArmGoalBone\", goal null \"R_ArmGoal\" under \"R_Shoulder_F\" (the first ancestor with another base name), then under \"Spine (4)\" once the dummy is deleted\n",
-        "  totals: 29 bones, 7 goals (7 goal bones), 12 renames, 2 deletions, 1 deactivation, 249 commands\n"})
+        "    \"R_Arm_G (3)\": goal bone \"R_ArmGoalBone\", goal null \"R_ArmGoal\" under "
+        "\"R_Shoulder_F\" (the first ancestor with another base name), then under \"Spine (4)\" "
+        "once the dummy is deleted\n",
+        "  totals: 29 bones, 7 goals (7 goal bones), 12 renames, 2 deletions, 1 deactivation, 249 "
+        "commands\n"})
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin:\n" << run.out;
 }
 
 // The JSON shape of README.md, with the numbers of the plan.
 TEST(PlanTool, JsonHasTheDocumentedShape) {
   const std::string input = testpaths::sourceDir() + "/tests/fixtures/scenes/rig_names_bytes.json";
-  const toolrun::Result run = toolrun::tool("plan " + quoted(input) + " --json --set insertGoalBones=0");
+  const toolrun::Result run =
+      toolrun::tool("plan " + quoted(input) + " --json --set insertGoalBones=0");
   ASSERT_LE(run.status, 1) << run.err;
   const nlohmann::json doc = nlohmann::json::parse(run.out);
   plan::Options options;
@@ -79,7 +88,8 @@ TEST(PlanTool, JsonHasTheDocumentedShape) {
     for (std::size_t i = 0; i < utf8.size(); ++i) {
       const auto byte = static_cast<unsigned char>(utf8[i]);
       name += byte < 0x80 ? static_cast<char>(byte)
-                          : static_cast<char>(((byte & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+                          : static_cast<char>(((byte & 0x1F) << 6) |
+                                              (static_cast<unsigned char>(utf8[++i]) & 0x3F));
     }
     EXPECT_EQ(name, expected.bones[b].name);
     EXPECT_EQ(bone.at("goal"), expected.bones[b].needsGoal);
@@ -91,7 +101,8 @@ TEST(PlanTool, JsonHasTheDocumentedShape) {
   ASSERT_EQ(object.at("goals").size(), expected.goals.size());
   for (const nlohmann::json &goal : object["goals"]) {
     EXPECT_TRUE(goal.at("goalBone").is_null()); // insertGoalBones is off
-    for (const char *key : {"bone", "goalNull", "goalParent", "goalParentReason", "finalParent", "position"})
+    for (const char *key :
+         {"bone", "goalNull", "goalParent", "goalParentReason", "finalParent", "position"})
       EXPECT_TRUE(goal.contains(key)) << key;
   }
   for (const char *key : {"name", "conversion", "skelegons", "clearedBones", "totals", "warnings"})
@@ -100,16 +111,29 @@ TEST(PlanTool, JsonHasTheDocumentedShape) {
 
 TEST(PlanTool, RunAndPlanWriteTheirPictures) {
   fixtures::TempDir dir;
-  const toolrun::Result run = toolrun::tool("run " + example("leg.json") + " --svg " + quoted(dir.file("run.svg")));
+  const toolrun::Result run =
+      toolrun::tool("run " + example("leg.json") + " --svg " + quoted(dir.file("run.svg")));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, ""); // a picture asked for, no summary
   const std::string svg = fixtures::readFile(dir.file("run.svg"));
-  EXPECT_TRUE(svg.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ")) << svg.substr(0, 200);
+  EXPECT_TRUE(svg.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "))
+      << svg.substr(0, 200);
   EXPECT_NE(svg.find("<title>FootGoal (goal null)</title>"), std::string::npos);
 
-  const toolrun::Result planned = toolrun::tool("plan " + example("leg.json") + " --svg " + quoted(dir.file("plan.svg")));
+  const toolrun::Result planned =
+      toolrun::tool("plan " + example("leg.json") + " --svg " + quoted(dir.file("plan.svg")));
   EXPECT_EQ(planned.status, 1);
-  EXPECT_NE(fixtures::readFile(dir.file("plan.svg")).find("<title>Foot_G (gets a goal)</title>"), std::string::npos);
+  EXPECT_NE(fixtures::readFile(dir.file("plan.svg")).find("<title>Foot_G (gets a goal)</title>"),
+            std::string::npos);
+}
+
+// The picture README.md shows is the tool's picture of the example as it stands.
+TEST(PlanTool, ReadmePictureIsCurrent) {
+  fixtures::TempDir dir;
+  toolrun::tool("plan " + example("character.json") + " --svg " + quoted(dir.file("now.svg")));
+  EXPECT_EQ(fixtures::readFile(dir.file("now.svg")),
+            fixtures::readFile(testpaths::sourceDir() + "/docs/character_plan.svg"))
+      << "make it again: pellion2 plan examples/character.json --svg docs/character_plan.svg";
 }
 
 } // namespace

@@ -104,7 +104,7 @@ struct WarningCase {
   std::function<Scene()> shows;
   std::function<Scene()> clean;
   std::map<std::string, bool> options = {};
-  std::map<std::string, bool> cleanOptions = {}; // for the clean scene; else options
+  std::map<std::string, bool> cleanOptions = {};           // for the clean scene; else options
   std::optional<std::vector<std::string>> weightMaps = {}; // the object's, when known
 };
 
@@ -113,76 +113,191 @@ const std::string kLong(245, 'x');
 const std::vector<WarningCase> &cases() {
   static const std::vector<WarningCase> list = {
       {"UniqueBaseNames", "unique-base-names", "Rig",
-       [] { return bones({{"Hip", -1}, {"Thigh", 0}, {"Shin", 1}}); },
-       [] { return bones({{"Leg", -1}, {"Leg (2)", 0}, {"Leg (3)", 1}}); }},
+       [] {
+         return bones({{"Hip", -1}, {"Thigh", 0}, {"Shin", 1}});
+       },
+       [] {
+         return bones({{"Leg", -1}, {"Leg (2)", 0}, {"Leg (3)", 1}});
+       }},
       {"RootDummy", "flag-does-nothing", "Root_F",
-       [] { return bones({{"Root_F", -1}, {"Neck", 0}}); },
-       [] { return bones({{"Root", -1}, {"Neck_F", 0}, {"Head", 1}}); }},
+       [] {
+         return bones({{"Root_F", -1}, {"Neck", 0}});
+       },
+       [] {
+         return bones({{"Root", -1}, {"Neck_F", 0}, {"Head", 1}});
+       }},
       {"DummyWithoutChildren", "flag-does-nothing", "Arm_F",
-       [] { return bones({{"Body", -1}, {"Arm_F", 0}}); },
-       [] { return bones({{"Body", -1}, {"Arm_F", 0}, {"Hand", 1}}); }},
-      {"GoalFlagWithoutGoals", "flag-does-nothing", "Leg_G (2)",
-       [] { return bones({{"Leg", -1}, {"Leg_G (2)", 0}, {"Leg (3)", 1}}); },
-       [] { return bones({{"Leg", -1}, {"Leg_G (2)", 0}, {"Leg (3)", 1}}); },
-       {{"goalAtEachTip", false}}, {{"goalAtEachTip", true}}},
+       [] {
+         return bones({{"Body", -1}, {"Arm_F", 0}});
+       },
+       [] {
+         return bones({{"Body", -1}, {"Arm_F", 0}, {"Hand", 1}});
+       }},
+      {"GoalFlagWithoutGoals",
+       "flag-does-nothing",
+       "Leg_G (2)",
+       [] {
+         return bones({{"Leg", -1}, {"Leg_G (2)", 0}, {"Leg (3)", 1}});
+       },
+       [] {
+         return bones({{"Leg", -1}, {"Leg_G (2)", 0}, {"Leg (3)", 1}});
+       },
+       {{"goalAtEachTip", false}},
+       {{"goalAtEachTip", true}}},
       {"LowerCaseFlag", "not-a-flag", "Leg_g",
-       [] { return bones({{"Leg", -1}, {"Leg_g", 0}}); },
-       [] { return bones({{"Leg", -1}, {"Leg_G", 0}}); }},
+       [] {
+         return bones({{"Leg", -1}, {"Leg_g", 0}});
+       },
+       [] {
+         return bones({{"Leg", -1}, {"Leg_G", 0}});
+       }},
       {"FlagWithDigit", "not-a-flag", "Hand_F2",
-       [] { return bones({{"Arm", -1}, {"Hand_F2", 0}}); },
-       [] { return bones({{"Arm", -1}, {"Hand_F (2)", 0}, {"Nail", 1}}); }},
+       [] {
+         return bones({{"Arm", -1}, {"Hand_F2", 0}});
+       },
+       [] {
+         return bones({{"Arm", -1}, {"Hand_F (2)", 0}, {"Nail", 1}});
+       }},
       {"FlagAfterNumber", "not-a-flag", "Arm (2)_G",
-       [] { return bones({{"Arm", -1}, {"Arm (2)_G", 0}}); },
-       [] { return bones({{"Arm", -1}, {"Arm_G (2)", 0}}); }},
+       [] {
+         return bones({{"Arm", -1}, {"Arm (2)_G", 0}});
+       },
+       [] {
+         return bones({{"Arm", -1}, {"Arm_G (2)", 0}});
+       }},
       {"TwoFlags", "not-a-flag", "Arm_F_G",
-       [] { return bones({{"Body", -1}, {"Arm_F_G", 0}}); },
-       [] { return bones({{"Body", -1}, {"Arm_G", 0}}); }},
+       [] {
+         return bones({{"Body", -1}, {"Arm_F_G", 0}});
+       },
+       [] {
+         return bones({{"Body", -1}, {"Arm_G", 0}});
+       }},
       {"SameGoalNull", "same-goal-null", "Arm",
-       [] { return bones({{"Body", -1}, {"Arm", 0}, {"Arm", 0}}); },
-       [] { return bones({{"Body", -1}, {"ArmL", 0}, {"ArmR", 0}}); }},
+       [] {
+         return bones({{"Body", -1}, {"Arm", 0}, {"Arm", 0}});
+       },
+       [] {
+         return bones({{"Body", -1}, {"ArmL", 0}, {"ArmR", 0}});
+       }},
       {"ControlByte", "unsendable-name", "Arm\x01_G",
-       [] { return bones({{"Body", -1}, {"Arm\x01_G", 0}}); },
-       [] { return bones({{"Body", -1}, {"Arm_G", 0}}); }},
+       [] {
+         return bones({{"Body", -1}, {"Arm\x01_G", 0}});
+       },
+       [] {
+         return bones({{"Body", -1}, {"Arm_G", 0}});
+       }},
       {"LongName", "unsendable-name", kLong,
-       [] { return bones({{"Body", -1}, {kLong, 0}}); },
-       [] { return bones({{"Body", -1}, {kLong.substr(0, 200), 0}}); }},
+       [] {
+         return bones({{"Body", -1}, {kLong, 0}});
+       },
+       [] {
+         return bones({{"Body", -1}, {kLong.substr(0, 200), 0}});
+       }},
       {"ZeroByte", "unsendable-name", std::string("Arm\0x", 5),
-       [] { return bones({{"Body", -1}, {std::string("Arm\0x", 5), 0}}); },
-       [] { return bones({{"Body", -1}, {"Armx", 0}}); }},
+       [] {
+         return bones({{"Body", -1}, {std::string("Arm\0x", 5), 0}});
+       },
+       [] {
+         return bones({{"Body", -1}, {"Armx", 0}});
+       }},
       {"UnsendableSkelegon", "unsendable-name", "Shin\x7f",
-       [] { return skelegons({{0, 0, 0}, {0, 1, 0}, {0, 2, 0}}, {{0, 1, "Thigh", ""}, {1, 2, "Shin\x7f", ""}}); },
-       [] { return skelegons({{0, 0, 0}, {0, 1, 0}, {0, 2, 0}}, {{0, 1, "Thigh", ""}, {1, 2, "Shin", ""}}); }},
+       [] {
+         return skelegons({{0, 0, 0}, {0, 1, 0}, {0, 2, 0}},
+                          {{0, 1, "Thigh", ""}, {1, 2, "Shin\x7f", ""}});
+       },
+       [] {
+         return skelegons({{0, 0, 0}, {0, 1, 0}, {0, 2, 0}},
+                          {{0, 1, "Thigh", ""}, {1, 2, "Shin", ""}});
+       }},
       {"EmptyBaseName", "empty-name", "_N",
-       [] { return bones({{"Leg", -1}, {"_N", 0}}); },
-       [] { return bones({{"Leg", -1}, {"Toe_N", 0}}); }},
+       [] {
+         return bones({{"Leg", -1}, {"_N", 0}});
+       },
+       [] {
+         return bones({{"Leg", -1}, {"Toe_N", 0}});
+       }},
       {"SkelegonLoop", "skelegon-loop", "A",
-       [] { return skelegons({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, "A", ""}, {1, 2, "B", ""}, {2, 0, "C", ""}}); },
-       [] { return skelegons({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, "A", ""}, {1, 2, "B", ""}}); }},
+       [] {
+         return skelegons({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+                          {{0, 1, "A", ""}, {1, 2, "B", ""}, {2, 0, "C", ""}});
+       },
+       [] {
+         return skelegons({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, "A", ""}, {1, 2, "B", ""}});
+       }},
       {"SharedPoints", "shared-points", "Twin",
-       [] { return skelegons({{0, 0, 0}, {0, 1, 0}}, {{0, 1, "Bone", ""}, {0, 1, "Twin", ""}}); },
-       [] { return skelegons({{0, 0, 0}, {0, 1, 0}, {0, 2, 0}}, {{0, 1, "Bone", ""}, {0, 2, "Twin", ""}}); }},
+       [] {
+         return skelegons({{0, 0, 0}, {0, 1, 0}}, {{0, 1, "Bone", ""}, {0, 1, "Twin", ""}});
+       },
+       [] {
+         return skelegons({{0, 0, 0}, {0, 1, 0}, {0, 2, 0}},
+                          {{0, 1, "Bone", ""}, {0, 2, "Twin", ""}});
+       }},
       {"ZeroLength", "zero-length", "Dot",
-       [] { return skelegons({{0, 0, 0}, {0, 1, 0}, {0, 1, 0}}, {{0, 1, "Leg", ""}, {1, 2, "Dot", ""}}); },
-       [] { return skelegons({{0, 0, 0}, {0, 1, 0}, {0, 2, 0}}, {{0, 1, "Leg", ""}, {1, 2, "Dot", ""}}); }},
-      {"MissingWeightMap", "missing-weight-map", "Leg", [] { return leg("Shin"); },
-       [] { return leg("Thigh"); }, {}, {}, std::vector<std::string>{"Thigh"}},
-      {"NoWeightMapsAtAll", "missing-weight-map", "Mesh", [] { return leg("Shin"); },
-       [] { return leg(); }, {}, {}, std::vector<std::string>{}},
-      {"TooManySkelegons", "bone-limit", "Mesh", [] { return manySkelegons(16385); },
-       [] { return manySkelegons(16384); }, {{"goalAtEachTip", false}}},
-      {"HostConversionRefused", "bone-limit", "Mesh", [] { return manySkelegons(16384, 1); },
+       [] {
+         return skelegons({{0, 0, 0}, {0, 1, 0}, {0, 1, 0}},
+                          {{0, 1, "Leg", ""}, {1, 2, "Dot", ""}});
+       },
+       [] {
+         return skelegons({{0, 0, 0}, {0, 1, 0}, {0, 2, 0}},
+                          {{0, 1, "Leg", ""}, {1, 2, "Dot", ""}});
+       }},
+      {"MissingWeightMap",
+       "missing-weight-map",
+       "Leg",
+       [] { return leg("Shin"); },
+       [] { return leg("Thigh"); },
+       {},
+       {},
+       std::vector<std::string>{"Thigh"}},
+      {"NoWeightMapsAtAll",
+       "missing-weight-map",
+       "Mesh",
+       [] { return leg("Shin"); },
+       [] { return leg(); },
+       {},
+       {},
+       std::vector<std::string>{}},
+      {"TooManySkelegons",
+       "bone-limit",
+       "Mesh",
+       [] { return manySkelegons(16385); },
+       [] { return manySkelegons(16384); },
+       {{"goalAtEachTip", false}}},
+      {"HostConversionRefused",
+       "bone-limit",
+       "Mesh",
+       [] { return manySkelegons(16384, 1); },
        [] { return manySkelegons(16384, 0); },
        {{"convertSkelegonsInPlugin", false}, {"goalAtEachTip", false}}},
       {"NoRoomForGoalBones", "bone-limit", "Rig", [] { return manyBones(16384); },
        [] { return manyBones(16383); }},
       {"AlreadyRigged", "already-rigged", "Rig",
-       [] { return bones({{"Leg", -1}, {"Leg (2)", 0}, {"LegGoalBone", 1}}); },
-       [] { return bones({{"Leg", -1}, {"Leg (2)", 0}}); }},
-      {"BonesCleared", "bones-cleared", "Mesh", [] { return skelegons({{0, 0, 0}, {0, 1, 0}}, {{0, 1, "Leg", ""}}, 2); },
-       [] { return skelegons({{0, 0, 0}, {0, 1, 0}}, {{0, 1, "Leg", ""}}, 2); }, {},
+       [] {
+         return bones({{"Leg", -1}, {"Leg (2)", 0}, {"LegGoalBone", 1}});
+       },
+       [] {
+         return bones({{"Leg", -1}, {"Leg (2)", 0}});
+       }},
+      {"BonesCleared",
+       "bones-cleared",
+       "Mesh",
+       [] {
+         return skelegons({{0, 0, 0}, {0, 1, 0}}, {{0, 1, "Leg", ""}}, 2);
+       },
+       [] {
+         return skelegons({{0, 0, 0}, {0, 1, 0}}, {{0, 1, "Leg", ""}}, 2);
+       },
+       {},
        {{"processSkelegons", false}}},
-      {"BonesDoubled", "bones-doubled", "Mesh", [] { return skelegons({{0, 0, 0}, {0, 1, 0}}, {{0, 1, "Leg", ""}}, 2); },
-       [] { return skelegons({{0, 0, 0}, {0, 1, 0}}, {{0, 1, "Leg", ""}}, 0); },
+      {"BonesDoubled",
+       "bones-doubled",
+       "Mesh",
+       [] {
+         return skelegons({{0, 0, 0}, {0, 1, 0}}, {{0, 1, "Leg", ""}}, 2);
+       },
+       [] {
+         return skelegons({{0, 0, 0}, {0, 1, 0}}, {{0, 1, "Leg", ""}}, 0);
+       },
        {{"convertSkelegonsInPlugin", false}}},
       {"InactiveAlready", "toggle-reverses", "Tail_I",
        [] {
@@ -190,21 +305,49 @@ const std::vector<WarningCase> &cases() {
          s.items[2].active = false;
          return s;
        },
-       [] { return bones({{"Tail", -1}, {"Tail_I", 0}}); }},
-      {"FullTimeIKAlready", "toggle-reverses", "Leg",
+       [] {
+         return bones({{"Tail", -1}, {"Tail_I", 0}});
+       }},
+      {"FullTimeIKAlready",
+       "toggle-reverses",
+       "Leg",
        [] {
          Scene s = bones({{"Leg", -1}});
          s.items[1].fullTimeIK = true;
          return s;
        },
-       [] { return bones({{"Leg", -1}}); }, {{"insertGoalBones", false}}},
-      {"GoalsOff", "idle-option", "goalAtEachTip", [] { return bones({{"Leg", -1}}); },
-       [] { return bones({{"Leg", -1}}); }, {{"goalAtEachTip", false}}, {{"goalAtEachTip", true}}},
-      {"SkelegonsLeftAlone", "idle-option", "Mesh", [] { return leg(); }, [] { return leg(); },
-       {{"processSkelegons", false}}, {{"processSkelegons", true}}},
-      {"DummiesOff", "idle-option", "Arm_F",
-       [] { return bones({{"Body", -1}, {"Arm_F", 0}, {"Hand", 1}}); },
-       [] { return bones({{"Body", -1}, {"Arm_F", 0}, {"Hand", 1}}); }, {{"floatingDummies", false}},
+       [] {
+         return bones({{"Leg", -1}});
+       },
+       {{"insertGoalBones", false}}},
+      {"GoalsOff",
+       "idle-option",
+       "goalAtEachTip",
+       [] {
+         return bones({{"Leg", -1}});
+       },
+       [] {
+         return bones({{"Leg", -1}});
+       },
+       {{"goalAtEachTip", false}},
+       {{"goalAtEachTip", true}}},
+      {"SkelegonsLeftAlone",
+       "idle-option",
+       "Mesh",
+       [] { return leg(); },
+       [] { return leg(); },
+       {{"processSkelegons", false}},
+       {{"processSkelegons", true}}},
+      {"DummiesOff",
+       "idle-option",
+       "Arm_F",
+       [] {
+         return bones({{"Body", -1}, {"Arm_F", 0}, {"Hand", 1}});
+       },
+       [] {
+         return bones({{"Body", -1}, {"Arm_F", 0}, {"Hand", 1}});
+       },
+       {{"floatingDummies", false}},
        {{"floatingDummies", true}}},
   };
   return list;
@@ -228,7 +371,8 @@ TEST_P(PlanWarning, ShownAndNotShown) {
   bool found = false;
   for (const plan::Warning &w : shown)
     found = found || (w.code == c.code && w.subject == c.subject);
-  EXPECT_TRUE(found) << "no [" << c.code << "] about \"" << c.subject << "\" in:\n" << listed(shown);
+  EXPECT_TRUE(found) << "no [" << c.code << "] about \"" << c.subject << "\" in:\n"
+                     << listed(shown);
 
   const std::vector<plan::Warning> clean =
       warningsOf(planOf(c.clean(), c.cleanOptions.empty() ? c.options : c.cleanOptions));
@@ -241,8 +385,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlanWarning, ::testing::ValuesIn(cases()),
 
 // The facts behind some warnings: what the run then does.
 TEST(PlanFacts, NamesTheChannelCannotCarry) {
-  const plan::Plan p = plan::makePlan(bones({{"Body", -1}, {kLong + "_N", 0}, {"Arm\x01_G", 0}}),
-                                      plan::Options{});
+  const plan::Plan p =
+      plan::makePlan(bones({{"Body", -1}, {kLong + "_N", 0}, {"Arm\x01_G", 0}}), plan::Options{});
   const std::vector<plan::Bone> &b = p.objects.at(0).bones;
   EXPECT_TRUE(b[1].renamed); // "Rename " and 245 characters fit
   EXPECT_TRUE(b[2].renameRefused);
@@ -265,7 +409,9 @@ TEST(PlanFacts, LoopBrokenAtItsFirstSkelegon) {
   EXPECT_TRUE(object.skelegons[0].loopBroken);
   std::vector<std::string> order;
   for (const plan::Bone &bone : object.bones)
-    order.push_back(bone.name + "<" + (bone.parent < 0 ? "" : object.bones[static_cast<std::size_t>(bone.parent)].name));
+    order.push_back(
+        bone.name + "<" +
+        (bone.parent < 0 ? "" : object.bones[static_cast<std::size_t>(bone.parent)].name));
   // B becomes a root; C hangs on B, A on C, D on B (D starts at B's tip).
   EXPECT_EQ(order, (std::vector<std::string>{"B<", "C<B", "A<C", "D<B"}));
 }

@@ -77,9 +77,10 @@ const int kLengthBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  1
                            31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 const int kLengthExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                             2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const int kDistBase[] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,   97,    129,
-                         193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-const int kDistExtra[] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+const int kDistBase[] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                         33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                         1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+const int kDistExtra[] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                           6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 void inflateBlock(BitReader &in, std::vector<std::uint8_t> &out, const Huffman &lengths,
@@ -94,7 +95,8 @@ void inflateBlock(BitReader &in, std::vector<std::uint8_t> &out, const Huffman &
       const int k = symbol - 257;
       if (k >= 29)
         throw std::runtime_error("bad length symbol");
-      const std::size_t length = static_cast<std::size_t>(kLengthBase[k]) + in.bits(kLengthExtra[k]);
+      const std::size_t length =
+          static_cast<std::size_t>(kLengthBase[k]) + in.bits(kLengthExtra[k]);
       const int d = distances.decode(in);
       if (d >= 30)
         throw std::runtime_error("bad distance symbol");
@@ -204,7 +206,8 @@ Image decodePng(const std::string &bytes) {
     at = body + length + 4;
   }
   const std::vector<std::uint8_t> raw = inflateZlib(compressed);
-  const std::size_t stride = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(channels);
+  const std::size_t stride =
+      static_cast<std::size_t>(image.width) * static_cast<std::size_t>(channels);
   if (raw.size() < (stride + 1) * image.height)
     throw std::runtime_error("PNG image data cut short");
   std::vector<std::uint8_t> pixels(stride * image.height), previous(stride, 0);

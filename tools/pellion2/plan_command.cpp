@@ -14,7 +14,8 @@ int planCommand(const PlanArgs &args) {
   for (std::size_t i = 0; i < kOptionCount; ++i)
     if (args.options[i])
       plan::setOption(options, optionNames()[i], *args.options[i] != 0);
-  const plan::Plan result = plan::makePlan(scene, options, plan::knownWeightMaps(args.input, scene));
+  const plan::Plan result =
+      plan::makePlan(scene, options, plan::knownWeightMaps(args.input, scene));
   if (args.svg)
     writeOutput(*args.svg, plan::pictureSvg(plan::pictureOfPlan(result)));
   writeStdout(args.json ? plan::planJson(result) : plan::planText(result));

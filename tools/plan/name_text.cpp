@@ -31,7 +31,8 @@ std::optional<std::string> fromShiftJis(std::string_view bytes) {
     return std::nullopt;
   std::vector<wchar_t> text(static_cast<std::size_t>(wide));
   MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes.data(), size, text.data(), wide);
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
   if (length <= 0)
     return std::nullopt;
   std::string out(static_cast<std::size_t>(length), '\0');

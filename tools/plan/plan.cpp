@@ -444,7 +444,8 @@ std::size_t planGoals(ObjectPlan &object, const Options &options, std::size_t &o
     bones[static_cast<std::size_t>(b)].finalParent = kept;
   }
   for (Goal &goal : object.goals)
-    goal.finalParent = goal.goalParent < 0 ? -1 : survivor[static_cast<std::size_t>(goal.goalParent)];
+    goal.finalParent =
+        goal.goalParent < 0 ? -1 : survivor[static_cast<std::size_t>(goal.goalParent)];
 
   commands += 2; // AutoConfirm 1, AutoConfirm 0
   for (Bone &bone : bones) {

@@ -76,14 +76,14 @@ enum class Conversion {
 };
 
 struct Skelegon {
-  std::size_t polygon = 0;                // index among the mesh's polygons
+  std::size_t polygon = 0;                   // index among the mesh's polygons
   std::uint32_t basePoint = 0, tipPoint = 0; // point indexes
-  standin::Vec3 base, tip;                // object frame
-  std::string part;                       // the "PART" tag as stored
-  std::optional<std::string> weightMap;   // the "BNWT" tag
-  int parent = -1;                        // skelegon index, after loops are broken
-  bool loopBroken = false;                // its parent link closed a loop and was dropped
-  int bone = -1;                          // the bone made from it (index into ObjectPlan::bones)
+  standin::Vec3 base, tip;                   // object frame
+  std::string part;                          // the "PART" tag as stored
+  std::optional<std::string> weightMap;      // the "BNWT" tag
+  int parent = -1;                           // skelegon index, after loops are broken
+  bool loopBroken = false;                   // its parent link closed a loop and was dropped
+  int bone = -1;                             // the bone made from it (index into ObjectPlan::bones)
 };
 
 struct Bone {
@@ -103,13 +103,13 @@ struct Bone {
   GoalReason goal = GoalReason::None; // its decision, with the reason
   int chainChild = -1;                // the child that continues its chain
   bool needsGoal = false;
-  bool dummy = false;                 // a floating dummy: cleared at the end
-  bool reparented = false;            // its parent is a dummy: it moves one level up
-  bool deactivated = false;           // "BoneActive" flips it (an "_I" bone)
-  bool renamed = false;               // "Rename" to its base name
-  bool renameRefused = false;         // flagged, but the channel cannot carry the new name
-  int goalIndex = -1;                 // into ObjectPlan::goals
-  int finalParent = -1;               // after re-parenting and clearing; -1 for the object
+  bool dummy = false;         // a floating dummy: cleared at the end
+  bool reparented = false;    // its parent is a dummy: it moves one level up
+  bool deactivated = false;   // "BoneActive" flips it (an "_I" bone)
+  bool renamed = false;       // "Rename" to its base name
+  bool renameRefused = false; // flagged, but the channel cannot carry the new name
+  int goalIndex = -1;         // into ObjectPlan::goals
+  int finalParent = -1;       // after re-parenting and clearing; -1 for the object
   bool activeAfter = true;
   bool fullTimeIKAfter = false;
   std::string finalName;
@@ -146,9 +146,9 @@ struct ObjectPlan {
   standin::Handle object = standin::kNoItem;
   std::string name;
   Conversion conversion = Conversion::Off;
-  std::vector<Skelegon> skelegons; // in scan order; read only when the run converts them
-  std::vector<int> skelegonOrder;  // skelegon indexes, parents first
-  std::vector<std::vector<int>> loops; // skelegons on each closed loop, in scan order
+  std::vector<Skelegon> skelegons;           // in scan order; read only when the run converts them
+  std::vector<int> skelegonOrder;            // skelegon indexes, parents first
+  std::vector<std::vector<int>> loops;       // skelegons on each closed loop, in scan order
   std::vector<standin::Handle> clearedBones; // deleted by "ClearAllBones"
   std::vector<Bone> bones;                   // in host order, as the rig phases find them
   std::vector<Goal> goals;                   // in the order their nulls are built

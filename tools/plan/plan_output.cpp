@@ -43,9 +43,9 @@ std::string fateText(const ObjectPlan &object, const Bone &bone) {
   std::string text;
   switch (bone.goal) {
   case GoalReason::ChainEnd:
-    text = bone.children.empty() ? "goal: chain end (no children)"
-                                 : "goal: chain end (no child is named " +
-                                       quote(bone.reading.baseName) + ")";
+    text = bone.children.empty()
+               ? "goal: chain end (no children)"
+               : "goal: chain end (no child is named " + quote(bone.reading.baseName) + ")";
     break;
   case GoalReason::ChainContinues:
     text = "no goal: its chain goes on into " +
@@ -59,12 +59,13 @@ std::string fateText(const ObjectPlan &object, const Bone &bone) {
   }
   if (bone.dummy)
     text +=
-            (bone.children.empty() ? std::string()
-                                   : ", its children move up to " + parentName(object, bone.parent));
+        (bone.children.empty() ? std::string()
+                               : ", its children move up to " + parentName(object, bone.parent));
   if (bone.reparented && !bone.dummy)
     text += "; moves up to " + parentName(object, bone.finalParent);
   if (bone.deactivated)
-    text += bone.activeBefore ? "; deactivated" : "; inactive already, so \"BoneActive\" makes it active";
+    text += bone.activeBefore ? "; deactivated"
+                              : "; inactive already, so \"BoneActive\" makes it active";
   if (bone.renamed)
     text += "; renamed to " + quote(bone.reading.baseName);
   if (bone.renameRefused)
@@ -132,9 +133,9 @@ nlohmann::json indexOrNull(int index) {
 }
 
 const char *reasonCode(GoalReason reason) {
-  static const char *const codes[] = {"none",          "chain-end",     "goal-flag",
-                                      "chain-continues", "no-goal-flag", "inactive-flag",
-                                      "floating-dummy", "option-off"};
+  static const char *const codes[] = {
+      "none",         "chain-end",     "goal-flag",      "chain-continues",
+      "no-goal-flag", "inactive-flag", "floating-dummy", "option-off"};
   return codes[static_cast<int>(reason)];
 }
 
@@ -180,10 +181,9 @@ nlohmann::json objectJson(const ObjectPlan &object) {
   for (const Goal &goal : object.goals) {
     goals.push_back({
         {"bone", goal.bone},
-        {"goalBone", goal.goalBoneMade ? nlohmann::json(bytesAsText(goal.goalBoneName))
-                                       : nlohmann::json()},
-        {"goalNull",
-         goal.nullMade ? nlohmann::json(bytesAsText(goal.nullName)) : nlohmann::json()},
+        {"goalBone",
+         goal.goalBoneMade ? nlohmann::json(bytesAsText(goal.goalBoneName)) : nlohmann::json()},
+        {"goalNull", goal.nullMade ? nlohmann::json(bytesAsText(goal.nullName)) : nlohmann::json()},
         {"goalParent", indexOrNull(goal.goalParent)},
         {"goalParentReason", parentReasonCode(goal.parentReason)},
         {"finalParent", indexOrNull(goal.finalParent)},

@@ -122,12 +122,12 @@ void warnFlags(Context &c) {
               name + ": the flag comes after the duplicate number, so the base name is " +
                   quote(r.baseName) + ", not " + quote(inner.baseName) + "; name it " +
                   quote(inner.baseName + flagSuffix(r.flag) +
-                         r.baseName.substr(inner.baseName.size())));
+                        r.baseName.substr(inner.baseName.size())));
       else if (inner.flag != Flag::None)
         c.add("not-a-flag", bone.name,
               name + " carries two flags: only the last one, \"" + flagSuffix(r.flag) +
-                  "\", counts, and the base name keeps \"" + flagSuffix(inner.flag) +
-                  "\" (" + quote(r.baseName) + ")");
+                  "\", counts, and the base name keeps \"" + flagSuffix(inner.flag) + "\" (" +
+                  quote(r.baseName) + ")");
     }
     if (bone.deactivated && !bone.activeBefore)
       c.add("toggle-reverses", bone.name,
@@ -190,7 +190,8 @@ void warnSkelegons(Context &c, const std::vector<KnownWeightMaps> &weightMaps) {
   if (!converts(object.conversion)) {
     if (!options.processSkelegons && !object.skelegons.empty())
       c.add("idle-option", object.name,
-            "processSkelegons is off: its " + count(object.skelegons.size(), "skelegon is", "skelegons are") +
+            "processSkelegons is off: its " +
+                count(object.skelegons.size(), "skelegon is", "skelegons are") +
                 " not converted, and the rig is made from the bones it has");
     if (object.conversion == Conversion::HostRejected)
       c.add("bone-limit", object.name,
@@ -271,12 +272,14 @@ void warnSkelegons(Context &c, const std::vector<KnownWeightMaps> &weightMaps) {
   for (const std::vector<int> &loop : object.loops) {
     std::string members;
     for (const int k : loop)
-      members += (members.empty() ? "" : ", ") + quote(hostText(skelegons[static_cast<std::size_t>(k)].part));
+      members += (members.empty() ? "" : ", ") +
+                 quote(hostText(skelegons[static_cast<std::size_t>(k)].part));
     const std::string breaking = hostText(skelegons[static_cast<std::size_t>(loop.front())].part);
     c.add("skelegon-loop", breaking,
           (loop.size() == 1 ? "skelegon " + members + " starts where it ends"
-                            : "skelegons " + members + " form a closed loop, each starting at "
-                                                       "the tip of another") +
+                            : "skelegons " + members +
+                                  " form a closed loop, each starting at "
+                                  "the tip of another") +
               ": the conversion breaks it at " + quote(breaking) +
               ", first in the mesh, which becomes a bone of the object; reverse the skelegon "
               "that closes the loop");
@@ -288,7 +291,8 @@ void warnSkelegons(Context &c, const std::vector<KnownWeightMaps> &weightMaps) {
               count(notMade, "skelegon is", "skelegons are") + " left out");
   if (object.conversion == Conversion::Plugin && !object.clearedBones.empty())
     c.add("bones-cleared", object.name,
-          "the plug-in's conversion deletes its " + count(object.clearedBones.size(), "bone", "bones") +
+          "the plug-in's conversion deletes its " +
+              count(object.clearedBones.size(), "bone", "bones") +
               " (\"ClearAllBones\") and makes " +
               (object.bones.empty() ? std::string("none: the object is left without bones; turn "
                                                   "processSkelegons off to rig the bones it has")
@@ -386,7 +390,8 @@ void warnOptions(Plan &plan) {
   if (!o.noGoalFlag)
     add("noGoalFlag", "noGoalFlag changes nothing: \"_N\" bones get no goal whatever it says");
   if (!o.goalFlag)
-    add("goalFlag", "goalFlag changes nothing: \"_G\" bones get a goal whenever goalAtEachTip is on");
+    add("goalFlag",
+        "goalFlag changes nothing: \"_G\" bones get a goal whenever goalAtEachTip is on");
   if (!o.processSkelegons && !o.convertSkelegonsInPlugin)
     add("convertSkelegonsInPlugin",
         "convertSkelegonsInPlugin does nothing while processSkelegons is off");

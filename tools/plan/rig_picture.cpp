@@ -14,14 +14,14 @@ namespace {
 
 using standin::Vec3;
 
-constexpr double kPanel = 300.0;   // a view's side
-constexpr double kMargin = 16.0;   // between and around views
-constexpr double kPadding = 24.0;  // inside a view, around the rig
-constexpr double kTitle = 40.0;    // the picture's title
-constexpr double kHeader = 26.0;   // an object's name and the views' names
-constexpr double kLegend = 44.0;   // the legend under the rows
+constexpr double kPanel = 300.0;  // a view's side
+constexpr double kMargin = 16.0;  // between and around views
+constexpr double kPadding = 24.0; // inside a view, around the rig
+constexpr double kTitle = 40.0;   // the picture's title
+constexpr double kHeader = 26.0;  // an object's name and the views' names
+constexpr double kLegend = 44.0;  // the legend under the rows
 constexpr double kLabelSize = 10.0;
-constexpr double kCell = 8.0;      // the grid that keeps labels apart
+constexpr double kCell = 8.0; // the grid that keeps labels apart
 
 bool finite(const Vec3 &v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -83,7 +83,9 @@ public:
   }
 
 private:
-  static long long key(long x, long y) { return (static_cast<long long>(y) << 32) ^ (x & 0xFFFFFFFF); }
+  static long long key(long x, long y) {
+    return (static_cast<long long>(y) << 32) ^ (x & 0xFFFFFFFF);
+  }
   std::unordered_set<long long> cells_;
 };
 
@@ -214,7 +216,8 @@ std::string pictureSvg(const Picture &picture) {
     for (std::size_t v = 0; v < kViews; ++v) {
       const auto view = static_cast<View>(v);
       const double left = kMargin + static_cast<double>(v) * (kPanel + kMargin);
-      const double panelTop = kTitle + static_cast<double>(o) * (kHeader + kPanel + kMargin) + kHeader;
+      const double panelTop =
+          kTitle + static_cast<double>(o) * (kHeader + kPanel + kMargin) + kHeader;
       w.line("<g>");
       w.line("<text x=\"" + num(left) + "\" y=\"" + num(panelTop - 8) + "\">" +
              (v == 0 ? text(object.name) + ": " : std::string()) + viewName(view) + "</text>");
@@ -242,7 +245,8 @@ std::string pictureSvg(const Picture &picture) {
           if ((bone.look == BoneLook::GoalBone) != (pass == 1))
             continue;
           if (finite(bone.base) && finite(bone.tip))
-            drawBone(w, bone, layout.project(o, view, bone.base), layout.project(o, view, bone.tip));
+            drawBone(w, bone, layout.project(o, view, bone.base),
+                     layout.project(o, view, bone.tip));
         }
       }
       for (const PictureNull &null : object.nulls) {
@@ -336,16 +340,21 @@ Picture pictureOfScene(const standin::Scene &scene, const std::vector<standin::H
     for (std::size_t k = 0; k < bones.size(); ++k) {
       for (int at = static_cast<int>(k); at >= 0 && !done[static_cast<std::size_t>(at)];) {
         chain.push_back(at);
-        const standin::Handle parent = scene.items[static_cast<std::size_t>(bones[static_cast<std::size_t>(at)])].parent;
+        const standin::Handle parent =
+            scene.items[static_cast<std::size_t>(bones[static_cast<std::size_t>(at)])].parent;
         at = parent == standin::kNoItem ? -1 : indexOf[static_cast<std::size_t>(parent)];
       }
       while (!chain.empty()) {
         const int at = chain.back();
         chain.pop_back();
-        const standin::Item &bone = scene.items[static_cast<std::size_t>(bones[static_cast<std::size_t>(at)])];
-        const int parent = bone.parent == standin::kNoItem ? -1 : indexOf[static_cast<std::size_t>(bone.parent)];
-        const standin::Frame &above = parent >= 0 ? frames[static_cast<std::size_t>(parent)] : objectWorld;
-        frames[static_cast<std::size_t>(at)] = standin::composeFrame(above, bone.position, bone.rotation);
+        const standin::Item &bone =
+            scene.items[static_cast<std::size_t>(bones[static_cast<std::size_t>(at)])];
+        const int parent =
+            bone.parent == standin::kNoItem ? -1 : indexOf[static_cast<std::size_t>(bone.parent)];
+        const standin::Frame &above =
+            parent >= 0 ? frames[static_cast<std::size_t>(parent)] : objectWorld;
+        frames[static_cast<std::size_t>(at)] =
+            standin::composeFrame(above, bone.position, bone.rotation);
         done[static_cast<std::size_t>(at)] = 1;
       }
     }
@@ -356,7 +365,8 @@ Picture pictureOfScene(const standin::Scene &scene, const std::vector<standin::H
         continue;
       holdsGoal[k] = 1;
       const bool goalBone = goalBones.count(bones[k]) != 0;
-      if (goalBone && bone.parent != standin::kNoItem && indexOf[static_cast<std::size_t>(bone.parent)] >= 0)
+      if (goalBone && bone.parent != standin::kNoItem &&
+          indexOf[static_cast<std::size_t>(bone.parent)] >= 0)
         holdsGoal[static_cast<std::size_t>(indexOf[static_cast<std::size_t>(bone.parent)])] = 1;
       const standin::Item &null = scene.items[static_cast<std::size_t>(bone.goal)];
       out.nulls.push_back({null.name, scene.worldPosition(bone.goal), static_cast<int>(k)});
