@@ -241,6 +241,56 @@ TEST(PlanIsRun, RandomScenes) {
   }
 }
 
+standin::Scene fanOfSkelegons(int count, int oldBones) {
+  standin::Mesh mesh;
+  for (int k = 0; k < count; ++k) {
+    mesh.points.push_back({static_cast<float>(k), 0.0f, 0.0f});
+    mesh.points.push_back({static_cast<float>(k), 1.0f, 0.0f});
+    standin::Polygon polygon;
+    polygon.type = standin::kBoneType;
+    polygon.points = {static_cast<std::uint32_t>(2 * k), static_cast<std::uint32_t>(2 * k + 1)};
+    polygon.tags[standin::kPartTag] = "Bone (" + std::to_string(k) + ")";
+    mesh.polygons.push_back(polygon);
+  }
+  standin::Scene scene;
+  const Handle o = scene.addObject("Fan", mesh);
+  for (int k = 0; k < oldBones; ++k)
+    scene.addBone(o, "Old");
+  scene.selection = {o};
+  return scene;
+}
+
+// Where the host says no: goal bones past 16384 bones are rejected (their bones hold their
+// own goals), SkelegonsToBones past the limit converts nothing, and the plug-in's conversion
+// stops at 16384 bones.
+TEST(PlanIsRun, LimitsOfTheHost) {
+  std::vector<testrig::BoneSpec> spec;
+  for (int k = 0; k < 16370; ++k)
+    spec.push_back({"Chain", k - 1});
+  for (int k = 0; k < 10; ++k)
+    spec.push_back({"Tip" + std::to_string(k), -1});
+  const standin::Scene full = testrig::chainScene(spec);
+  plan::Options bonesOnly;
+  bonesOnly.processSkelegons = false;
+  const plan::Plan p = plan::makePlan(full, bonesOnly);
+  EXPECT_EQ(p.objects.at(0).goalBones, 4u);
+  EXPECT_EQ(p.objects[0].goalNulls, 11u);
+  expectPlanIsRun(full, bonesOnly, "16380 bones and 11 goals");
+
+  plan::Options host;
+  host.convertSkelegonsInPlugin = false;
+  host.goalAtEachTip = false;
+  const standin::Scene refused = fanOfSkelegons(16384, 1);
+  EXPECT_EQ(plan::makePlan(refused, host).objects.at(0).conversion, plan::Conversion::HostRejected);
+  expectPlanIsRun(refused, host, "SkelegonsToBones past the limit");
+
+  plan::Options plugin;
+  plugin.goalAtEachTip = false;
+  const standin::Scene many = fanOfSkelegons(16385, 0);
+  EXPECT_EQ(plan::makePlan(many, plugin).objects.at(0).bones.size(), 16384u);
+  expectPlanIsRun(many, plugin, "16385 skelegons in the plug-in's conversion");
+}
+
 // A character as a modeller hands it over: 115 skelegons in five chains from the hips, named
 // "Bone", "Bone.001", ... so that no two share a base name. Every bone is a chain end and gets
 // a goal of its own; the plan says so bone by bone, advises on the naming, and is the run.
