@@ -31,6 +31,12 @@ std::string quote(std::string_view name) {
   return "\"" + shown(name) + "\"";
 }
 
+// A subject beside its warning: a very long name is cut, the warning's text says how long.
+std::string subjectShown(std::string_view name) {
+  constexpr std::size_t kShown = 40;
+  return name.size() <= kShown + 20 ? quote(name) : quote(name.substr(0, kShown)) + "...";
+}
+
 std::string count(std::size_t n, const char *one, const char *many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -57,6 +63,8 @@ std::string fateText(const ObjectPlan &object, const Bone &bone) {
   default:
     text = goalReasonText(bone.goal);
   }
+  if (bone.goalIndex >= 0 && !object.goals[static_cast<std::size_t>(bone.goalIndex)].nullMade)
+    text += ", but its goal null cannot be made, so it gets none";
   if (bone.dummy)
     text +=
         (bone.children.empty() ? std::string()
@@ -261,7 +269,7 @@ std::string planText(const Plan &plan) {
     for (const ObjectPlan &object : plan.objects)
       for (const Warning &w : object.warnings)
         line("  " + quote(object.name) + ", " +
-             (w.subject.empty() || w.subject == object.name ? "" : quote(w.subject) + ", ") +
+             (w.subject.empty() || w.subject == object.name ? "" : subjectShown(w.subject) + ", ") +
              shown(w.text) + " [" + w.code + "]");
     for (const Warning &w : plan.warnings)
       line("  " + shown(w.text) + " [" + w.code + "]");

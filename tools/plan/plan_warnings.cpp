@@ -12,8 +12,13 @@ namespace {
 
 constexpr std::size_t kBoneLimit = 0x4000;
 
+// Names inside a warning's text; a very long one is cut (the subject keeps it whole).
 std::string quote(std::string_view name) {
-  return "\"" + std::string(name) + "\"";
+  constexpr std::size_t kShown = 40;
+  if (name.size() <= kShown + 20)
+    return "\"" + std::string(name) + "\"";
+  return "\"" + std::string(name.substr(0, kShown)) + "...\" (" + std::to_string(name.size()) +
+         " characters)";
 }
 
 std::string count(std::size_t n, const char *one, const char *many) {
@@ -30,7 +35,7 @@ std::string whyUnsendable(std::string_view prefix, std::string_view text, std::s
     }
   }
   return "the command would be " + std::to_string(prefix.size() + text.size() + suffix.size()) +
-         " characters long, and the channel carries " + std::to_string(kCommandLimit);
+         " characters long; the channel carries " + std::to_string(kCommandLimit);
 }
 
 bool isDigit(char c) {
@@ -152,23 +157,31 @@ void warnNames(Context &c) {
             "the name of " + name +
                 " holds a zero byte: the host hands out only the part before it, which is "
                 "what the run reads; rename the bone");
+    // What the channel refuses for this bone, in one warning: the run goes on without it.
+    std::vector<std::string> lost;
+    std::string why;
+    auto refused = [&](std::string_view prefix, std::string_view suffix, const std::string &what) {
+      lost.push_back(what);
+      if (why.empty())
+        why = whyUnsendable(prefix, base, suffix);
+    };
     if (bone.renameRefused)
-      c.add("unsendable-name", bone.name,
-            name + " keeps its name: it cannot be renamed to " + quote(base) + " because " +
-                whyUnsendable("Rename ", base, "") + "; shorten the name or take the byte out");
+      refused("Rename ", "", "keeps its name (not " + quote(base) + ")");
     if (bone.goalIndex >= 0) {
       const Goal &goal = c.object.goals[static_cast<std::size_t>(bone.goalIndex)];
       if (goal.goalBoneWanted && !goal.goalBoneMade &&
           goal.goalBoneProblem.find("channel") != std::string::npos)
-        c.add("unsendable-name", bone.name,
-              name + " gets no goal bone, because " +
-                  whyUnsendable("AddChildBone ", base, "GoalBone") +
-                  ": the bone holds its own goal; shorten the name or take the byte out");
+        refused("AddChildBone ", "GoalBone", "gets no goal bone (it holds its goal itself)");
       if (!goal.nullMade && goal.nullProblem.find("channel") != std::string::npos)
-        c.add("unsendable-name", bone.name,
-              name + " gets no goal null and so no goal, because " +
-                  whyUnsendable("AddNull ", base, "Goal") +
-                  "; shorten the name or take the byte out");
+        refused("AddNull ", "Goal", "gets no goal null, so no goal");
+    }
+    if (!lost.empty()) {
+      std::string consequences;
+      for (std::size_t k = 0; k < lost.size(); ++k)
+        consequences += (k == 0 ? "" : k + 1 == lost.size() ? " and " : ", ") + lost[k];
+      c.add("unsendable-name", bone.name,
+            "the command channel cannot carry the name of " + name + " (" + why +
+                "): it " + consequences + "; shorten the name or take the byte out");
     }
     if (base.empty() && (bone.renamed || bone.needsGoal))
       c.add("empty-name", bone.name,
