@@ -17,6 +17,7 @@
 #include "tests/support/paths.h"
 #include "tests/support/rig_run.h"
 #include "tools/plan/plan.h"
+#include "tools/plan/rig_picture.h"
 
 namespace {
 
@@ -236,6 +237,11 @@ TEST(PlanIsRun, RandomScenes) {
     const standin::Scene scene = standin::randomScene(choose);
     const plan::Options options = randomOptions(choose);
     expectPlanIsRun(scene, options, "random scene " + std::to_string(seed) + optionsText(options));
+    // Every output of any plan can be made: names of any bytes, in text, JSON and pictures.
+    const plan::Plan p = plan::makePlan(scene, options);
+    EXPECT_FALSE(plan::planText(p).empty());
+    EXPECT_NO_THROW(static_cast<void>(plan::planJson(p))) << seed;
+    EXPECT_FALSE(plan::pictureSvg(plan::pictureOfPlan(p)).empty());
     if (::testing::Test::HasFailure())
       break; // one seed is enough to go on
   }

@@ -8,6 +8,8 @@
 #include <numbers>
 #include <utility>
 
+#include "host/model/portable_math.h"
+
 namespace plan {
 
 namespace {
@@ -144,7 +146,8 @@ void readSkelegons(const standin::Mesh &mesh, ObjectPlan &object) {
   }
 }
 
-// Heading and pitch in degrees that aim +z from base to tip; zero for no direction.
+// Heading and pitch in degrees that aim +z from base to tip; zero for no direction. The
+// portable functions give the same bits on every system, as the stand-in's own do.
 Vec3 aimOf(const Skelegon &s, double length) {
   const double dx = (s.tip.x - s.base.x) / length;
   const double dy = (s.tip.y - s.base.y) / length;
@@ -152,7 +155,8 @@ Vec3 aimOf(const Skelegon &s, double length) {
   if (!(std::isfinite(dx) && std::isfinite(dy) && std::isfinite(dz)))
     return {};
   const double degree = 180.0 / std::numbers::pi;
-  return {std::atan2(dx, dz) * degree, -std::asin(std::clamp(dy, -1.0, 1.0)) * degree, 0.0};
+  return {standin::pmath::atan2(dx, dz) * degree,
+          -standin::pmath::asin(std::clamp(dy, -1.0, 1.0)) * degree, 0.0};
 }
 
 double lengthOf(const Skelegon &s) {

@@ -180,8 +180,8 @@ void warnNames(Context &c) {
       for (std::size_t k = 0; k < lost.size(); ++k)
         consequences += (k == 0 ? "" : k + 1 == lost.size() ? " and " : ", ") + lost[k];
       c.add("unsendable-name", bone.name,
-            "the command channel cannot carry the name of " + name + " (" + why +
-                "): it " + consequences + "; shorten the name or take the byte out");
+            "the command channel cannot carry the name of " + name + " (" + why + "): it " +
+                consequences + "; shorten the name or take the byte out");
     }
     if (base.empty() && (bone.renamed || bone.needsGoal))
       c.add("empty-name", bone.name,

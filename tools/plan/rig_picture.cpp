@@ -99,7 +99,7 @@ struct Writer {
 
 void drawBone(Writer &w, const PictureBone &bone, PixelPoint b, PixelPoint t) {
   const double dx = t.x - b.x, dy = t.y - b.y;
-  const double length = std::hypot(dx, dy);
+  const double length = std::sqrt(dx * dx + dy * dy);
   const std::string title = "<title>" + text(bone.name) + " (" + lookName(bone.look) + ")</title>";
   const std::string fill = lookColour(bone.look);
   if (length < 2.0) {
