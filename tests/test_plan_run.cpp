@@ -175,6 +175,24 @@ void expectPlanIsRun(const standin::Scene &scene, const plan::Options &options,
   EXPECT_EQ(expected.nulls, actual.nulls) << what;
   EXPECT_EQ(expected.deleted, actual.deleted) << what;
   EXPECT_EQ(expected.commands, actual.commands) << what;
+
+  // Each goal null stands where the plan puts it: at its holder, kept in place by every
+  // later parenting and clearing.
+  std::vector<Handle> madeNulls;
+  for (std::size_t h = scene.items.size(); h < host.scene().items.size(); ++h)
+    if (host.scene().items[h].type == standin::ItemType::Object)
+      madeNulls.push_back(static_cast<Handle>(h));
+  std::size_t k = 0;
+  for (const plan::ObjectPlan &object : p.objects) {
+    for (const plan::Goal &goal : object.goals) {
+      if (!goal.nullMade || k >= madeNulls.size())
+        continue;
+      const standin::Vec3 at = host.scene().worldPosition(madeNulls[k++]);
+      if (goal.positioned && scene.parentInPlace) {
+        EXPECT_LT(testrig::distance(at, goal.position), 1e-3) << what << ": " << goal.nullName;
+      }
+    }
+  }
 }
 
 std::string optionsText(const plan::Options &options) {

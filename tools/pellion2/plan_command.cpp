@@ -18,7 +18,9 @@ int planCommand(const PlanArgs &args) {
       plan::makePlan(scene, options, plan::knownWeightMaps(args.input, scene));
   if (args.svg)
     writeOutput(*args.svg, plan::pictureSvg(plan::pictureOfPlan(result)));
-  writeStdout(args.json ? plan::planJson(result) : plan::planText(result));
+  // A picture on standard output has it to itself.
+  if (!args.svg || *args.svg != "-")
+    writeStdout(args.json ? plan::planJson(result) : plan::planText(result));
   return result.warningCount() > 0 ? 1 : 0;
 }
 
