@@ -3,7 +3,11 @@
 // out on 32-bit Windows (cdecl everywhere, 8-byte struct alignment). Members the
 // plug-in never calls keep their pointer-sized place as opaque function pointers, so
 // that the offsets of the later members hold. The stand-in host implements the same
-// records from this header.
+// records from this header; the layout checks at the end hold on every target, with the
+// pointer size of the target (4 on the host's, 8 where the tests run natively).
+//
+// Lifetimes: every service record is the host's, valid for the activation in which it was
+// looked up; a member may be called only during an activation, on the host's thread.
 #ifndef PELLION2_INTERFACE_LWHOST_H
 #define PELLION2_INTERFACE_LWHOST_H
 
@@ -46,9 +50,9 @@ constexpr std::uint32_t kModuleMachine = 0x300u;
 
 // One server of the module; the table ends with a record whose members are all null.
 struct ServerRecord {
-  const char *className;  // server class, e.g. "LayoutGeneric"; owned by the module
-  const char *name;       // server name as the animator sees it; owned by the module
-  ActivateFunc *activate; // called once per run of the server
+  const char *className;  // server class, e.g. "LayoutGeneric"; owned by the module, for ever
+  const char *name;       // server name as the animator sees it; owned by the module, for ever
+  ActivateFunc *activate; // called by the host once per run of the server, on its thread
   const void *tagInfo;    // server tags; null when the server declares none
 };
 
@@ -57,9 +61,9 @@ struct ModuleDescriptor {
   std::uint32_t sysSync;          // module signature, kModuleSignature
   std::uint32_t sysVersion;       // module interface version, kModuleInterfaceVersion
   std::uint32_t sysMachine;       // target machine identifier, kModuleMachine
-  void *(LWCALL *startup)(void);  // called once after load; its result goes to shutdown
+  void *(LWCALL *startup)(void);  // called once after load; null means it cannot start
   void(LWCALL *shutdown)(void *); // called once before unload with startup's result
-  const ServerRecord *serverDefs; // the server table; owned by the module
+  const ServerRecord *serverDefs; // the server table; owned by the module, read after startup
 };
 
 // Activation results.
@@ -81,7 +85,8 @@ struct LWLayoutGeneric {
   void *data;             // the host's context, the first argument of evaluate
   LWUnusedFunc lookup;    // looks up a command code (unused)
   LWUnusedFunc execute;   // runs a command by code (unused)
-  // Carries out one command text at once; the host copies the text. Non-zero when done.
+  // Carries out one command text at once, during the activation; the host copies the text,
+  // which may be reused when the call returns. Non-zero when done, 0 when rejected.
   std::int32_t(LWCALL *evaluate)(void *data, const char *command);
 };
 
@@ -110,9 +115,11 @@ struct LWItemInfo {
   LWUnusedFunc goal;   // IK goal item (unused)
   // The item's type (LWI_OBJECT ... LWI_BONE), -1 for an unknown item.
   std::int32_t(LWCALL *type)(LWItemID item);
-  // The item's name; the host owns the text, valid until the item is renamed; copy it.
+  // The item's name, null for an unknown item; the host owns the text, valid until the item
+  // is renamed or deleted or the activation ends: copy it.
   const char *(LWCALL *name)(LWItemID item);
-  // Fills out[3] with the item's parameter at the time; LWIP_W_POSITION is the world position.
+  // Fills out[3] with the item's parameter at the time; LWIP_W_POSITION is the world position,
+  // read as the scene stands after the last command.
   void(LWCALL *param)(LWItemID item, std::int32_t parameter, double time, double out[3]);
   LWUnusedFunc limits;       // channel limits (unused)
   LWUnusedFunc getTag;       // item tag text (unused)
@@ -144,12 +151,15 @@ typedef std::int32_t(LWCALL LWPolScanFunc)(void *data, LWPolID polygon);
 
 // A read-only view of one object's mesh; every operation takes the record first.
 struct LWMeshInfo {
-  void *priv;                              // the host's own data
-  void(LWCALL *destroy)(LWMeshInfo *mesh); // frees the record and the texts it handed out
-  LWUnusedFunc numPoints;                  // point count (unused)
-  LWUnusedFunc numPolygons;                // polygon count (unused)
-  LWUnusedFunc scanPoints;                 // walks the points (unused)
+  void *priv; // the host's own data
+  // Frees the record and the texts it handed out; called once, after which nothing of the
+  // record may be used. May be null, then nothing need be freed.
+  void(LWCALL *destroy)(LWMeshInfo *mesh);
+  LWUnusedFunc numPoints;   // point count (unused)
+  LWUnusedFunc numPolygons; // polygon count (unused)
+  LWUnusedFunc scanPoints;  // walks the points (unused)
   // Calls the callback for each polygon in order until it returns non-zero; gives that value.
+  // The callback runs only inside this call.
   std::int32_t(LWCALL *scanPolys)(LWMeshInfo *mesh, LWPolScanFunc *callback, void *data);
   // Fills out[3] with the point's base (rest) position.
   void(LWCALL *pntBasePos)(LWMeshInfo *mesh, LWPntID point, float out[3]);
@@ -163,7 +173,8 @@ struct LWMeshInfo {
   std::int32_t(LWCALL *polSize)(LWMeshInfo *mesh, LWPolID polygon);
   // The point of the polygon's vertex at the index, 0 past the end.
   LWPntID(LWCALL *polVertex)(LWMeshInfo *mesh, LWPolID polygon, std::int32_t index);
-  // The polygon's tag text of the code, or null; the mesh record owns the text.
+  // The polygon's tag text of the code, or null; the mesh record owns the text, valid until
+  // the record's destroy.
   const char *(LWCALL *polTag)(LWMeshInfo *mesh, LWPolID polygon, LWID tagType);
   LWUnusedFunc polFlags; // polygon flags (unused)
 };
@@ -178,7 +189,8 @@ struct LWObjectInfo {
   LWUnusedFunc numPolygons; // polygon count (unused)
   LWUnusedFunc shadowOpts;  // shadow options (unused)
   LWUnusedFunc dissolve;    // dissolve amount (unused)
-  // A new mesh record for the object, null for a null; the caller frees it with its destroy.
+  // A new mesh record for the object, null for a null or an unknown item; the caller frees it
+  // with its destroy before the activation ends.
   LWMeshInfo *(LWCALL *meshInfo)(LWItemID object, std::int32_t frozen);
   LWUnusedFunc flags; // object flags (unused)
 };
@@ -191,9 +203,12 @@ constexpr const char *LWINTERFACEINFO_GLOBAL = "LW Interface Info 3";
 constexpr std::uint32_t LWITEMF_SELECTED = 1u;
 
 struct LWInterfaceInfo {
+  // The data members are a snapshot taken when the record is looked up: they stay as they
+  // were until the next lookup, so the selection as it is now needs a lookup now.
   double curTime;           // the current time in seconds
   const LWItemID *selItems; // selected items in selection order, ended by 0; owned by the host
-  // The item's interface flags; bit 0 means selected.
+  // The item's interface flags as they are now (a function, unlike the data members); bit 0
+  // means selected.
   std::uint32_t(LWCALL *itemFlags)(LWItemID item);
   LWUnusedFunc previewStart; // preview range (unused)
 };
@@ -249,7 +264,7 @@ typedef void(LWCALL LWCtlEventFunc)(LWControl *control, void *userData);
 struct LWControl {
   // Draws the control, DR_RENDER normally or DR_GHOST ghosted.
   void(LWCALL *draw)(LWControl *control, std::int32_t mode);
-  // Reads the control's tag into the value.
+  // Reads the control's tag into the value (the value's type field is read first).
   void(LWCALL *get)(LWControl *control, std::int32_t tag, LWValue *value);
   // Sets the control's tag from the value.
   void(LWCALL *set)(LWControl *control, std::int32_t tag, LWValue *value);
@@ -257,43 +272,78 @@ struct LWControl {
 };
 
 struct LWPanelFuncs {
-  // A new panel with the title, or null; the second argument is this record.
+  // A new panel with the title, or null; the second argument is this record. The panel lives
+  // until destroy, which must come before the activation ends.
   LWPanelID(LWCALL *create)(const char *title, void *panelFuncs);
   // Frees the panel and its controls.
   void(LWCALL *destroy)(LWPanelID panel);
-  // Shows the panel; blocks until closed when asked to; non-zero for OK.
+  // Shows the panel; blocks until closed when asked to, running the controls' event handlers
+  // meanwhile; non-zero for OK.
   std::int32_t(LWCALL *open)(LWPanelID panel, std::int32_t flags);
   LWUnusedFunc handle; // event handling mode (unused)
   LWUnusedFunc draw;   // redraws the panel (unused)
   LWUnusedFunc close;  // closes the panel (unused)
   LWUnusedFunc get;    // reads a panel tag (unused)
   LWUnusedFunc set;    // sets a panel tag (unused)
-  // Adds a control of the type name with the description and label; the host owns it.
+  // Adds a control of the type name with the description and label (both read during the
+  // call); the host owns the control until the panel is destroyed. Null when it cannot.
   LWControl *(LWCALL *addControl)(LWPanelID panel, const char *typeName, LWControlDesc *desc,
                                   const char *label);
   LWUnusedFunc nextControl; // walks the controls (unused)
   void *drawFuncs;          // drawing services (unused)
   void *user_data;          // the plug-in's data (unused)
-  GlobalFunc *globalFun;    // written by the plug-in: the activation's global function
+  GlobalFunc *globalFun;    // written by the plug-in after create, before the first addControl
 };
 
 } // extern "C"
 
-#if defined(_WIN32) && !defined(_WIN64)
-// The offsets the host relies on, on the real target.
-static_assert(offsetof(LWLayoutGeneric, evaluate) == 20);
+// ---------------------------------------------------------------- layout checks
+// The offsets the host relies on, written with the target's pointer size P so that they
+// hold wherever the header is compiled: on the host's 32-bit target P is 4 and these are the
+// host's own offsets; natively, where the tests run, they check the same arrangement.
+namespace lwhost_layout {
+constexpr std::size_t P = sizeof(void *);
+static_assert(sizeof(LWItemID) == 4 && sizeof(LWPntID) == 4 && sizeof(LWPolID) == 4);
+static_assert(sizeof(LWUnusedFunc) == P && sizeof(GlobalFunc *) == P);
+
+// The first pointer-aligned offset at or after the bytes.
+constexpr std::size_t aligned(std::size_t bytes) {
+  return (bytes + P - 1) / P * P;
+}
+static_assert(offsetof(ModuleDescriptor, startup) == aligned(12));
+static_assert(offsetof(ModuleDescriptor, serverDefs) == aligned(12) + 2 * P);
+static_assert(sizeof(ModuleDescriptor) == aligned(12) + 3 * P);
+static_assert(sizeof(ServerRecord) == 4 * P && offsetof(ServerRecord, activate) == 2 * P);
+
+static_assert(offsetof(LWLayoutGeneric, data) == 2 * P);
+static_assert(offsetof(LWLayoutGeneric, evaluate) == 5 * P);
+
+static_assert(offsetof(LWItemInfo, first) == 0 && offsetof(LWItemInfo, next) == P);
+static_assert(offsetof(LWItemInfo, parent) == 4 * P && offsetof(LWItemInfo, type) == 7 * P);
+static_assert(offsetof(LWItemInfo, name) == 8 * P && offsetof(LWItemInfo, param) == 9 * P);
+static_assert(offsetof(LWItemInfo, flags) == 17 * P && sizeof(LWItemInfo) == 22 * P);
+
+static_assert(offsetof(LWObjectInfo, meshInfo) == 5 * P);
+
+static_assert(offsetof(LWMeshInfo, destroy) == P && offsetof(LWMeshInfo, scanPolys) == 5 * P);
+static_assert(offsetof(LWMeshInfo, pntBasePos) == 6 * P && offsetof(LWMeshInfo, polType) == 11 * P);
+static_assert(offsetof(LWMeshInfo, polSize) == 12 * P && offsetof(LWMeshInfo, polVertex) == 13 * P);
+static_assert(offsetof(LWMeshInfo, polTag) == 14 * P);
+
 static_assert(offsetof(LWInterfaceInfo, selItems) == 8);
-static_assert(offsetof(LWInterfaceInfo, itemFlags) == 12);
-static_assert(offsetof(LWObjectInfo, meshInfo) == 20);
-static_assert(offsetof(LWMeshInfo, polType) == 44);
-static_assert(offsetof(LWPanelFuncs, addControl) == 32);
-static_assert(offsetof(LWPanelFuncs, globalFun) == 48);
-static_assert(offsetof(LWItemInfo, param) == 36);
-static_assert(sizeof(LWValue) == 40);
-static_assert(offsetof(LWValue, intv.value) == 4);
-static_assert(offsetof(LWValue, ptr.ptr) == 4);
-static_assert(sizeof(ModuleDescriptor) == 24);
-static_assert(sizeof(ServerRecord) == 16);
-#endif
+static_assert(offsetof(LWInterfaceInfo, itemFlags) == 8 + P);
+
+static_assert(offsetof(LWPanelFuncs, create) == 0 && offsetof(LWPanelFuncs, destroy) == P);
+static_assert(offsetof(LWPanelFuncs, open) == 2 * P && offsetof(LWPanelFuncs, addControl) == 8 * P);
+static_assert(offsetof(LWPanelFuncs, globalFun) == 12 * P);
+
+static_assert(offsetof(LWControl, draw) == 0 && offsetof(LWControl, get) == P);
+static_assert(offsetof(LWControl, set) == 2 * P && offsetof(LWControl, priv_data) == 3 * P);
+
+static_assert(sizeof(LWValue) == 40 && offsetof(LWValue, intv.value) == 4);
+// A pointer in a value lies at 4 on the 32-bit target; a 64-bit build aligns it to 8.
+static_assert(offsetof(LWValue, ptr.ptr) == aligned(4));
+static_assert(sizeof(LWControlDesc) >= 32);
+} // namespace lwhost_layout
 
 #endif

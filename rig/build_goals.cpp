@@ -136,14 +136,12 @@ void buildGoals(LWItemID object, BoneTable &table) {
   addGoalNulls(object, table);
   issueCommand("EditBones");
 
+  // Planning marks only the children of a dummy below a bone, so both links exist.
   for (const BoneEntry &entry : table.entries) {
-    if (entry.reparentToGrandparent == 0 || entry.parentEntry == kNoEntry) {
+    if (entry.reparentToGrandparent == 0) {
       continue;
     }
     const std::int32_t grandparent = entryAt(table, entry.parentEntry).parentEntry;
-    if (grandparent == kNoEntry) {
-      continue;
-    }
     if (issueCommand("SelectItem %08x", entry.item)) {
       issueCommand("ParentItem %08x", entryAt(table, grandparent).item);
       issueCommand("RecordRestPosition");

@@ -134,6 +134,11 @@ TEST(ToolCli, RefusesInputFilesItCannotTake) {
       dir.write("lying.lwo", std::string("FORM\0\0\0\x10LWO2PNTS\0\0\0\x0C\0\0\0\0", 24));
   const std::string usesLying =
       dir.write("uses lying.json", R"({"objects": [{"name": "O", "lwo": "lying.lwo"}]})");
+  // One layer more than a scene holds objects (bone IDs keep 16 bits of the object's number).
+  std::vector<standin::ObjectLayer> layers(std::size_t{65537});
+  for (std::size_t i = 0; i < layers.size(); ++i)
+    layers[i].number = static_cast<std::int32_t>(i % 65536);
+  const std::string tooManyLayers = dir.write("layers.lwo", standin::writeObjectFile(layers));
   struct Case {
     std::string path;
     std::vector<std::string> messageHolds;
@@ -149,6 +154,7 @@ TEST(ToolCli, RefusesInputFilesItCannotTake) {
       {deep, {"nested too deeply (at byte 65)"}},
       {lying, {"chunk PNTS at byte 12", "claims 12 bytes"}},
       {usesLying, {"/objects/0/lwo", lying + ": chunk PNTS at byte 12"}},
+      {tooManyLayers, {"layer 65537 of 65537", "a scene holds at most 65536 objects"}},
   };
   for (const Case &c : cases) {
     const ToolRun run = tool("run " + quoted(c.path));

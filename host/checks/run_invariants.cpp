@@ -1,5 +1,8 @@
 #include "host/checks/run_invariants.h"
 
+#include "host/model/text.h"
+#include "host/runtime/commands.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -16,24 +19,6 @@ std::string_view commandName(std::string_view text) {
 
 std::string line(std::size_t i, const std::string &text) {
   return "command " + std::to_string(i + 1) + " '" + text + "'";
-}
-
-// Commands that change whatever item is current: after a rejected select or add, they would
-// act on some item other than the one the plug-in meant.
-bool actsOnCurrentItem(std::string_view name) {
-  static const std::set<std::string_view> acting = {
-      "Position",          "Rotation",           "BoneRestLength",   "BoneStrength", "BoneActive",
-      "BoneWeightMapName", "RecordRestPosition", "CreateKey",        "HController",  "PController",
-      "BController",       "ParentItem",         "Rename",           "GoalItem",     "FullTimeIK",
-      "ClearSelected",     "AddChildBone",       "SkelegonsToBones", "ClearAllBones"};
-  return acting.count(name) != 0;
-}
-
-// Commands that make an item current. AddBone adds to the current item's object, which a
-// rejected AddBone before it leaves as it was, so AddBone itself is not acting.
-bool givesCurrentItem(std::string_view name) {
-  return name == "SelectItem" || name == "AddToSelection" || name == "AddBone" ||
-         name == "AddChildBone" || name == "AddNull";
 }
 
 bool channelCarries(std::string_view text) {
@@ -62,21 +47,9 @@ std::string cutDuplicateNumber(std::string name) {
   return name;
 }
 
-// A name in quotes, bytes outside printable ASCII as \xNN.
+// A name in quotes, bytes outside printable ASCII escaped.
 std::string shown(const std::string &name) {
-  std::string out = "'";
-  for (const char c : name) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b < 0x7F) {
-      out += c;
-    } else {
-      static const char digits[] = "0123456789abcdef";
-      out += "\\x";
-      out += digits[b >> 4];
-      out += digits[b & 15];
-    }
-  }
-  return out + "'";
+  return "'" + escapeBytes(name, Escape::NonPrintable) + "'";
 }
 
 std::string text(const Vec3 &v) {
@@ -108,16 +81,16 @@ std::vector<std::string> commandViolations(const RunResult &run) {
   for (std::size_t i = 0; i < run.transcript.size(); ++i) {
     const std::string &text = run.transcript[i];
     const CommandEffect &effect = run.effects[i];
-    const std::string_view name = commandName(text);
+    const CommandRow *row = effect.row;
+    const bool noneAllowed = row != nullptr && row->argument == Argument::ItemOrNone;
     if (effect.namesItem && !effect.namedId)
       out.push_back(line(i, text) + " names no item ID");
-    else if (effect.namesItem && effect.named == kNoItem &&
-             !(*effect.namedId == 0 && name == "GoalItem"))
+    else if (effect.namesItem && effect.named == kNoItem && !(*effect.namedId == 0 && noneAllowed))
       out.push_back(line(i, text) + " names an item that does not exist");
-    if (rejectedGiver != kNone && effect.done && actsOnCurrentItem(name))
+    if (rejectedGiver != kNone && effect.done && row != nullptr && row->actsOnCurrent)
       out.push_back(line(i, text) + " acted on " + effect.subjectIdentity + " after " +
                     line(rejectedGiver, run.transcript[rejectedGiver]) + " was rejected");
-    if (givesCurrentItem(name)) {
+    if (row != nullptr && row->givesCurrent) {
       if (effect.done)
         rejectedGiver = kNone;
       else
@@ -220,9 +193,9 @@ std::vector<std::string> rigViolations(const Scene &before, const RunResult &run
         continue;
       std::size_t convertible = 0;
       for (const Polygon &p : item.mesh->polygons) {
-        if (p.type != LWPOLTYPE_BONE || p.points.size() != 2)
+        if (p.type != kBoneType || p.points.size() != 2)
           continue;
-        const auto part = p.tags.find(LWPTAG_PART);
+        const auto part = p.tags.find(kPartTag);
         // The host hands the tag over as a C string: it ends at a zero byte.
         const std::string name = part == p.tags.end() ? "" : part->second.c_str();
         convertible += channelCarries("AddBone " + name);

@@ -23,8 +23,8 @@ struct RunOptionsSeen {
 char nameFlagOf(const std::string &name);
 
 // Checks that hold after every run, whatever was injected: no misuse of the host interface;
-// every "SelectItem", "AddToSelection", "ParentItem" and "GoalItem" named an item that existed
-// (or 0 for a goal); no command acted on the current item after the select or add that was
+// every command whose argument is an item ID named an item that existed (or 0 where the
+// command takes 0 for none); no command acted on the current item after the select or add that was
 // to give that item was rejected, until the next select or add was carried out.
 std::vector<std::string> commandViolations(const RunResult &run);
 

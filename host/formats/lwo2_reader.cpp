@@ -8,29 +8,18 @@
 
 #include "host/formats/input_file.h"
 #include "host/formats/lwo2.h"
+#include "host/model/text.h"
 
 namespace standin {
 namespace {
 
+// A chunk or form name as it stands in the file, for messages.
 std::string idText(const unsigned char *p) {
-  std::string out;
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] >= 0x20 && p[i] < 0x7F) {
-      out += static_cast<char>(p[i]);
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", p[i]);
-      out += buf;
-    }
-  }
-  return out;
+  return escapeBytes(std::string_view(reinterpret_cast<const char *>(p), 4), Escape::NonPrintable);
 }
 
 bool printableId(const unsigned char *p) {
-  for (int i = 0; i < 4; ++i)
-    if (p[i] < 0x20 || p[i] > 0x7E)
-      return false;
-  return true;
+  return isFourCCText(std::string_view(reinterpret_cast<const char *>(p), 4));
 }
 
 class ObjectReader {

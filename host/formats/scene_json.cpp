@@ -17,6 +17,7 @@
 #include "host/formats/input_file.h"
 #include "host/formats/lwo2.h"
 #include "host/formats/scene_json.h"
+#include "host/model/text.h"
 
 namespace standin {
 namespace {
@@ -25,27 +26,6 @@ using nlohmann::json;
 
 std::string pointerText(const std::string &ptr) {
   return ptr.empty() ? "(top level)" : ptr;
-}
-
-// A four-character code is four printable ASCII characters, first character in the top byte.
-bool validCode(const std::string &text) {
-  return text.size() == 4 && std::all_of(text.begin(), text.end(), [](char c) {
-           return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7E;
-         });
-}
-
-std::uint32_t packCode(const std::string &text) {
-  std::uint32_t code = 0;
-  for (char c : text)
-    code = (code << 8) | static_cast<unsigned char>(c);
-  return code;
-}
-
-std::string unpackCode(std::uint32_t code) {
-  std::string text(4, '\0');
-  for (int i = 0; i < 4; ++i)
-    text[static_cast<std::size_t>(i)] = static_cast<char>((code >> (8 * (3 - i))) & 0xFF);
-  return text;
 }
 
 // ---------------------------------------------------------------- reading
@@ -134,17 +114,7 @@ private:
 
   // Key text for a message, with non-printable bytes shown as escapes.
   static std::string escaped(const std::string &text) {
-    std::string out;
-    for (unsigned char c : text) {
-      if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-        out += static_cast<char>(c);
-      } else {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\x%02X", c);
-        out += buf;
-      }
-    }
-    return out;
+    return escapeBytes(text, Escape::NonPrintable);
   }
 
   const json &array(const json &j, const std::string &ptr) {
@@ -231,11 +201,11 @@ private:
 
   std::uint32_t code(const json &j, const std::string &ptr) {
     const std::string text = byteString(j, ptr);
-    if (!validCode(text))
+    if (!isFourCCText(text))
       fail(ptr, "\"" + escaped(text) +
                     "\" is not a four-character code (four printable ASCII "
                     "characters)");
-    return packCode(text);
+    return fourCC(text);
   }
 
   // Adds the item through the scene's own operations, so that the scene's limits hold here
@@ -344,11 +314,11 @@ private:
           for (auto it = tags.begin(); it != tags.end(); ++it) {
             const std::string tp = p + "/tags/" + it.key();
             const std::string key = decodeBytes(it.key(), tp);
-            if (!validCode(key))
+            if (!isFourCCText(key))
               fail(tp, "\"" + escaped(key) +
                            "\" is not a four-character code (four printable "
                            "ASCII characters)");
-            poly.tags[packCode(key)] = byteString(it.value(), tp);
+            poly.tags[fourCC(key)] = byteString(it.value(), tp);
           }
         }
         m.polygons.push_back(std::move(poly));
@@ -788,13 +758,13 @@ private:
       const std::string p = ptr + "/polygons/" + std::to_string(i);
       const Polygon &poly = mesh.polygons[i];
       out_ += i ? ",\n          " : "\n          ";
-      out_ += "{\"type\": " + quote(unpackCode(poly.type), p + "/type") + ", \"points\": [";
+      out_ += "{\"type\": " + quote(fourCCText(poly.type), p + "/type") + ", \"points\": [";
       for (std::size_t v = 0; v < poly.points.size(); ++v)
         out_ += (v ? ", " : "") + std::to_string(poly.points[v]);
       out_ += "], \"tags\": {";
       const char *sep = "";
       for (const auto &[code, text] : poly.tags) {
-        const std::string key = unpackCode(code);
+        const std::string key = fourCCText(code);
         out_ += sep + quote(key, p + "/tags") + ": " + quote(text, p + "/tags/" + key);
         sep = ", ";
       }

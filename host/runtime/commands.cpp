@@ -1,10 +1,14 @@
-// The Layout command interpreter: one text at a time, carried out at once or rejected
-// with nothing changed.
+// The rows of the command table and their effects. Each effect runs after the interpreter
+// has checked the row's needs and read its argument, and either changes the scene or gives
+// the reason it is rejected with nothing changed.
+#include "host/runtime/commands.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <unordered_map>
 
+#include "host/model/text.h"
 #include "host/runtime/host_core.h"
 #include "host/runtime/skelegons_to_bones.h"
 
@@ -12,532 +16,271 @@ namespace standin {
 
 namespace {
 
-enum class Cmd {
-  SelectItem,
-  AddToSelection,
-  EditBones,
-  EditObjects,
-  AutoConfirm,
-  AddBone,
-  AddChildBone,
-  AddNull,
-  Position,
-  Rotation,
-  BoneRestLength,
-  BoneStrength,
-  BoneActive,
-  BoneWeightMapName,
-  RecordRestPosition,
-  CreateKey,
-  HController,
-  PController,
-  BController,
-  ParentItem,
-  Rename,
-  GoalItem,
-  FullTimeIK,
-  ClearAllBones,
-  ClearSelected,
-  SkelegonsToBones,
-};
+using Result = std::optional<std::string>;
+constexpr Result kDone = std::nullopt;
 
-struct CommandInfo {
-  std::string_view name;
-  Cmd cmd;
-  bool takesArgument;
-};
+std::string noRoom() {
+  return "the object already holds " + std::to_string(kMaxBonesPerObject) + " bones";
+}
 
-constexpr CommandInfo kCommands[] = {
-    {"SelectItem", Cmd::SelectItem, true},
-    {"AddToSelection", Cmd::AddToSelection, true},
-    {"EditBones", Cmd::EditBones, false},
-    {"EditObjects", Cmd::EditObjects, false},
-    {"AutoConfirm", Cmd::AutoConfirm, true},
-    {"AddBone", Cmd::AddBone, true},
-    {"AddChildBone", Cmd::AddChildBone, true},
-    {"AddNull", Cmd::AddNull, true},
-    {"Position", Cmd::Position, true},
-    {"Rotation", Cmd::Rotation, true},
-    {"BoneRestLength", Cmd::BoneRestLength, true},
-    {"BoneStrength", Cmd::BoneStrength, true},
-    {"BoneActive", Cmd::BoneActive, false},
-    {"BoneWeightMapName", Cmd::BoneWeightMapName, true},
-    {"RecordRestPosition", Cmd::RecordRestPosition, false},
-    {"CreateKey", Cmd::CreateKey, true},
-    {"HController", Cmd::HController, true},
-    {"PController", Cmd::PController, true},
-    {"BController", Cmd::BController, true},
-    {"ParentItem", Cmd::ParentItem, true},
-    {"Rename", Cmd::Rename, true},
-    {"GoalItem", Cmd::GoalItem, true},
-    {"FullTimeIK", Cmd::FullTimeIK, false},
-    {"ClearAllBones", Cmd::ClearAllBones, false},
-    {"ClearSelected", Cmd::ClearSelected, false},
-    {"SkelegonsToBones", Cmd::SkelegonsToBones, false},
-};
+// A new bone of the object, made current and alone selected.
+Handle newBone(CommandContext &c, Handle object, Handle parent) {
+  Scene &s = c.scene;
+  const Handle b = s.addBone(object, std::string(c.argument.text), false);
+  s.items[static_cast<std::size_t>(b)].parent = parent;
+  c.host.worlds.added(s, b);
+  c.host.links.linked(b, parent);
+  c.host.selectOnly(b);
+  s.current = b;
+  return b;
+}
 
-const CommandInfo *lookup(std::string_view name) {
-  static const std::unordered_map<std::string_view, const CommandInfo *> table = [] {
-    std::unordered_map<std::string_view, const CommandInfo *> t;
-    for (const CommandInfo &c : kCommands)
-      t.emplace(c.name, &c);
-    return t;
+bool roomFor(const Scene &s, Handle object, std::size_t more = 1) {
+  return s.boneCount(object) + more <= static_cast<std::size_t>(kMaxBonesPerObject);
+}
+
+Result selectItem(CommandContext &c) {
+  c.host.selectOnly(c.argument.item);
+  c.scene.current = c.argument.item;
+  return kDone;
+}
+
+Result addToSelection(CommandContext &c) {
+  c.host.addToSelection(c.argument.item);
+  c.scene.current = c.argument.item;
+  return kDone;
+}
+
+Result editMode(CommandContext &c) {
+  c.scene.editMode = std::string(c.name);
+  return kDone;
+}
+
+Result autoConfirm(CommandContext &c) {
+  c.scene.autoConfirm = c.argument.mode == 1;
+  return kDone;
+}
+
+Result addBone(CommandContext &c) {
+  if (!roomFor(c.scene, c.object))
+    return noRoom();
+  newBone(c, c.object, kNoItem);
+  return kDone;
+}
+
+Result addChildBone(CommandContext &c) {
+  if (!roomFor(c.scene, c.object))
+    return noRoom();
+  const double length = c.currentItem->restLength;
+  Item &bone = c.scene.items[static_cast<std::size_t>(newBone(c, c.object, c.current))];
+  bone.position = {0, 0, length};
+  bone.restLength = length;
+  return kDone;
+}
+
+Result addNull(CommandContext &c) {
+  Scene &s = c.scene;
+  if (s.objects.size() >= kMaxObjects)
+    return "the scene already holds " + std::to_string(kMaxObjects) + " objects";
+  const Handle h = s.addObject(std::string(c.argument.text));
+  c.host.worlds.added(s, h);
+  c.host.selectOnly(h);
+  s.current = h;
+  return kDone;
+}
+
+Result position(CommandContext &c) {
+  c.currentItem->position = c.argument.triple;
+  c.host.worlds.changed(c.current);
+  return kDone;
+}
+
+Result rotation(CommandContext &c) {
+  c.currentItem->rotation = c.argument.triple;
+  c.host.worlds.changed(c.current);
+  return kDone;
+}
+
+Result boneRestLength(CommandContext &c) {
+  c.currentItem->restLength = c.argument.number;
+  return kDone;
+}
+
+Result boneStrength(CommandContext &c) {
+  c.currentItem->strength = c.argument.number;
+  return kDone;
+}
+
+Result boneActive(CommandContext &c) {
+  c.currentItem->active = !c.currentItem->active;
+  return kDone;
+}
+
+Result boneWeightMapName(CommandContext &c) {
+  c.currentItem->weightMap = std::string(c.argument.text);
+  return kDone;
+}
+
+Result recordRestPosition(CommandContext &c) {
+  c.currentItem->restPosition = c.currentItem->position;
+  c.currentItem->restRotation = c.currentItem->rotation;
+  return kDone;
+}
+
+Result createKey(CommandContext &c) {
+  c.currentItem->keys.push_back(c.argument.number);
+  return kDone;
+}
+
+template <int Channel> Result controller(CommandContext &c) {
+  c.currentItem->controllers[Channel] = c.argument.mode;
+  return kDone;
+}
+
+Result parentItem(CommandContext &c) {
+  Scene &s = c.scene;
+  Item &item = *c.currentItem;
+  const Handle parent = c.argument.item;
+  const bool bone = item.type == ItemType::Bone;
+  if (bone && parent != kNoItem && parent != item.object &&
+      !(s.items[static_cast<std::size_t>(parent)].type == ItemType::Bone &&
+        s.items[static_cast<std::size_t>(parent)].object == item.object))
+    return "a bone's parent must be a bone of its own object or its object, not " +
+           hexId(s.idOf(parent));
+  for (Handle a = parent; a != kNoItem; a = s.effectiveParent(a))
+    if (a == c.current)
+      return parent == c.current
+                 ? std::string("an item cannot be its own parent")
+                 : "the new parent " + hexId(s.idOf(parent)) + " is a descendant of the item";
+  const Handle before = s.effectiveParent(c.current);
+  if (s.parentInPlace) {
+    const Handle after = parent == kNoItem && bone ? item.object : parent;
+    const Frame itemWorld = c.host.worlds.world(s, c.current);
+    const Frame parentWorld = after == kNoItem ? Frame{} : c.host.worlds.world(s, after);
+    s.setParentKeepingWorld(c.current, parent, parentWorld, itemWorld);
+  } else {
+    item.parent = bone && parent == item.object ? kNoItem : parent;
+  }
+  c.host.worlds.reparented(before, s.effectiveParent(c.current));
+  c.host.worlds.changed(c.current);
+  c.host.links.linked(c.current, item.parent);
+  return kDone;
+}
+
+Result rename(CommandContext &c) {
+  c.currentItem->name = std::string(c.argument.text);
+  return kDone;
+}
+
+Result goalItem(CommandContext &c) {
+  c.currentItem->goal = c.argument.item;
+  c.host.links.goalSet(c.current, c.argument.item);
+  return kDone;
+}
+
+Result fullTimeIK(CommandContext &c) {
+  c.currentItem->fullTimeIK = !c.currentItem->fullTimeIK;
+  return kDone;
+}
+
+Result clearAllBones(CommandContext &c) {
+  Scene &s = c.scene;
+  const std::vector<Handle> bones = s.items[static_cast<std::size_t>(c.object)].bones;
+  c.host.clearSelection();
+  c.host.links.deleteBones(s, bones, c.host.worlds);
+  c.host.selectOnly(c.object);
+  s.current = c.object;
+  return kDone;
+}
+
+Result clearSelected(CommandContext &c) {
+  Scene &s = c.scene;
+  if (!s.autoConfirm)
+    return std::string("auto-confirm is off: the host would ask the animator first");
+  std::vector<Handle> bones;
+  for (Handle h : s.selection)
+    if (s.items[static_cast<std::size_t>(h)].type == ItemType::Bone)
+      bones.push_back(h);
+  c.host.clearSelection();
+  c.host.links.deleteBones(s, bones, c.host.worlds);
+  s.current = kNoItem;
+  return kDone;
+}
+
+Result convertSkelegons(CommandContext &c) {
+  Scene &s = c.scene;
+  const Item &object = s.items[static_cast<std::size_t>(c.object)];
+  std::size_t skelegons = 0;
+  if (object.mesh)
+    for (const Polygon &p : object.mesh->polygons)
+      skelegons += p.type == kBoneType && p.points.size() == 2;
+  if (!roomFor(s, c.object, skelegons))
+    return "the skelegons would take the object past " + std::to_string(kMaxBonesPerObject) +
+           " bones";
+  s.settleBones(c.object);
+  skelegonsToBones(s, c.object);
+  c.host.resync(); // the conversion may have touched the selection
+  return kDone;
+}
+
+// clang-format off
+constexpr CommandRow kRows[] = {
+  // name                  argument               needs           gives  acts   effect
+  {"SelectItem",          Argument::Item,        Needs::Nothing, true,  false, selectItem},
+  {"AddToSelection",      Argument::Item,        Needs::Nothing, true,  false, addToSelection},
+  {"EditBones",           Argument::None,        Needs::Nothing, false, false, editMode},
+  {"EditObjects",         Argument::None,        Needs::Nothing, false, false, editMode},
+  {"AutoConfirm",         Argument::ZeroOrOne,   Needs::Nothing, false, false, autoConfirm},
+  // AddBone adds to the current item's object, which a rejected add before it leaves as it
+  // was: it gives the current item but does not act on it.
+  {"AddBone",             Argument::Name,        Needs::Object,  true,  false, addBone},
+  {"AddChildBone",        Argument::Name,        Needs::Bone,    true,  true,  addChildBone},
+  {"AddNull",             Argument::Name,        Needs::Nothing, true,  false, addNull},
+  {"Position",            Argument::Triple,      Needs::Item,    false, true,  position},
+  {"Rotation",            Argument::Triple,      Needs::Item,    false, true,  rotation},
+  {"BoneRestLength",      Argument::Number,      Needs::Bone,    false, true,  boneRestLength},
+  {"BoneStrength",        Argument::Number,      Needs::Bone,    false, true,  boneStrength},
+  {"BoneActive",          Argument::None,        Needs::Bone,    false, true,  boneActive},
+  {"BoneWeightMapName",   Argument::Name,        Needs::Bone,    false, true,  boneWeightMapName},
+  {"RecordRestPosition",  Argument::None,        Needs::Bone,    false, true,  recordRestPosition},
+  {"CreateKey",           Argument::Number,      Needs::Item,    false, true,  createKey},
+  {"HController",         Argument::Controller,  Needs::Bone,    false, true,  controller<0>},
+  {"PController",         Argument::Controller,  Needs::Bone,    false, true,  controller<1>},
+  {"BController",         Argument::Controller,  Needs::Bone,    false, true,  controller<2>},
+  {"ParentItem",          Argument::ItemOrNone,  Needs::Item,    false, true,  parentItem},
+  {"Rename",              Argument::Name,        Needs::Item,    false, true,  rename},
+  {"GoalItem",            Argument::ItemOrNone,  Needs::Bone,    false, true,  goalItem},
+  {"FullTimeIK",          Argument::None,        Needs::Bone,    false, true,  fullTimeIK},
+  {"ClearAllBones",       Argument::None,        Needs::Object,  false, true,  clearAllBones},
+  {"ClearSelected",       Argument::None,        Needs::Nothing, false, true,  clearSelected},
+  {"SkelegonsToBones",    Argument::None,        Needs::Object,  false, true,  convertSkelegons},
+};
+// clang-format on
+
+} // namespace
+
+std::span<const CommandRow> commandRows() {
+  return kRows;
+}
+
+const CommandRow *findCommand(std::string_view name) {
+  static const std::unordered_map<std::string_view, const CommandRow *> byName = [] {
+    std::unordered_map<std::string_view, const CommandRow *> m;
+    for (const CommandRow &row : kRows)
+      m.emplace(row.name, &row);
+    return m;
   }();
-  const auto it = table.find(name);
-  return it == table.end() ? nullptr : it->second;
+  const auto it = byName.find(name);
+  return it == byName.end() ? nullptr : it->second;
 }
 
-std::string hex(ItemId id) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(id));
-  return buf;
-}
-
-// A shortened copy of an argument for a reason text.
-std::string quoted(std::string_view text) {
-  constexpr std::size_t kShown = 40;
-  std::string s = "'";
-  s += text.substr(0, kShown);
-  if (text.size() > kShown)
-    s += "...";
-  return s + "'";
-}
-
-std::optional<double> parseNumber(std::string_view token) {
-  double v = 0;
-  const char *end = token.data() + token.size();
-  const auto [p, ec] = std::from_chars(token.data(), end, v);
-  if (token.empty() || ec != std::errc() || p != end || !std::isfinite(v))
-    return std::nullopt;
-  return v;
-}
-
-std::optional<std::int32_t> parseInteger(std::string_view token) {
-  std::int32_t v = 0;
-  const char *end = token.data() + token.size();
-  const auto [p, ec] = std::from_chars(token.data(), end, v);
-  if (token.empty() || ec != std::errc() || p != end)
-    return std::nullopt;
-  return v;
-}
-
-std::optional<ItemId> parseId(std::string_view token) {
+std::optional<ItemId> parseItemId(std::string_view token) {
   ItemId v = 0;
   const char *end = token.data() + token.size();
   const auto [p, ec] = std::from_chars(token.data(), end, v, 16);
   if (token.empty() || ec != std::errc() || p != end)
     return std::nullopt;
   return v;
-}
-
-// Exactly three numbers separated by single blanks.
-std::optional<Vec3> parseTriple(std::string_view arg) {
-  double v[3];
-  for (int i = 0; i < 3; ++i) {
-    const std::size_t blank = i < 2 ? arg.find(' ') : std::string_view::npos;
-    if (i < 2 && blank == std::string_view::npos)
-      return std::nullopt;
-    const auto n = parseNumber(arg.substr(0, blank));
-    if (!n)
-      return std::nullopt;
-    v[i] = *n;
-    if (i < 2)
-      arg.remove_prefix(blank + 1);
-  }
-  return Vec3{v[0], v[1], v[2]};
-}
-
-} // namespace
-
-const std::string &HostCore::identity(Handle h) {
-  static const std::string none;
-  if (h < 0 || static_cast<std::size_t>(h) >= scene().items.size())
-    return none;
-  while (identities.size() <= static_cast<std::size_t>(h)) {
-    const auto k = static_cast<Handle>(identities.size());
-    identities.push_back("item " + std::to_string(k) + " '" + scene().items[k].name + "'");
-  }
-  return identities[h];
-}
-
-std::int32_t HostCore::command(std::string_view text) {
-  RunResult &r = record();
-  r.transcript.emplace_back(text);
-  if (text.size() > 255)
-    fault("command text of " + std::to_string(text.size()) +
-          " characters, longer than the 255 the host takes: " + quoted(text));
-
-  const bool injected = setup.rejectCommands.count(r.transcript.size()) != 0;
-  CommandEffect effect;
-  const std::size_t itemsBefore = scene().items.size();
-  if (logging()) {
-    const Scene &s = scene();
-    if (s.current >= 0 && static_cast<std::size_t>(s.current) < s.items.size() &&
-        s.items[s.current].alive)
-      effect.subject = s.current;
-    const std::size_t blank = text.find(' ');
-    const CommandInfo *info = lookup(text.substr(0, blank));
-    effect.namesItem =
-        info != nullptr && (info->cmd == Cmd::SelectItem || info->cmd == Cmd::AddToSelection ||
-                            info->cmd == Cmd::ParentItem || info->cmd == Cmd::GoalItem);
-    if (effect.namesItem && blank != std::string_view::npos)
-      effect.namedId = parseId(text.substr(blank + 1));
-    if (effect.namedId && *effect.namedId != 0)
-      effect.named = s.find(*effect.namedId);
-    effect.subjectIdentity = identity(effect.subject);
-    effect.namedIdentity = identity(effect.named);
-  }
-
-  std::optional<std::string> reason;
-  if (injected)
-    reason = "rejected on purpose: the run's set-up rejects command " +
-             std::to_string(r.transcript.size());
-  else
-    reason = execute(text);
-  refreshSelItems();
-
-  if (logging()) {
-    effect.done = !reason;
-    effect.injected = injected;
-    const Scene &s = scene();
-    for (std::size_t h = itemsBefore; h < s.items.size(); ++h) {
-      const Item &made = s.items[h];
-      identity(static_cast<Handle>(h) - 1); // the items before it have theirs, so h comes next
-      std::string id;
-      if (made.type == ItemType::Bone) {
-        id = "bone '" + made.name + "' under " +
-             identity(made.parent != kNoItem ? made.parent : made.object);
-      } else {
-        id = "null '" + made.name + "' " + std::to_string(++nullsMade[made.name]);
-      }
-      identities.push_back(std::move(id));
-      effect.made.push_back({static_cast<Handle>(h), made.name, identities.back()});
-    }
-    r.effects.push_back(std::move(effect));
-  }
-  if (reason) {
-    r.rejections.push_back({r.transcript.size() - 1, std::string(text), std::move(*reason)});
-    return 0;
-  }
-  return 1;
-}
-
-std::optional<std::string> HostCore::execute(std::string_view text) {
-  Scene &s = scene();
-  const std::size_t blank = text.find(' ');
-  const std::string_view name = text.substr(0, blank);
-  const bool hasArgument = blank != std::string_view::npos;
-  const std::string_view arg = hasArgument ? text.substr(blank + 1) : std::string_view{};
-
-  const CommandInfo *info = lookup(name);
-  if (info == nullptr)
-    return "unknown command " + quoted(name);
-  if (!info->takesArgument && hasArgument)
-    return std::string(name) + " takes no argument";
-
-  auto valid = [&](Handle h) {
-    return h >= 0 && h < static_cast<Handle>(s.items.size()) && s.items[h].alive;
-  };
-  const Handle current = valid(s.current) ? s.current : kNoItem;
-  const bool currentIsBone = current != kNoItem && s.items[current].type == ItemType::Bone;
-  Item *cur = current != kNoItem ? &s.items[current] : nullptr;
-
-  // The item an ID argument names; 0 is none where allowed.
-  auto itemArg = [&](bool zeroIsNone, Handle &out) -> std::optional<std::string> {
-    const auto id = parseId(arg);
-    if (!id)
-      return "not an item ID: " + quoted(arg);
-    if (*id == 0 && zeroIsNone) {
-      out = kNoItem;
-      return std::nullopt;
-    }
-    out = s.find(*id);
-    if (out == kNoItem)
-      return "unknown item " + hex(*id);
-    return std::nullopt;
-  };
-  auto needBone = [&]() -> std::optional<std::string> {
-    if (!currentIsBone)
-      return current == kNoItem ? "no current item" : "the current item is not a bone";
-    return std::nullopt;
-  };
-  auto newBone = [&](Handle object, Handle parent) -> Handle {
-    const Handle b = s.addBone(object, std::string(arg), false);
-    s.items[b].parent = parent;
-    worlds.added(s, b);
-    links.linked(b, parent);
-    selectOnly(b);
-    s.current = b;
-    return b;
-  };
-  auto boneRoom = [&](Handle object) -> std::optional<std::string> {
-    if (s.boneCount(object) >= static_cast<std::size_t>(kMaxBonesPerObject))
-      return "the object already holds 16384 bones";
-    return std::nullopt;
-  };
-
-  switch (info->cmd) {
-  case Cmd::SelectItem:
-  case Cmd::AddToSelection: {
-    Handle h = kNoItem;
-    if (auto e = itemArg(false, h))
-      return e;
-    if (info->cmd == Cmd::SelectItem)
-      selectOnly(h);
-    else
-      addToSelection(h);
-    s.current = h;
-    return std::nullopt;
-  }
-  case Cmd::EditBones:
-  case Cmd::EditObjects:
-    s.editMode = std::string(name);
-    return std::nullopt;
-  case Cmd::AutoConfirm:
-    if (arg != "0" && arg != "1")
-      return "AutoConfirm takes 0 or 1, not " + quoted(arg);
-    s.autoConfirm = arg == "1";
-    return std::nullopt;
-  case Cmd::AddBone: {
-    const Handle object = s.objectOf(current);
-    if (object == kNoItem)
-      return std::string("no current object");
-    if (auto e = boneRoom(object))
-      return e;
-    newBone(object, kNoItem);
-    return std::nullopt;
-  }
-  case Cmd::AddChildBone: {
-    if (auto e = needBone())
-      return e;
-    if (auto e = boneRoom(cur->object))
-      return e;
-    const double length = cur->restLength;
-    const Handle b = newBone(cur->object, current);
-    s.items[b].position = {0, 0, length};
-    s.items[b].restLength = length;
-    return std::nullopt;
-  }
-  case Cmd::AddNull: {
-    if (s.objects.size() >= 0x10000)
-      return std::string("the scene already holds 65536 objects");
-    const Handle h = s.addObject(std::string(arg));
-    worlds.added(s, h);
-    selectOnly(h);
-    s.current = h;
-    return std::nullopt;
-  }
-  case Cmd::Position:
-  case Cmd::Rotation: {
-    if (cur == nullptr)
-      return std::string("no current item");
-    const auto v = parseTriple(arg);
-    if (!v)
-      return "not three numbers: " + quoted(arg);
-    (info->cmd == Cmd::Position ? cur->position : cur->rotation) = *v;
-    worlds.changed(current);
-    return std::nullopt;
-  }
-  case Cmd::BoneRestLength:
-  case Cmd::BoneStrength: {
-    if (auto e = needBone())
-      return e;
-    const auto v = parseNumber(arg);
-    if (!v)
-      return "not a number: " + quoted(arg);
-    (info->cmd == Cmd::BoneRestLength ? cur->restLength : cur->strength) = *v;
-    return std::nullopt;
-  }
-  case Cmd::BoneActive:
-    if (auto e = needBone())
-      return e;
-    cur->active = !cur->active;
-    return std::nullopt;
-  case Cmd::BoneWeightMapName:
-    if (auto e = needBone())
-      return e;
-    cur->weightMap = std::string(arg);
-    return std::nullopt;
-  case Cmd::RecordRestPosition:
-    if (auto e = needBone())
-      return e;
-    cur->restPosition = cur->position;
-    cur->restRotation = cur->rotation;
-    return std::nullopt;
-  case Cmd::CreateKey: {
-    if (cur == nullptr)
-      return std::string("no current item");
-    const auto t = parseNumber(arg);
-    if (!t)
-      return "not a number: " + quoted(arg);
-    cur->keys.push_back(*t);
-    return std::nullopt;
-  }
-  case Cmd::HController:
-  case Cmd::PController:
-  case Cmd::BController: {
-    if (auto e = needBone())
-      return e;
-    const auto m = parseInteger(arg);
-    if (!m || *m < 0 || *m > 3)
-      return "controller must be 0 to 3, not " + quoted(arg);
-    const int channel = info->cmd == Cmd::HController ? 0 : info->cmd == Cmd::PController ? 1 : 2;
-    cur->controllers[channel] = *m;
-    return std::nullopt;
-  }
-  case Cmd::ParentItem: {
-    if (cur == nullptr)
-      return std::string("no current item");
-    Handle parent = kNoItem;
-    if (auto e = itemArg(true, parent))
-      return e;
-    if (currentIsBone && parent != kNoItem && parent != cur->object &&
-        !(s.items[parent].type == ItemType::Bone && s.items[parent].object == cur->object))
-      return "a bone's parent must be a bone of its own object or its object, not " +
-             hex(s.idOf(parent));
-    for (Handle a = parent; a != kNoItem; a = s.effectiveParent(a))
-      if (a == current)
-        return parent == current
-                   ? std::string("an item cannot be its own parent")
-                   : "the new parent " + hex(s.idOf(parent)) + " is a descendant of the item";
-    const Handle before = s.effectiveParent(current);
-    if (s.parentInPlace) {
-      const Handle after = parent == kNoItem && currentIsBone ? cur->object : parent;
-      const Frame itemWorld = worlds.world(s, current);
-      const Frame parentWorld = after == kNoItem ? Frame{} : worlds.world(s, after);
-      s.setParentKeepingWorld(current, parent, parentWorld, itemWorld);
-    } else {
-      cur->parent = currentIsBone && parent == cur->object ? kNoItem : parent;
-    }
-    worlds.reparented(before, s.effectiveParent(current));
-    worlds.changed(current);
-    links.linked(current, cur->parent);
-    return std::nullopt;
-  }
-  case Cmd::Rename:
-    if (cur == nullptr)
-      return std::string("no current item");
-    cur->name = std::string(arg);
-    return std::nullopt;
-  case Cmd::GoalItem: {
-    if (auto e = needBone())
-      return e;
-    Handle goal = kNoItem;
-    if (auto e = itemArg(true, goal))
-      return e;
-    cur->goal = goal;
-    links.goalSet(current, goal);
-    return std::nullopt;
-  }
-  case Cmd::FullTimeIK:
-    if (auto e = needBone())
-      return e;
-    cur->fullTimeIK = !cur->fullTimeIK;
-    return std::nullopt;
-  case Cmd::ClearAllBones: {
-    const Handle object = s.objectOf(current);
-    if (object == kNoItem)
-      return std::string("no current object");
-    const std::vector<Handle> bones = s.items[object].bones;
-    clearSelection();
-    links.deleteBones(s, bones, worlds);
-    selectOnly(object);
-    s.current = object;
-    return std::nullopt;
-  }
-  case Cmd::ClearSelected: {
-    if (!s.autoConfirm)
-      return std::string("auto-confirm is off: the host would ask the animator first");
-    std::vector<Handle> bones;
-    for (Handle h : s.selection)
-      if (s.items[h].type == ItemType::Bone)
-        bones.push_back(h);
-    clearSelection();
-    links.deleteBones(s, bones, worlds);
-    s.current = kNoItem;
-    return std::nullopt;
-  }
-  case Cmd::SkelegonsToBones: {
-    const Handle object = s.objectOf(current);
-    if (object == kNoItem)
-      return std::string("no current object");
-    std::size_t skelegons = 0;
-    if (s.items[object].mesh)
-      for (const Polygon &p : s.items[object].mesh->polygons)
-        skelegons += p.type == LWPOLTYPE_BONE && p.points.size() == 2;
-    if (s.boneCount(object) + skelegons > static_cast<std::size_t>(kMaxBonesPerObject))
-      return "the skelegons would take the object past 16384 bones";
-    s.settleBones(object);
-    skelegonsToBones(s, object);
-    resync(); // the conversion may have touched the selection
-    return std::nullopt;
-  }
-  }
-  return "unknown command " + quoted(name);
-}
-
-// ---------------------------------------------------------------- selection
-
-void HostCore::resync() {
-  Scene &s = scene();
-  selected.assign(s.items.size(), 0);
-  std::vector<Handle> kept;
-  for (Handle h : s.selection)
-    if (h >= 0 && h < static_cast<Handle>(s.items.size()) && s.items[h].alive && !selected[h]) {
-      selected[h] = 1;
-      kept.push_back(h);
-    }
-  s.selection = std::move(kept);
-  if (s.current != kNoItem && (s.current < 0 || s.current >= static_cast<Handle>(s.items.size()) ||
-                               !s.items[s.current].alive))
-    s.current = kNoItem;
-  selDirty = true;
-  refreshSelItems();
-  worlds.reset(s);
-  links.rebuild(s);
-}
-
-void HostCore::refreshSelItems() {
-  Scene &s = scene();
-  if (selDirty) {
-    // After a conversion the selection may hold items the flags do not know yet.
-    if (selected.size() < s.items.size())
-      selected.resize(s.items.size(), 0);
-    selIds.clear();
-    for (Handle h : s.selection)
-      selIds.push_back(s.idOf(h));
-    selIds.push_back(0);
-    selDirty = false;
-  }
-  interfaceInfo.selItems = selIds.data();
-}
-
-void HostCore::clearSelection() {
-  Scene &s = scene();
-  for (Handle h : s.selection)
-    if (static_cast<std::size_t>(h) < selected.size())
-      selected[h] = 0;
-  s.selection.clear();
-  selDirty = true;
-}
-
-void HostCore::addToSelection(Handle h) {
-  Scene &s = scene();
-  if (selected.size() < s.items.size())
-    selected.resize(s.items.size(), 0);
-  if (selected[h])
-    return;
-  selected[h] = 1;
-  s.selection.push_back(h);
-  if (!selDirty) {
-    selIds.back() = s.idOf(h);
-    selIds.push_back(0);
-  }
-}
-
-void HostCore::selectOnly(Handle h) {
-  clearSelection();
-  addToSelection(h);
 }
 
 } // namespace standin

@@ -110,7 +110,11 @@ struct HostCore {
   // The reason a command is rejected, or none when it was carried out.
   std::optional<std::string> execute(std::string_view text);
 
-  // Services (services.cpp).
+  // Per-call faults: counts the member's call; true when the run's set-up makes it fail.
+  std::unordered_map<std::string, std::size_t> callCounts;
+  bool callFails(std::string_view member);
+
+  // The records (services/).
   void setUpRecords();
   void beginActivation(const RunSetup &s);
   void endActivation();

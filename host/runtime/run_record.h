@@ -13,12 +13,23 @@
 
 namespace standin {
 
+struct CommandRow;
+
 // One step of the animator's panel script.
 struct PanelStep {
   enum class Kind { Toggle, Set, Ok, Cancel };
   Kind kind = Kind::Ok;
   int control = 0;        // position of the control, from 1 (Toggle, Set)
   std::int32_t value = 0; // Set only
+};
+
+// The Nth call of a record member ("LWItemInfo.next", "LWMeshInfo.polSize", "GlobalFunc")
+// within one activation gives 0 or null, as a failing host would: that call only, or every
+// call from then on. A member that fills an array fills zeros.
+struct CallFault {
+  std::string member;
+  std::size_t call = 1; // from 1
+  bool fromThenOn = false;
 };
 
 struct RunSetup {
@@ -31,7 +42,8 @@ struct RunSetup {
   // Positions in the transcript (from 1) of commands the host rejects, as a host may
   // reject any command; each is recorded as a rejection with an injected reason.
   std::set<std::size_t> rejectCommands;
-  bool keepCallLog = true; // off: no call log (a long run's log is most of its memory)
+  std::vector<CallFault> callFaults; // members must be named as record_members.h names them
+  bool keepCallLog = true;           // off: no call log (a long run's log is most of its memory)
   std::string serverClass = "LayoutGeneric";
   std::string serverName = "Varn_Pellion2";
 };
@@ -49,8 +61,9 @@ struct Rejection {
 struct CommandEffect {
   bool done = false;                          // carried out (not rejected)
   bool injected = false;                      // rejected because the run's set-up said so
+  const CommandRow *row = nullptr;            // the command's row; null for an unknown command
   Handle subject = kNoItem;                   // the current item when the command came
-  bool namesItem = false;                     // SelectItem, AddToSelection, ParentItem or GoalItem
+  bool namesItem = false;                     // the row's argument is an item ID
   std::optional<ItemId> namedId;              // its ID argument, none when that is not an ID
   Handle named = kNoItem;                     // the item the ID named, if it named one that existed
   std::string subjectIdentity, namedIdentity; // "" for none

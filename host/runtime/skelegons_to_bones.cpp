@@ -18,10 +18,6 @@
 namespace standin {
 namespace {
 
-constexpr std::uint32_t kBoneType = 0x424F4E45; // "BONE"
-constexpr std::uint32_t kPartTag = 0x50415254;  // "PART"
-constexpr std::uint32_t kBnwtTag = 0x424E5754;  // "BNWT"
-
 struct Skelegon {
   std::uint32_t base = 0, tip = 0; // point indexes
   Vec3 basePos, tipPos;
@@ -29,32 +25,6 @@ struct Skelegon {
   std::optional<std::string> weightMap;
   int parent = -1; // skelegon index; -1 for a root
 };
-
-using Matrix = double[3][3];
-
-void multiplyTransposed(const Matrix a, const Matrix b, Matrix out) { // a^T * b
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      out[i][j] = a[0][i] * b[0][j] + a[1][i] * b[1][j] + a[2][i] * b[2][j];
-}
-
-// parent * T(position) * R(rotation): what the scene makes of a bone's local values.
-Frame compose(const Frame &parent, const Vec3 &position, const Vec3 &rotation) {
-  Matrix r;
-  rotationMatrix(rotation, r);
-  Frame f;
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j)
-      f.rot[i][j] =
-          parent.rot[i][0] * r[0][j] + parent.rot[i][1] * r[1][j] + parent.rot[i][2] * r[2][j];
-  }
-  const double p[3] = {position.x, position.y, position.z};
-  double t[3];
-  for (int i = 0; i < 3; ++i)
-    t[i] = parent.rot[i][0] * p[0] + parent.rot[i][1] * p[1] + parent.rot[i][2] * p[2];
-  f.pos = {parent.pos.x + t[0], parent.pos.y + t[1], parent.pos.z + t[2]};
-  return f;
-}
 
 std::vector<Skelegon> scan(const Mesh &mesh) {
   std::vector<Skelegon> out;
@@ -188,21 +158,18 @@ void skelegonsToBones(Scene &scene, Handle object) {
       item.position = s.basePos;
       item.rotation = aim;
     } else {
-      const Frame &parent = frameOf[s.parent];
       item.parent = boneOf[s.parent];
-      Matrix want, local;
-      rotationMatrix(aim, want);
-      multiplyTransposed(parent.rot, want, local);
-      item.rotation = decomposeRotation(local);
-      const double d[3] = {s.basePos.x - parent.pos.x, s.basePos.y - parent.pos.y,
-                           s.basePos.z - parent.pos.z};
-      item.position = {parent.rot[0][0] * d[0] + parent.rot[1][0] * d[1] + parent.rot[2][0] * d[2],
-                       parent.rot[0][1] * d[0] + parent.rot[1][1] * d[1] + parent.rot[2][1] * d[2],
-                       parent.rot[0][2] * d[0] + parent.rot[1][2] * d[1] + parent.rot[2][2] * d[2]};
+      Frame want;
+      rotationMatrix(aim, want.rot);
+      want.pos = s.basePos;
+      const Frame local = frameInParent(frameOf[s.parent], want);
+      item.rotation = decomposeRotation(local.rot);
+      item.position = local.pos;
     }
     item.restPosition = item.position;
     item.restRotation = item.rotation;
-    frameOf[e] = compose(s.parent < 0 ? Frame{} : frameOf[s.parent], item.position, item.rotation);
+    frameOf[e] =
+        composeFrame(s.parent < 0 ? Frame{} : frameOf[s.parent], item.position, item.rotation);
     boneOf[e] = bone;
   }
 }

@@ -12,6 +12,7 @@
 #include <io.h>
 #endif
 
+#include "host/standin.h"
 #include "tools/pellion2/tool.h"
 
 namespace tool {
@@ -23,19 +24,7 @@ void useBinaryStdout() {
 }
 
 std::string printable(const std::string &bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\x%02X", b);
-      text += esc;
-    } else {
-      text += c;
-    }
-  }
-  return text;
+  return standin::escapeBytes(bytes, standin::Escape::Controls);
 }
 
 void writeStdout(const std::string &bytes) {

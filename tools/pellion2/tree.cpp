@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/standin.h"
 #include "tools/pellion2/tool.h"
 
 namespace tool {
@@ -13,9 +14,7 @@ namespace tool {
 namespace {
 
 std::string idText(const standin::Scene &scene, standin::Handle h) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(scene.idOf(h)));
-  return text;
+  return standin::hexId(scene.idOf(h));
 }
 
 std::string number(double v) {

@@ -1,0 +1,68 @@
+// The selection as the interface record shows it: flags by handle and the selItems array.
+#include "host/runtime/host_core.h"
+
+namespace standin {
+
+void HostCore::resync() {
+  Scene &s = scene();
+  selected.assign(s.items.size(), 0);
+  std::vector<Handle> kept;
+  for (Handle h : s.selection)
+    if (h >= 0 && h < static_cast<Handle>(s.items.size()) && s.items[h].alive && !selected[h]) {
+      selected[h] = 1;
+      kept.push_back(h);
+    }
+  s.selection = std::move(kept);
+  if (s.current != kNoItem && (s.current < 0 || s.current >= static_cast<Handle>(s.items.size()) ||
+                               !s.items[s.current].alive))
+    s.current = kNoItem;
+  selDirty = true;
+  refreshSelItems();
+  worlds.reset(s);
+  links.rebuild(s);
+}
+
+void HostCore::refreshSelItems() {
+  Scene &s = scene();
+  if (selDirty) {
+    // After a conversion the selection may hold items the flags do not know yet.
+    if (selected.size() < s.items.size())
+      selected.resize(s.items.size(), 0);
+    selIds.clear();
+    for (Handle h : s.selection)
+      selIds.push_back(s.idOf(h));
+    selIds.push_back(0);
+    selDirty = false;
+  }
+  interfaceInfo.selItems = selIds.data();
+}
+
+void HostCore::clearSelection() {
+  Scene &s = scene();
+  for (Handle h : s.selection)
+    if (static_cast<std::size_t>(h) < selected.size())
+      selected[h] = 0;
+  s.selection.clear();
+  selDirty = true;
+}
+
+void HostCore::addToSelection(Handle h) {
+  Scene &s = scene();
+  if (selected.size() < s.items.size())
+    selected.resize(s.items.size(), 0);
+  if (selected[h])
+    return;
+  selected[h] = 1;
+  s.selection.push_back(h);
+  if (!selDirty) {
+    selIds.back() = s.idOf(h);
+    selIds.push_back(0);
+  }
+}
+
+void HostCore::selectOnly(Handle h) {
+  clearSelection();
+  addToSelection(h);
+}
+
+} // namespace standin

@@ -1,0 +1,137 @@
+// "LW Item Info 3": walks of items, parents, types, names and world positions.
+#include <charconv>
+
+#include "host/runtime/services/guard.h"
+
+namespace standin {
+
+using namespace services;
+
+namespace {
+
+LWItemID LWCALL itemFirst(std::int32_t type, LWItemID parent) {
+  return guarded<LWItemID>("LWItemInfo.first", 0, [&](HostCore &h) -> LWItemID {
+    if (h.logging())
+      h.log("LWItemInfo.first(" + num(type) + ", " + hexNumber(parent) + ")");
+    const Scene &s = h.scene();
+    const std::vector<Handle> *list = nullptr;
+    if (parent == 0 && type == LWI_OBJECT)
+      list = &s.objects;
+    else if (parent == 0 && type == LWI_LIGHT)
+      list = &s.lights;
+    else if (parent == 0 && type == LWI_CAMERA)
+      list = &s.cameras;
+    else if (type == LWI_BONE) {
+      const Handle o = s.find(parent);
+      if (o != kNoItem && s.items[o].type == ItemType::Object)
+        list = &s.items[o].bones;
+    }
+    if (list == nullptr)
+      return 0;
+    // Deleted bones may still stand in the list until the object is settled.
+    for (const Handle candidate : *list)
+      if (s.items[candidate].alive)
+        return s.idOf(candidate);
+    return 0;
+  });
+}
+
+LWItemID LWCALL itemNext(LWItemID item) {
+  return guarded<LWItemID>("LWItemInfo.next", 0, [&](HostCore &h) -> LWItemID {
+    if (h.logging())
+      h.log("LWItemInfo.next(" + hexNumber(item) + ")");
+    const Scene &s = h.scene();
+    const Handle it = s.find(item);
+    if (it == kNoItem)
+      return 0;
+    const Item &i = s.items[it];
+    const std::vector<Handle> &list = i.type == ItemType::Object   ? s.objects
+                                      : i.type == ItemType::Light  ? s.lights
+                                      : i.type == ItemType::Camera ? s.cameras
+                                                                   : s.items[i.object].bones;
+    auto next = static_cast<std::size_t>(i.index) + 1;
+    while (next < list.size() && !s.items[list[next]].alive)
+      ++next;
+    return next < list.size() ? s.idOf(list[next]) : 0;
+  });
+}
+
+LWItemID LWCALL itemParent(LWItemID item) {
+  return guarded<LWItemID>("LWItemInfo.parent", 0, [&](HostCore &h) -> LWItemID {
+    if (h.logging())
+      h.log("LWItemInfo.parent(" + hexNumber(item) + ")");
+    const Scene &s = h.scene();
+    const Handle it = s.find(item);
+    return it == kNoItem ? 0 : s.idOf(s.effectiveParent(it));
+  });
+}
+
+std::int32_t LWCALL itemType(LWItemID item) {
+  return guarded<std::int32_t>("LWItemInfo.type", -1, [&](HostCore &h) -> std::int32_t {
+    if (h.logging())
+      h.log("LWItemInfo.type(" + hexNumber(item) + ")");
+    const Handle it = h.scene().find(item);
+    return it == kNoItem ? -1 : static_cast<std::int32_t>(h.scene().items[it].type);
+  });
+}
+
+const char *LWCALL itemName(LWItemID item) {
+  return guarded<const char *>("LWItemInfo.name", nullptr, [&](HostCore &h) -> const char * {
+    if (h.logging())
+      h.log("LWItemInfo.name(" + hexNumber(item) + ")");
+    const Scene &s = h.scene();
+    const Handle it = s.find(item);
+    if (it == kNoItem)
+      return nullptr;
+    if (h.names.size() < s.items.size())
+      h.names.resize(s.items.size());
+    std::unique_ptr<std::string> &kept = h.names[it];
+    // A new text only when the name changed: the old one stays valid until a rename.
+    if (!kept || *kept != s.items[it].name)
+      kept = std::make_unique<std::string>(s.items[it].name);
+    return kept->c_str();
+  });
+}
+
+void LWCALL itemParam(LWItemID item, std::int32_t parameter, double time, double out[3]) {
+  guardedVoid(
+      "LWItemInfo.param",
+      [&](HostCore &h) {
+        char t[32];
+        const auto r = std::to_chars(t, t + sizeof t, time);
+        if (h.logging())
+          h.log("LWItemInfo.param(" + hexNumber(item) + ", " + num(parameter) + ", " +
+                std::string(t, r.ptr) + ")");
+        if (out == nullptr) {
+          h.fault("LWItemInfo.param: null output array");
+          return;
+        }
+        out[0] = out[1] = out[2] = 0.0;
+        const Handle it = h.scene().find(item);
+        if (it != kNoItem && parameter == LWIP_W_POSITION) {
+          const Vec3 p = h.worlds.world(h.scene(), it).pos;
+          out[0] = p.x;
+          out[1] = p.y;
+          out[2] = p.z;
+        }
+      },
+      [&] {
+        if (out != nullptr)
+          out[0] = out[1] = out[2] = 0.0;
+      });
+}
+
+} // namespace
+
+void services::setUpItemInfo(LWItemInfo &record) {
+  record = {};
+  fillNotNeeded(&record, "LWItemInfo");
+  record.first = &itemFirst;
+  record.next = &itemNext;
+  record.parent = &itemParent;
+  record.type = &itemType;
+  record.name = &itemName;
+  record.param = &itemParam;
+}
+
+} // namespace standin

@@ -1,0 +1,92 @@
+// The records handed to the plug-in, set up afresh for each activation, and what an
+// activation's start and end do with them.
+#include <stdexcept>
+
+#include "host/runtime/record_members.h"
+#include "host/runtime/services/guard.h"
+
+namespace standin {
+
+HostCore *activeHost = nullptr;
+
+bool HostCore::callFails(std::string_view member) {
+  if (setup.callFaults.empty())
+    return false;
+  const std::size_t call = ++callCounts[std::string(member)];
+  for (const CallFault &f : setup.callFaults)
+    if (f.member == member && (call == f.call || (f.fromThenOn && call > f.call))) {
+      if (logging())
+        log(std::string(member) + ": call " + std::to_string(call) + " made to fail");
+      return true;
+    }
+  return false;
+}
+
+void *HostCore::global(const char *name, std::int32_t) {
+  if (name == nullptr) {
+    fault("GlobalFunc: null service name");
+    return nullptr;
+  }
+  const std::string n(name);
+  if (setup.withheldServices.count(n) != 0)
+    return nullptr;
+  if (n == LWITEMINFO_GLOBAL)
+    return &itemInfo;
+  if (n == LWOBJECTINFO_GLOBAL)
+    return &objectInfo;
+  if (n == LWINTERFACEINFO_GLOBAL)
+    return &interfaceInfo;
+  if (n == LWPANELFUNCS_GLOBAL)
+    return &panelFuncs;
+  return nullptr;
+}
+
+void HostCore::setUpRecords() {
+  globalFunc = services::globalEntry();
+  services::setUpLayoutGeneric(*this, generic);
+  services::setUpItemInfo(itemInfo);
+  services::setUpObjectInfo(objectInfo);
+  services::setUpInterfaceInfo(interfaceInfo);
+  interfaceInfo.curTime = 0.0;
+  interfaceInfo.selItems = selIds.data();
+  services::setUpPanelFuncs(panelFuncs);
+}
+
+void HostCore::beginActivation(const RunSetup &s) {
+  for (const CallFault &f : s.callFaults)
+    if (f.member != kGlobalFuncName && findMember(f.member) == nullptr)
+      throw std::invalid_argument("call fault: no host record member \"" + f.member + "\"");
+  setup = s;
+  callCounts.clear();
+  record() = RunResult{};
+  identities.clear();
+  nullsMade.clear();
+  meshByPointer.clear();
+  meshes.clear();
+  controlByPointer.clear();
+  panelByPointer.clear();
+  panels.clear();
+  setUpRecords();
+  resync();
+}
+
+void HostCore::endActivation() {
+  for (const auto &m : meshes)
+    if (!m->destroyed)
+      fault("LWObjectInfo.meshInfo: mesh" + services::num(m->serial) + " of object " +
+            hexNumber(m->object) + " never destroyed");
+  for (const auto &p : panels)
+    if (!p->destroyed)
+      fault("LWPanelFuncs.create: panel" + services::num(p->serial) + " " +
+            services::panelTitle(*this, *p) + " never destroyed");
+  // The memory goes now; the records' functions do nothing outside an activation.
+  meshByPointer.clear();
+  meshes.clear();
+  controlByPointer.clear();
+  panelByPointer.clear();
+  panels.clear();
+  // Whoever reads the scene next reads the bone lists directly.
+  scene().settleAllBones();
+}
+
+} // namespace standin

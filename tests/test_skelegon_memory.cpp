@@ -1,0 +1,120 @@
+// The skelegon stage when the memory for its tables cannot be had: the object is left as it
+// is, with its bones, and no command is issued for it. The plug-in's own code runs here in
+// the test program, against a small mesh record, with the array allocations it asks for
+// made to fail on purpose.
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plugin/host_services.h"
+#include "rig/skelegon_table.h"
+
+namespace {
+
+// Array allocations without exceptions fail while this is set.
+bool failNothrowArrays = false;
+
+// Two skelegons in a chain: points 1, 2 and 3, polygons 1 and 2.
+LWMeshInfo mesh{};
+
+std::int32_t LWCALL scanPolys(LWMeshInfo *m, LWPolScanFunc *callback, void *data) {
+  for (LWPolID p = 1; p <= 2; ++p)
+    if (const std::int32_t stop = callback(data, p); stop != 0)
+      return stop;
+  (void)m;
+  return 0;
+}
+LWID LWCALL polType(LWMeshInfo *, LWPolID) {
+  return LWPOLTYPE_BONE;
+}
+std::int32_t LWCALL polSize(LWMeshInfo *, LWPolID) {
+  return 2;
+}
+LWPntID LWCALL polVertex(LWMeshInfo *, LWPolID p, std::int32_t i) {
+  return p + static_cast<LWPntID>(i);
+}
+void LWCALL pntBasePos(LWMeshInfo *, LWPntID point, float out[3]) {
+  out[0] = 0.0f;
+  out[1] = static_cast<float>(point);
+  out[2] = 0.0f;
+}
+const char *LWCALL polTag(LWMeshInfo *, LWPolID, LWID) {
+  return nullptr;
+}
+int destroyed = 0;
+void LWCALL destroy(LWMeshInfo *) {
+  ++destroyed;
+}
+LWMeshInfo *LWCALL meshInfo(LWItemID, std::int32_t) {
+  return &mesh;
+}
+
+std::vector<std::string> issued;
+std::int32_t LWCALL evaluate(void *, const char *command) {
+  issued.emplace_back(command);
+  return 1;
+}
+
+} // namespace
+
+// Replacements of the array forms, so that the stage's nothrow allocations can be made to
+// fail; every array form is replaced, so that allocation and release always match.
+void *operator new[](std::size_t size) {
+  if (void *p = std::malloc(size == 0 ? 1 : size))
+    return p;
+  throw std::bad_alloc();
+}
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
+  return failNothrowArrays ? nullptr : std::malloc(size == 0 ? 1 : size);
+}
+void operator delete[](void *p) noexcept {
+  std::free(p);
+}
+void operator delete[](void *p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void *p, const std::nothrow_t &) noexcept {
+  std::free(p);
+}
+
+TEST(SkelegonMemory, TablesThatCannotBeHadLeaveTheObjectAsItIs) {
+  mesh.destroy = destroy;
+  mesh.scanPolys = scanPolys;
+  mesh.pntBasePos = pntBasePos;
+  mesh.polType = polType;
+  mesh.polSize = polSize;
+  mesh.polVertex = polVertex;
+  mesh.polTag = polTag;
+  LWObjectInfo objects{};
+  objects.meshInfo = meshInfo;
+  LWLayoutGeneric generic{};
+  generic.evaluate = evaluate;
+  hostServices.objectInfo = &objects;
+  hostServices.layoutGeneric = &generic;
+
+  // With memory the two skelegons are scanned and ordered parent first.
+  MeshHolder holder{&mesh};
+  ASSERT_TRUE(scanSkelegons(holder));
+  EXPECT_EQ(skelegonCount, 2);
+  EXPECT_EQ(orderLength, 2);
+  EXPECT_EQ(skelegonTable[1].parentEntry, 0);
+  releaseSkelegons();
+
+  failNothrowArrays = true;
+  EXPECT_FALSE(scanSkelegons(holder));
+  EXPECT_EQ(skelegonTable, nullptr);
+  EXPECT_EQ(skelegonOrder, nullptr);
+  EXPECT_EQ(skelegonCount, 0);
+
+  // The conversion then issues nothing (no "ClearAllBones": the bones stay) and gives the
+  // mesh record back.
+  destroyed = 0;
+  convertSkelegons(0x10000000u);
+  failNothrowArrays = false;
+  EXPECT_TRUE(issued.empty()) << issued.front();
+  EXPECT_EQ(destroyed, 1);
+  hostServices = {};
+}
