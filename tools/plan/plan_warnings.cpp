@@ -10,8 +10,6 @@ namespace plan {
 
 namespace {
 
-constexpr std::size_t kBoneLimit = 0x4000;
-
 // Names inside a warning's text; a very long one is cut (the subject keeps it whole).
 std::string quote(std::string_view name) {
   constexpr std::size_t kShown = 40;

@@ -232,7 +232,18 @@ std::string pictureSvg(const Picture &picture) {
         const PixelPoint t = layout.project(o, view, bone.tip);
         const std::string label = text(bone.name);
         const double width = 6.0 * static_cast<double>(codePoints(decodeName(bone.name)));
-        const double x = (b.x + t.x) / 2 + 8, y = (b.y + t.y) / 2 + 3;
+        // Beside the bone's middle, off its widest side: right of an upright bone, below a
+        // level one.
+        const double dx = t.x - b.x, dy = t.y - b.y;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        double nx = length > 0 ? -dy / length : 1.0, ny = length > 0 ? dx / length : 0.0;
+        if (nx < -1e-9 || (std::abs(nx) <= 1e-9 && ny < 0)) {
+          nx = -nx;
+          ny = -ny;
+        }
+        const double away = std::clamp(0.12 * length, 3.0, 10.0) + 4.0;
+        const double x = (b.x + t.x) / 2 + nx * away;
+        const double y = (b.y + t.y) / 2 + ny * away + (ny > 0.5 ? kLabelSize : 3.0);
         if (x + width > left + kPanel || y - kLabelSize < panelTop || y > panelTop + kPanel)
           continue;
         if (labels.take(x, y - kLabelSize, x + width, y + 2))
