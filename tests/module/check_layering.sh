@@ -62,6 +62,9 @@ allow_list=(
   # The benchmarks time the plug-in's own formatter alone, as the floor of a run.
   "bench/command_texts.cpp plugin/command_channel.h"
   "bench/bench_floor.cpp plugin/command_channel.h"
+  # The plan is timed beside the run it predicts.
+  "bench/bench_plan.cpp tools/plan/plan.h"
+  "bench/bench_plan.cpp tools/plan/rig_picture.h"
 )
 
 # Headers the plug-in must never reach: everything but the standard library.

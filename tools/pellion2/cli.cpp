@@ -107,6 +107,21 @@ int mainOf(int argc, char **argv) {
   CLI::Option *outOption =
       runApp->add_option("--out", out, "Write the scene after the run to FILE");
   runApp->add_flag("--tree", run.tree, "Print the bones of the objects worked on as trees");
+  std::string runSvg;
+  CLI::Option *runSvgOption =
+      runApp->add_option("--svg", runSvg, "Draw the rig after the run as an SVG picture in FILE");
+
+  PlanArgs plan;
+  std::vector<std::string> planSettings;
+  std::string planSvg;
+  CLI::App *planApp = app.add_subcommand(
+      "plan", "Say what a run would do, and warn of naming mistakes, without running anything");
+  planApp->add_option("input", plan.input, "Scene file (.json) or LWO2 object file (.lwo)")
+      ->required();
+  planApp->add_option("--set", planSettings, "Set an option in the panel: NAME=0 or NAME=1");
+  planApp->add_flag("--json", plan.json, "Print the plan as JSON (the shape is in README.md)");
+  CLI::Option *planSvgOption =
+      planApp->add_option("--svg", planSvg, "Draw the planned rig as an SVG picture in FILE");
 
   PanelArgs panel;
   std::vector<std::string> panelSettings;
@@ -129,7 +144,15 @@ int mainOf(int argc, char **argv) {
       run.transcript = transcript;
     if (*outOption)
       run.out = out;
+    if (*runSvgOption)
+      run.svg = runSvg;
     return runCommand(run);
+  }
+  if (planApp->parsed()) {
+    plan.options = parseOptionRequests(planSettings);
+    if (*planSvgOption)
+      plan.svg = planSvg;
+    return planCommand(plan);
   }
   if (panel.module.empty())
     panel.module = defaultModule;

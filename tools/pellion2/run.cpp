@@ -8,6 +8,7 @@
 
 #include "host/standin.h"
 #include "tools/pellion2/tool.h"
+#include "tools/plan/rig_picture.h"
 
 namespace tool {
 
@@ -92,10 +93,13 @@ std::string summary(const standin::Scene &scene, const std::vector<standin::Hand
 
 } // namespace
 
+standin::Scene loadInput(const std::string &path) {
+  return isObjectFile(path) ? standin::sceneFromObjectFile(path) : standin::loadSceneFile(path);
+}
+
 int runCommand(const RunArgs &args) {
   // Everything the run needs is read first: refused input leaves nothing run.
-  standin::Scene scene = isObjectFile(args.input) ? standin::sceneFromObjectFile(args.input)
-                                                  : standin::loadSceneFile(args.input);
+  standin::Scene scene = loadInput(args.input);
   const std::unique_ptr<standin::Module> module = standin::Module::load(args.module);
 
   // The objects the plug-in works on: the selected objects, in selection order.
@@ -129,8 +133,10 @@ int runCommand(const RunArgs &args) {
   }
   if (args.tree)
     writeStdout(treeText(host.scene(), selectedObjects));
+  if (args.svg)
+    writeOutput(*args.svg, plan::pictureSvg(plan::pictureOfScene(host.scene(), worked, run)));
 
-  if (!args.transcript && !args.out && !args.tree) {
+  if (!args.transcript && !args.out && !args.tree && !args.svg) {
     writeStdout(summary(host.scene(), worked, objectsBefore, run, args.cancel));
   } else if (!run.rejections.empty() || !run.faults.empty()) {
     // The summary is not printed, but what went wrong should not pass unseen.

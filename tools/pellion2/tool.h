@@ -34,8 +34,21 @@ struct RunArgs {
   std::optional<std::string> transcript; // a file, or "-" for standard output
   std::optional<std::string> out;
   bool tree = false;
+  std::optional<std::string> svg; // a picture of the rig after the run
 };
 int runCommand(const RunArgs &args);
+
+// The scene of an input file: a scene file, or an LWO2 object file (".lwo").
+standin::Scene loadInput(const std::string &path);
+
+struct PlanArgs {
+  std::string input;
+  OptionRequests options;
+  bool json = false;
+  std::optional<std::string> svg; // a picture of the rig the plan predicts
+};
+// Exit status as linters give it: 0 nothing to warn about, 1 warnings.
+int planCommand(const PlanArgs &args);
 
 struct PanelArgs {
   std::string module;

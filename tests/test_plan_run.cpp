@@ -1,0 +1,368 @@
+// The plan is the run: on every example and fixture scene and on random scenes with random
+// options, what the plan predicts (bones with their names, parents, activity, goals and
+// full-time IK; the goal bones and nulls made and where they hang; the bones deleted; the
+// commands issued) is what the module then does in the stand-in.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/checks/random_scene.h"
+#include "tests/support/paths.h"
+#include "tests/support/rig_run.h"
+#include "tools/plan/plan.h"
+#include "tools/plan/rig_picture.h"
+
+namespace {
+
+using standin::Handle;
+using standin::kNoItem;
+
+// What a run left of the selected objects, one line per item, items named by where they
+// come from: "item 12" of the scene before the run, or "made 3", the fourth item the run made.
+struct Outcome {
+  std::string bones, nulls, deleted;
+  std::size_t commands = 0;
+};
+
+std::string identity(Handle h, std::size_t itemsBefore) {
+  if (h == kNoItem)
+    return "none";
+  return static_cast<std::size_t>(h) < itemsBefore
+             ? "item " + std::to_string(h)
+             : "made " + std::to_string(h - static_cast<Handle>(itemsBefore));
+}
+
+std::string boneLine(const std::string &who, const std::string &name, const std::string &parent,
+                     bool active, const std::string &goal, bool fullTimeIK) {
+  return who + " '" + standin::escapeBytes(name, standin::Escape::NonPrintable) + "' under " +
+         parent + (active ? " active" : " inactive") + " goal " + goal +
+         (fullTimeIK ? " full-time IK" : "") + "\n";
+}
+
+Outcome runOutcome(const standin::Scene &before, const standin::Scene &after,
+                   const std::vector<Handle> &objects, std::size_t commands) {
+  Outcome out;
+  out.commands = commands;
+  const std::size_t n = before.items.size();
+  for (const Handle o : objects) {
+    for (const Handle b : after.items[static_cast<std::size_t>(o)].bones) {
+      const standin::Item &bone = after.items[static_cast<std::size_t>(b)];
+      if (!bone.alive)
+        continue;
+      out.bones += boneLine(identity(b, n), bone.name, identity(after.effectiveParent(b), n),
+                            bone.active, identity(bone.goal, n), bone.fullTimeIK);
+    }
+  }
+  for (std::size_t h = n; h < after.items.size(); ++h) {
+    const standin::Item &item = after.items[h];
+    if (item.type == standin::ItemType::Object)
+      out.nulls += identity(static_cast<Handle>(h), n) + " '" +
+                   standin::escapeBytes(item.name, standin::Escape::NonPrintable) + "' under " +
+                   identity(after.effectiveParent(static_cast<Handle>(h)), n) + "\n";
+  }
+  for (std::size_t h = 0; h < n; ++h)
+    if (before.items[h].alive && !after.items[h].alive)
+      out.deleted += identity(static_cast<Handle>(h), n) + "\n";
+  return out;
+}
+
+// The same lines from the plan: the items the run makes are numbered in the order it makes
+// them (each object's converted bones, then its goal bones, then its goal nulls).
+Outcome planOutcome(const standin::Scene &before, const plan::Plan &p) {
+  Outcome out;
+  out.commands = p.commands;
+  const std::size_t n = before.items.size();
+  std::size_t made = 0;
+  std::vector<Handle> deletedOld;
+  auto next = [&made] { return "made " + std::to_string(made++); };
+  for (const plan::ObjectPlan &object : p.objects) {
+    const std::string objectId = identity(object.object, n);
+    std::vector<std::string> boneId(object.bones.size()), goalBoneId(object.goals.size()),
+        nullId(object.goals.size());
+    for (std::size_t b = 0; b < object.bones.size(); ++b)
+      boneId[b] = object.bones[b].handle != kNoItem ? identity(object.bones[b].handle, n) : next();
+    for (const plan::Bone &bone : object.bones)
+      if (bone.goalIndex >= 0 &&
+          object.goals[static_cast<std::size_t>(bone.goalIndex)].goalBoneMade)
+        goalBoneId[static_cast<std::size_t>(bone.goalIndex)] = next();
+    for (std::size_t g = 0; g < object.goals.size(); ++g)
+      if (object.goals[g].nullMade)
+        nullId[g] = next();
+
+    std::vector<char> deleted(before.items.size(), 0);
+    for (const Handle h : object.clearedBones)
+      deleted[static_cast<std::size_t>(h)] = 1;
+    for (const plan::Bone &bone : object.bones)
+      if (bone.dummy && bone.handle != kNoItem)
+        deleted[static_cast<std::size_t>(bone.handle)] = 1;
+    for (std::size_t h = 0; h < deleted.size(); ++h)
+      if (deleted[h])
+        deletedOld.push_back(static_cast<Handle>(h));
+    auto bonesParent = [&](int parent) {
+      return parent < 0 ? objectId : boneId[static_cast<std::size_t>(parent)];
+    };
+    std::string goalBones;
+    for (std::size_t b = 0; b < object.bones.size(); ++b) {
+      const plan::Bone &bone = object.bones[b];
+      std::string goal = "none";
+      if (bone.handle != kNoItem) {
+        const Handle old = before.items[static_cast<std::size_t>(bone.handle)].goal;
+        if (old != kNoItem && !deleted[static_cast<std::size_t>(old)])
+          goal = identity(old, n);
+      }
+      if (bone.goalIndex >= 0) {
+        const plan::Goal &g = object.goals[static_cast<std::size_t>(bone.goalIndex)];
+        const std::string null =
+            g.nullMade ? nullId[static_cast<std::size_t>(bone.goalIndex)] : "none";
+        if (g.goalBoneMade)
+          goalBones +=
+              boneLine(goalBoneId[static_cast<std::size_t>(bone.goalIndex)], g.goalBoneName,
+                       boneId[b], false, null, g.nullMade && g.holderFullTimeIK);
+        else if (g.nullMade)
+          goal = null;
+      }
+      if (!bone.dummy)
+        out.bones += boneLine(boneId[b], bone.finalName, bonesParent(bone.finalParent),
+                              bone.activeAfter, goal, bone.fullTimeIKAfter);
+    }
+    out.bones += goalBones;
+    for (std::size_t g = 0; g < object.goals.size(); ++g) {
+      const plan::Goal &goal = object.goals[g];
+      if (goal.nullMade)
+        out.nulls += nullId[g] + " '" +
+                     standin::escapeBytes(goal.nullName, standin::Escape::NonPrintable) +
+                     "' under " + bonesParent(goal.finalParent) + "\n";
+    }
+  }
+  std::sort(deletedOld.begin(), deletedOld.end());
+  for (const Handle h : deletedOld)
+    out.deleted += identity(h, n) + "\n";
+  return out;
+}
+
+std::map<std::string, bool> optionMap(const plan::Options &options) {
+  std::map<std::string, bool> map;
+  for (const plan::OptionField &field : plan::optionFields())
+    map[field.name] = options.*field.field;
+  return map;
+}
+
+// Plans, runs, and compares; the scene's name goes into every failure.
+void expectPlanIsRun(const standin::Scene &scene, const plan::Options &options,
+                     const std::string &what) {
+  const plan::Plan p = plan::makePlan(scene, options);
+  std::vector<Handle> objects;
+  for (const plan::ObjectPlan &object : p.objects)
+    objects.push_back(object.object);
+
+  standin::Host host{standin::Scene(scene)};
+  standin::RunSetup setup;
+  setup.panelScript = testkit::scriptFor(optionMap(options));
+  setup.keepCallLog = false;
+  const standin::RunResult &run = host.activate(testkit::sharedModule(), setup);
+  ASSERT_EQ(run.result, 0) << what;
+
+  const Outcome expected = planOutcome(scene, p);
+  const Outcome actual = runOutcome(scene, host.scene(), objects, run.transcript.size());
+  EXPECT_EQ(expected.bones, actual.bones) << what;
+  EXPECT_EQ(expected.nulls, actual.nulls) << what;
+  EXPECT_EQ(expected.deleted, actual.deleted) << what;
+  EXPECT_EQ(expected.commands, actual.commands) << what;
+
+  // Each goal null stands where the plan puts it: at its holder, kept in place by every
+  // later parenting and clearing.
+  std::vector<Handle> madeNulls;
+  for (std::size_t h = scene.items.size(); h < host.scene().items.size(); ++h)
+    if (host.scene().items[h].type == standin::ItemType::Object)
+      madeNulls.push_back(static_cast<Handle>(h));
+  std::size_t k = 0;
+  for (const plan::ObjectPlan &object : p.objects) {
+    for (const plan::Goal &goal : object.goals) {
+      if (!goal.nullMade || k >= madeNulls.size())
+        continue;
+      const standin::Vec3 at = host.scene().worldPosition(madeNulls[k++]);
+      if (goal.positioned && scene.parentInPlace) {
+        EXPECT_LT(testkit::distance(at, goal.position), 1e-3) << what << ": " << goal.nullName;
+      }
+    }
+  }
+}
+
+std::string optionsText(const plan::Options &options) {
+  std::string text;
+  for (const plan::OptionField &field : plan::optionFields())
+    if (!(options.*field.field))
+      text += std::string(" ") + field.name + "=0";
+  return text.empty() ? " (all on)" : text;
+}
+
+plan::Options randomOptions(standin::Choices &choose) {
+  plan::Options options;
+  for (const plan::OptionField &field : plan::optionFields())
+    options.*field.field = choose.between(0, 3) != 0;
+  return options;
+}
+
+std::vector<std::string> sceneFiles() {
+  std::vector<std::string> files;
+  for (const char *dir : {"examples", "tests/fixtures/scenes"})
+    for (const auto &entry :
+         std::filesystem::directory_iterator(testkit::sourceDir() + "/" + dir)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext == ".json" || ext == ".lwo")
+        files.push_back(entry.path().string());
+    }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+standin::Scene loadInput(const std::string &path) {
+  return path.ends_with(".lwo") ? standin::sceneFromObjectFile(path) : standin::loadSceneFile(path);
+}
+
+// Every shipped scene with every option on, each option off alone, and random sets.
+TEST(PlanIsRun, ExamplesAndFixtures) {
+  const std::vector<std::string> files = sceneFiles();
+  ASSERT_GT(files.size(), 20u);
+  standin::Choices choose = standin::seededChoices(13);
+  for (const std::string &file : files) {
+    const standin::Scene scene = loadInput(file);
+    std::vector<plan::Options> sets(1);
+    for (const plan::OptionField &field : plan::optionFields()) {
+      plan::Options one;
+      one.*field.field = false;
+      sets.push_back(one);
+    }
+    for (int k = 0; k < 4; ++k)
+      sets.push_back(randomOptions(choose));
+    for (const plan::Options &options : sets)
+      expectPlanIsRun(scene, options, file + optionsText(options));
+  }
+}
+
+TEST(PlanIsRun, RandomScenes) {
+  const char *more = std::getenv("PELLION2_PLAN_SEEDS"); // for longer runs by hand
+  const std::uint64_t seeds = more != nullptr ? std::strtoull(more, nullptr, 10) : 1000;
+  for (std::uint64_t seed = 0; seed < seeds; ++seed) {
+    standin::Choices choose = standin::seededChoices(seed);
+    const standin::Scene scene = standin::randomScene(choose);
+    const plan::Options options = randomOptions(choose);
+    expectPlanIsRun(scene, options, "random scene " + std::to_string(seed) + optionsText(options));
+    // Every output of any plan can be made: names of any bytes, in text, JSON and pictures.
+    const plan::Plan p = plan::makePlan(scene, options);
+    EXPECT_FALSE(plan::planText(p).empty());
+    EXPECT_NO_THROW(static_cast<void>(plan::planJson(p))) << seed;
+    EXPECT_FALSE(plan::pictureSvg(plan::pictureOfPlan(p)).empty());
+    if (::testing::Test::HasFailure())
+      break; // one seed is enough to go on
+  }
+}
+
+standin::Scene fanOfSkelegons(int count, int oldBones) {
+  standin::Mesh mesh;
+  for (int k = 0; k < count; ++k) {
+    mesh.points.push_back({static_cast<float>(k), 0.0f, 0.0f});
+    mesh.points.push_back({static_cast<float>(k), 1.0f, 0.0f});
+    standin::Polygon polygon;
+    polygon.type = standin::kBoneType;
+    polygon.points = {static_cast<std::uint32_t>(2 * k), static_cast<std::uint32_t>(2 * k + 1)};
+    polygon.tags[standin::kPartTag] = "Bone (" + std::to_string(k) + ")";
+    mesh.polygons.push_back(polygon);
+  }
+  standin::Scene scene;
+  const Handle o = scene.addObject("Fan", mesh);
+  for (int k = 0; k < oldBones; ++k)
+    scene.addBone(o, "Old");
+  scene.selection = {o};
+  return scene;
+}
+
+// Where the host says no: goal bones past 16384 bones are rejected (their bones hold their
+// own goals), SkelegonsToBones past the limit converts nothing, and the plug-in's conversion
+// stops at 16384 bones.
+TEST(PlanIsRun, LimitsOfTheHost) {
+  std::vector<testkit::BoneSpec> spec;
+  for (int k = 0; k < 16370; ++k)
+    spec.push_back({"Chain", k - 1});
+  for (int k = 0; k < 10; ++k)
+    spec.push_back({"Tip" + std::to_string(k), -1});
+  const standin::Scene full = testkit::chainScene(spec);
+  plan::Options bonesOnly;
+  bonesOnly.processSkelegons = false;
+  const plan::Plan p = plan::makePlan(full, bonesOnly);
+  EXPECT_EQ(p.objects.at(0).goalBones, 4u);
+  EXPECT_EQ(p.objects[0].goalNulls, 11u);
+  expectPlanIsRun(full, bonesOnly, "16380 bones and 11 goals");
+
+  plan::Options host;
+  host.convertSkelegonsInPlugin = false;
+  host.goalAtEachTip = false;
+  const standin::Scene refused = fanOfSkelegons(16384, 1);
+  EXPECT_EQ(plan::makePlan(refused, host).objects.at(0).conversion, plan::Conversion::HostRejected);
+  expectPlanIsRun(refused, host, "SkelegonsToBones past the limit");
+
+  plan::Options plugin;
+  plugin.goalAtEachTip = false;
+  const standin::Scene many = fanOfSkelegons(16385, 0);
+  EXPECT_EQ(plan::makePlan(many, plugin).objects.at(0).bones.size(), 16384u);
+  expectPlanIsRun(many, plugin, "16385 skelegons in the plug-in's conversion");
+}
+
+// A character as a modeller hands it over: 115 skelegons in five chains from the hips, named
+// "Bone", "Bone.001", ... so that no two share a base name. Every bone is a chain end and gets
+// a goal of its own; the plan says so bone by bone, advises on the naming, and is the run.
+TEST(PlanIsRun, CharacterFromAModeller) {
+  standin::Mesh mesh;
+  mesh.points.push_back({0.0f, 1.0f, 0.0f});
+  int made = 0;
+  for (int chain = 0; chain < 5; ++chain) {
+    std::uint32_t from = 0;
+    for (int k = 0; k < 23; ++k, ++made) {
+      const float step = static_cast<float>(k + 1) * 0.1f;
+      mesh.points.push_back(
+          {static_cast<float>(chain - 2) * step, 1.0f + (chain == 2 ? step : -step), 0.0f});
+      standin::Polygon polygon;
+      polygon.type = standin::kBoneType;
+      polygon.points = {from, static_cast<std::uint32_t>(mesh.points.size() - 1)};
+      char name[16];
+      std::snprintf(name, sizeof name, made == 0 ? "Bone" : "Bone.%03d", made);
+      polygon.tags[standin::kPartTag] = name;
+      mesh.polygons.push_back(polygon);
+      from = polygon.points[1];
+    }
+  }
+  standin::Scene scene;
+  const Handle o = scene.addObject("Character", mesh);
+  scene.selection = {o};
+
+  const plan::Plan p = plan::makePlan(scene, plan::Options{});
+  const plan::ObjectPlan &object = p.objects.at(0);
+  ASSERT_EQ(object.bones.size(), 115u);
+  for (const plan::Bone &bone : object.bones)
+    EXPECT_EQ(bone.goal, plan::GoalReason::ChainEnd) << bone.name;
+  EXPECT_EQ(object.goalNulls, 115u);
+  EXPECT_EQ(object.goalBones, 115u);
+  ASSERT_EQ(object.warnings.size(), 1u);
+  EXPECT_EQ(object.warnings[0].code, "unique-base-names");
+  EXPECT_NE(object.warnings[0].text.find("115 goals for 115 bones"), std::string::npos);
+  EXPECT_NE(object.warnings[0].text.find("\"Leg\", \"Leg (2)\", \"Leg (3)\""), std::string::npos);
+
+  const std::string text = plan::planText(p);
+  std::size_t said = 0;
+  for (std::size_t at = text.find("goal: chain end (no child is named"); at != std::string::npos;
+       at = text.find("goal: chain end (no child is named", at + 1))
+    ++said;
+  EXPECT_EQ(said, 110u); // the five chain tips have no children at all
+  EXPECT_NE(text.find("\"Bone.022\" [\"Bone.022\"] goal: chain end (no children)"),
+            std::string::npos);
+  expectPlanIsRun(scene, plan::Options{}, "the modeller's character");
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// pellion2 plan on the command line: exit statuses as linters give them, the text and the
+// JSON shape, input it refuses, and run --svg.
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "host/standin.h"
+#include "tests/support/file_fixtures.h"
+#include "tests/support/tool_run.h"
+#include "tools/plan/plan.h"
+
+namespace {
+
+using testkit::quoted;
+
+std::string example(const std::string &name) {
+  return quoted(testkit::sourceDir() + "/examples/" + name);
+}
+
+TEST(PlanTool, ExitStatusesAsLintersGiveThem) {
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string said; // on stdout, or for status 2 on stderr
+  };
+  const Case cases[] = {
+      {"plan " + example("character.json"), 0,
+       "totals: 1 object, 29 bones, 7 goals, 12 renames, 2 deletions, 251 commands, 0 warnings"},
+      {"plan " + example("leg.json"), 1, "[unique-base-names]"},
+      {"plan " + example("character.json") + " --set goalAtEachTip=0", 1, "[idle-option]"},
+      {"plan " + quoted(testkit::sourceDir() + "/examples/missing.json"), 2, "missing.json"},
+      {"plan " + example("leg.json") + " --set noSuchOption=1", 2,
+       "no option named \"noSuchOption\""},
+      {"plan", 2, "input"},
+  };
+  for (const Case &c : cases) {
+    const testkit::Result run = testkit::tool(c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.out << run.err;
+    EXPECT_NE((c.status == 2 ? run.err : run.out).find(c.said), std::string::npos)
+        << c.arguments << "\n"
+        << run.out << run.err;
+  }
+}
+
+// The text says each bone's fate in words, and each goal with its names and parent.
+TEST(PlanTool, TextSaysWhatHappensToEachBone) {
+  const testkit::Result run = testkit::tool("plan " + example("character.json"));
+  for (const char *line :
+       {"    \"Root_N\" [\"Root\" _N] no goal: \"_N\"; renamed to \"Root\"\n",
+        "      \"Spine (1)\" [\"Spine\"] no goal: its chain goes on into \"Spine (2)\"\n",
+        "              \"R_Shoulder_F\" [\"R_Shoulder\" _F] floating dummy: no goal, deleted at "
+        "the end, its children move up to \"Spine (4)\"; renamed to \"R_Shoulder\"\n",
+        "                \"R_Arm (1)\" [\"R_Arm\"] no goal: its chain goes on into \"R_Arm (2)\"; "
+        "moves up to \"Spine (4)\"\n",
+        "        \"Tail_I (2)\" [\"Tail\" _I] no goal: \"_I\"; deactivated; renamed to \"Tail\"\n",
+        "    \"R_Arm_G (3)\": goal bone \"R_ArmGoalBone\", goal null \"R_ArmGoal\" under "
+        "\"R_Shoulder_F\" (the first ancestor with another base name), then under \"Spine (4)\" "
+        "once the dummy is deleted\n",
+        "  totals: 29 bones, 7 goals (7 goal bones), 12 renames, 2 deletions, 1 deactivation, 249 "
+        "commands\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin:\n" << run.out;
+}
+
+// The JSON shape of README.md, with the numbers of the plan.
+TEST(PlanTool, JsonHasTheDocumentedShape) {
+  const std::string input = testkit::sourceDir() + "/tests/fixtures/scenes/rig_names_bytes.json";
+  const testkit::Result run =
+      testkit::tool("plan " + quoted(input) + " --json --set insertGoalBones=0");
+  ASSERT_LE(run.status, 1) << run.err;
+  const nlohmann::json doc = nlohmann::json::parse(run.out);
+  plan::Options options;
+  options.insertGoalBones = false;
+  const plan::Plan p = plan::makePlan(standin::loadSceneFile(input), options);
+
+  EXPECT_EQ(doc.at("options").at("insertGoalBones"), false);
+  EXPECT_EQ(doc.at("options").size(), 11u);
+  EXPECT_EQ(doc.at("totals").at("commands"), p.commands);
+  EXPECT_EQ(doc.at("totals").at("warnings"), p.warningCount());
+  const nlohmann::json &object = doc.at("objects").at(0);
+  const plan::ObjectPlan &expected = p.objects.at(0);
+  ASSERT_EQ(object.at("bones").size(), expected.bones.size());
+  for (std::size_t b = 0; b < expected.bones.size(); ++b) {
+    const nlohmann::json &bone = object["bones"][b];
+    // Names are byte strings: each byte one character, as in scene files.
+    std::string name;
+    const std::string utf8 = bone.at("name").get<std::string>();
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(utf8[i]);
+      name += byte < 0x80 ? static_cast<char>(byte)
+                          : static_cast<char>(((byte & 0x1F) << 6) |
+                                              (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+    }
+    EXPECT_EQ(name, expected.bones[b].name);
+    EXPECT_EQ(bone.at("goal"), expected.bones[b].needsGoal);
+    EXPECT_EQ(bone.at("flag"), plan::flagSuffix(expected.bones[b].reading.flag));
+    for (const char *key : {"baseName", "parent", "fromSkelegon", "reason", "floatingDummy",
+                            "movesUp", "deactivated", "renamedTo", "finalParent"})
+      EXPECT_TRUE(bone.contains(key)) << key;
+  }
+  ASSERT_EQ(object.at("goals").size(), expected.goals.size());
+  for (const nlohmann::json &goal : object["goals"]) {
+    EXPECT_TRUE(goal.at("goalBone").is_null()); // insertGoalBones is off
+    for (const char *key :
+         {"bone", "goalNull", "goalParent", "goalParentReason", "finalParent", "position"})
+      EXPECT_TRUE(goal.contains(key)) << key;
+  }
+  for (const char *key : {"name", "conversion", "skelegons", "clearedBones", "totals", "warnings"})
+    EXPECT_TRUE(object.contains(key)) << key;
+}
+
+TEST(PlanTool, RunAndPlanWriteTheirPictures) {
+  testkit::TempDir dir;
+  const testkit::Result run =
+      testkit::tool("run " + example("leg.json") + " --svg " + quoted(dir.file("run.svg")));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, ""); // a picture asked for, no summary
+  const std::string svg = testkit::readFile(dir.file("run.svg"));
+  EXPECT_TRUE(svg.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "))
+      << svg.substr(0, 200);
+  EXPECT_NE(svg.find("<title>FootGoal (goal null)</title>"), std::string::npos);
+
+  const testkit::Result planned =
+      testkit::tool("plan " + example("leg.json") + " --svg " + quoted(dir.file("plan.svg")));
+  EXPECT_EQ(planned.status, 1);
+  EXPECT_NE(testkit::readFile(dir.file("plan.svg")).find("<title>Foot_G (gets a goal)</title>"),
+            std::string::npos);
+}
+
+// The picture README.md shows is the tool's picture of the example as it stands.
+TEST(PlanTool, ReadmePictureIsCurrent) {
+  testkit::TempDir dir;
+  testkit::tool("plan " + example("character.json") + " --svg " + quoted(dir.file("now.svg")));
+  EXPECT_EQ(testkit::readFile(dir.file("now.svg")),
+            testkit::readFile(testkit::sourceDir() + "/docs/character_plan.svg"))
+      << "make it again: pellion2 plan examples/character.json --svg docs/character_plan.svg";
+}
+
+} // namespace

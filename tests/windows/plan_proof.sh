@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Plans one scene with the Windows build of the tool (pellion2.exe under wine) and with the
+# native build, and compares the JSON plans, the pictures and the exit statuses byte for byte
+# (names decoded by the system's own Shift-JIS converter on each side).
+#
+# usage: plan_proof.sh WINE NATIVE_TOOL WINDOWS_TOOL WORKDIR SCENE
+# WINEPREFIX must name the test run's prefix.
+set -uo pipefail
+
+wine=$1 native=$2 windows=$3 workdir=$4 scene=$5
+label=$(basename "$scene")
+mkdir -p "$workdir/native" "$workdir/windows"
+plan() { # TOOL... DIR
+  local dir=${*: -1}
+  rm -f "$dir/plan.json" "$dir/plan.svg"
+  "${@:1:$#-1}" plan "$scene" --json --svg "$dir/plan.svg" >"$dir/plan.json" 2>"$dir/stderr.txt"
+  echo $? >"$dir/status"
+}
+plan "$native" "$workdir/native"
+plan "$wine" "$windows" "$workdir/windows"
+
+failed=0
+for file in status plan.json plan.svg; do
+  if ! cmp -s "$workdir/native/$file" "$workdir/windows/$file"; then
+    echo "FAIL: $label: $file differs: $(cmp "$workdir/native/$file" "$workdir/windows/$file" 2>&1)"
+    failed=1
+  else
+    echo "ok: $label: $file identical"
+  fi
+done
+exit $failed

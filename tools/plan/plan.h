@@ -1,0 +1,200 @@
+// What a run of the plug-in would do to a scene, worked out before the run: the skelegon
+// conversion, every bone's base name, flag and fate, every goal with its names and parent,
+// and the commands issued. It reads the rules from the scene alone, with the stand-in's
+// model, and shares no code with the plug-in: the two readings are checked against each
+// other by running both.
+#ifndef PELLION2_TOOLS_PLAN_PLAN_H
+#define PELLION2_TOOLS_PLAN_PLAN_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/model/scene.h"
+
+namespace plan {
+
+// The eleven options of the panel.
+struct Options {
+  bool processSkelegons = true;
+  bool convertSkelegonsInPlugin = true;
+  bool stripNameFlags = true;
+  bool floatingDummies = true;
+  bool deactivateFlagged = true;
+  bool goalAtEachTip = true;
+  bool noGoalFlag = true;
+  bool goalFlag = true;
+  bool insertGoalBones = true;
+  bool optimizeGoalParents = true;
+  bool fullTimeIK = true;
+};
+
+struct OptionField {
+  const char *name;
+  bool Options::*field;
+};
+// In panel order.
+const std::array<OptionField, 11> &optionFields();
+// False for an unknown name.
+bool setOption(Options &options, std::string_view name, bool value);
+
+// The suffix a base name lost.
+enum class Flag { None, Floating, Goal, NoGoal, Inactive };
+const char *flagSuffix(Flag flag); // "", "_F", "_G", "_N", "_I"
+
+// A bone name as the rule reads it: one duplicate number " (n)" cut, then one flag.
+struct NameReading {
+  std::string baseName;
+  Flag flag = Flag::None;
+  bool numberCut = false;
+};
+NameReading readName(std::string_view name);
+
+// Why a bone gets a goal, or why not.
+enum class GoalReason {
+  None,           // no goal
+  ChainEnd,       // no child shares its base name
+  GoalFlag,       // "_G"
+  ChainContinues, // a child shares its base name
+  NoGoalFlag,     // "_N"
+  InactiveFlag,   // "_I"
+  Dummy,          // a floating dummy
+  OptionOff,      // goalAtEachTip is off
+};
+
+// How the skelegons of an object are turned into bones.
+enum class Conversion {
+  Off,          // processSkelegons off: the bones are rigged as they are
+  NoMesh,       // the plug-in's conversion on a null: nothing to convert, the bones stay
+  Plugin,       // the plug-in's own: "ClearAllBones", then one "AddBone" per skelegon
+  Host,         // "SkelegonsToBones": the host's bones are added beside the old ones
+  HostRejected, // "SkelegonsToBones" would pass the bone limit: the host refuses it
+};
+
+struct Skelegon {
+  std::size_t polygon = 0;                   // index among the mesh's polygons
+  std::uint32_t basePoint = 0, tipPoint = 0; // point indexes
+  standin::Vec3 base, tip;                   // object frame
+  std::string part;                          // the "PART" tag as stored
+  std::optional<std::string> weightMap;      // the "BNWT" tag
+  int parent = -1;                           // skelegon index, after loops are broken
+  bool loopBroken = false;                   // its parent link closed a loop and was dropped
+  int bone = -1;                             // the bone made from it (index into ObjectPlan::bones)
+};
+
+struct Bone {
+  standin::Handle handle = standin::kNoItem; // an existing bone; none for one the run makes
+  int skelegon = -1;                         // made from this skelegon
+  std::string itemName;                      // as stored (may hold a zero byte)
+  std::string name;                          // as the host hands it out: up to a zero byte
+  NameReading reading;
+  int parent = -1; // index into bones; -1 for the object
+  std::vector<int> children;
+  int depth = 0;
+  bool activeBefore = true;
+  bool fullTimeIKBefore = false;
+  standin::Frame world; // where the rig phases find it
+  double restLength = 1.0;
+
+  GoalReason goal = GoalReason::None; // its decision, with the reason
+  int chainChild = -1;                // the child that continues its chain
+  bool needsGoal = false;
+  bool dummy = false;         // a floating dummy: cleared at the end
+  bool reparented = false;    // its parent is a dummy: it moves one level up
+  bool deactivated = false;   // "BoneActive" flips it (an "_I" bone)
+  bool renamed = false;       // "Rename" to its base name
+  bool renameRefused = false; // flagged, but the channel cannot carry the new name
+  int goalIndex = -1;         // into ObjectPlan::goals
+  int finalParent = -1;       // after re-parenting and clearing; -1 for the object
+  bool activeAfter = true;
+  bool fullTimeIKAfter = false;
+  std::string finalName;
+};
+
+// Why a goal null hangs where it does.
+enum class GoalParentReason { OtherBaseName, NoOtherBaseName, Root, OptionOff };
+
+struct Goal {
+  int bone = -1; // the bone that needs it
+  bool goalBoneWanted = false;
+  bool goalBoneMade = false;
+  std::string goalBoneName;
+  std::string goalBoneProblem; // why none was made though wanted
+  bool nullMade = false;
+  std::string nullName;
+  std::string nullProblem;
+  int goalParent = -1; // bone index, -1 for the object
+  GoalParentReason parentReason = GoalParentReason::Root;
+  int finalParent = -1; // after dummies are cleared
+  standin::Vec3 position;
+  bool positioned = false; // "Position" could be sent
+  bool holderFullTimeIK = false;
+};
+
+// A warning about one bone, skelegon or object, with what to change.
+struct Warning {
+  std::string code;    // stable, for scripts (see README)
+  std::string subject; // the bone, skelegon or object named (bytes as stored)
+  std::string text;    // what happens and what to change
+};
+
+struct ObjectPlan {
+  standin::Handle object = standin::kNoItem;
+  std::string name;
+  Conversion conversion = Conversion::Off;
+  std::vector<Skelegon> skelegons;           // in scan order; read only when the run converts them
+  std::vector<int> skelegonOrder;            // skelegon indexes, parents first
+  std::vector<std::vector<int>> loops;       // skelegons on each closed loop, in scan order
+  std::vector<standin::Handle> clearedBones; // deleted by "ClearAllBones"
+  std::vector<Bone> bones;                   // in host order, as the rig phases find them
+  std::vector<Goal> goals;                   // in the order their nulls are built
+  std::size_t renames = 0, deletions = 0, deactivations = 0, goalBones = 0, goalNulls = 0;
+  std::size_t commands = 0;
+  std::vector<Warning> warnings;
+};
+
+// Facts the scene does not hold: the weight maps of an object's mesh, where the input
+// file names them (an LWO2 file's VMAP chunks).
+struct KnownWeightMaps {
+  standin::Handle object = standin::kNoItem;
+  std::vector<std::string> names;
+};
+
+struct Plan {
+  Options options;
+  std::vector<ObjectPlan> objects; // the selected objects, in selection order
+  std::size_t commands = 0;
+  std::vector<Warning> warnings; // about the run as a whole (options)
+  std::size_t warningCount() const;
+};
+
+// The plan of one activation confirmed with OK.
+Plan makePlan(const standin::Scene &scene, const Options &options,
+              const std::vector<KnownWeightMaps> &weightMaps = {});
+
+// The warnings (called by makePlan; apart so that each reads on its own).
+void addWarnings(const standin::Scene &scene, Plan &plan,
+                 const std::vector<KnownWeightMaps> &weightMaps);
+
+// The longest texts the command channel carries in each template's "%s".
+constexpr std::size_t kCommandLimit = 255;
+// Whether "prefix text suffix" can be sent: short enough, no control byte in the text.
+bool sendable(std::string_view prefix, std::string_view text, std::string_view suffix);
+// The text up to its first zero byte, as the host hands names out.
+std::string hostText(std::string_view bytes);
+
+// Words for the outputs.
+const char *goalReasonText(GoalReason reason);
+const char *conversionText(Conversion conversion);
+
+// The plan as text for the animator, and as JSON for scripts (shape in README.md).
+std::string planText(const Plan &plan);
+std::string planJson(const Plan &plan);
+
+} // namespace plan
+
+#endif

@@ -1,0 +1,315 @@
+// The plan as text for the animator and as JSON for scripts.
+#include <nlohmann/json.hpp>
+
+#include "tools/plan/plan.h"
+
+namespace plan {
+
+namespace {
+
+// Deep chains would push their lines off the screen; past this depth a number says it.
+constexpr int kShownDepth = 16;
+
+// Bytes as they are, control bytes as \xNN (as the tool prints names everywhere).
+std::string shown(std::string_view bytes) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += "\\x";
+      out += hex[byte >> 4];
+      out += hex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string quote(std::string_view name) {
+  return "\"" + shown(name) + "\"";
+}
+
+// A subject beside its warning: a very long name is cut, the warning's text says how long.
+std::string subjectShown(std::string_view name) {
+  constexpr std::size_t kShown = 40;
+  return name.size() <= kShown + 20 ? quote(name) : quote(name.substr(0, kShown)) + "...";
+}
+
+std::string count(std::size_t n, const char *one, const char *many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string parentName(const ObjectPlan &object, int bone) {
+  return bone < 0 ? "the object" : quote(object.bones[static_cast<std::size_t>(bone)].name);
+}
+
+std::string fateText(const ObjectPlan &object, const Bone &bone) {
+  std::string text;
+  switch (bone.goal) {
+  case GoalReason::ChainEnd:
+    text = bone.children.empty()
+               ? "goal: chain end (no children)"
+               : "goal: chain end (no child is named " + quote(bone.reading.baseName) + ")";
+    break;
+  case GoalReason::ChainContinues:
+    text = "no goal: its chain goes on into " +
+           quote(object.bones[static_cast<std::size_t>(bone.chainChild)].name);
+    break;
+  case GoalReason::Dummy:
+    text = "floating dummy: no goal, deleted at the end";
+    break;
+  default:
+    text = goalReasonText(bone.goal);
+  }
+  if (bone.goalIndex >= 0 && !object.goals[static_cast<std::size_t>(bone.goalIndex)].nullMade)
+    text += ", but its goal null cannot be made, so it gets none";
+  if (bone.dummy)
+    text +=
+        (bone.children.empty() ? std::string()
+                               : ", its children move up to " + parentName(object, bone.parent));
+  if (bone.reparented && !bone.dummy)
+    text += "; moves up to " + parentName(object, bone.finalParent);
+  if (bone.deactivated)
+    text += bone.activeBefore ? "; deactivated"
+                              : "; inactive already, so \"BoneActive\" makes it active";
+  if (bone.renamed)
+    text += "; renamed to " + quote(bone.reading.baseName);
+  if (bone.renameRefused)
+    text += "; keeps its name (the new name cannot be sent)";
+  return text;
+}
+
+std::string parentReasonText(GoalParentReason reason) {
+  switch (reason) {
+  case GoalParentReason::OtherBaseName:
+    return "the first ancestor with another base name";
+  case GoalParentReason::NoOtherBaseName:
+    return "no ancestor has another base name";
+  case GoalParentReason::Root:
+    return "the bone hangs on the object";
+  case GoalParentReason::OptionOff:
+    return "optimizeGoalParents is off";
+  }
+  return "";
+}
+
+std::string goalText(const ObjectPlan &object, const Goal &goal) {
+  const Bone &bone = object.bones[static_cast<std::size_t>(goal.bone)];
+  std::string text = quote(bone.name) + ": ";
+  if (goal.goalBoneMade)
+    text += "goal bone " + quote(goal.goalBoneName) + ", ";
+  else if (goal.goalBoneWanted)
+    text += "no goal bone (" + goal.goalBoneProblem + "), ";
+  if (!goal.nullMade)
+    return text + "no goal null (" + goal.nullProblem + "), so no goal";
+  text += "goal null " + quote(goal.nullName) + " under " + parentName(object, goal.goalParent) +
+          " (" + parentReasonText(goal.parentReason) + ")";
+  if (goal.finalParent != goal.goalParent)
+    text += ", then under " + parentName(object, goal.finalParent) + " once the dummy is deleted";
+  return text;
+}
+
+std::string optionsLine(const Options &options) {
+  std::string off;
+  for (const OptionField &field : optionFields())
+    if (!(options.*field.field))
+      off += (off.empty() ? "" : ", ") + std::string(field.name);
+  return off.empty() ? "options: all on" : "options off: " + off;
+}
+
+// ---------------------------------------------------------------- JSON
+
+// Names are byte strings: each byte one character U+0000 to U+00FF, as in scene files.
+std::string bytesAsText(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out += c;
+    } else {
+      out += static_cast<char>(0xC0 | (byte >> 6));
+      out += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return out;
+}
+
+nlohmann::json indexOrNull(int index) {
+  return index < 0 ? nlohmann::json(nullptr) : nlohmann::json(index);
+}
+
+const char *reasonCode(GoalReason reason) {
+  static const char *const codes[] = {
+      "none",         "chain-end",     "goal-flag",      "chain-continues",
+      "no-goal-flag", "inactive-flag", "floating-dummy", "option-off"};
+  return codes[static_cast<int>(reason)];
+}
+
+const char *conversionCode(Conversion conversion) {
+  static const char *const codes[] = {"off", "no-mesh", "plugin", "host", "host-refused"};
+  return codes[static_cast<int>(conversion)];
+}
+
+const char *parentReasonCode(GoalParentReason reason) {
+  static const char *const codes[] = {"other-base-name", "no-other-base-name", "root",
+                                      "option-off"};
+  return codes[static_cast<int>(reason)];
+}
+
+nlohmann::json warningsJson(const std::vector<Warning> &warnings) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const Warning &w : warnings)
+    list.push_back(
+        {{"code", w.code}, {"subject", bytesAsText(w.subject)}, {"text", bytesAsText(w.text)}});
+  return list;
+}
+
+nlohmann::json objectJson(const ObjectPlan &object) {
+  nlohmann::json bones = nlohmann::json::array();
+  for (const Bone &bone : object.bones) {
+    bones.push_back({
+        {"name", bytesAsText(bone.name)},
+        {"baseName", bytesAsText(bone.reading.baseName)},
+        {"flag", flagSuffix(bone.reading.flag)},
+        {"parent", indexOrNull(bone.parent)},
+        {"fromSkelegon", bone.skelegon >= 0},
+        {"goal", bone.needsGoal},
+        {"reason", reasonCode(bone.goal)},
+        {"floatingDummy", bone.dummy},
+        {"movesUp", bone.reparented},
+        {"deactivated", bone.deactivated},
+        {"renamedTo",
+         bone.renamed ? nlohmann::json(bytesAsText(bone.reading.baseName)) : nlohmann::json()},
+        {"finalParent", bone.dummy ? nlohmann::json() : indexOrNull(bone.finalParent)},
+    });
+  }
+  nlohmann::json goals = nlohmann::json::array();
+  for (const Goal &goal : object.goals) {
+    goals.push_back({
+        {"bone", goal.bone},
+        {"goalBone",
+         goal.goalBoneMade ? nlohmann::json(bytesAsText(goal.goalBoneName)) : nlohmann::json()},
+        {"goalNull", goal.nullMade ? nlohmann::json(bytesAsText(goal.nullName)) : nlohmann::json()},
+        {"goalParent", indexOrNull(goal.goalParent)},
+        {"goalParentReason", parentReasonCode(goal.parentReason)},
+        {"finalParent", indexOrNull(goal.finalParent)},
+        {"position", {goal.position.x, goal.position.y, goal.position.z}},
+    });
+  }
+  return {
+      {"name", bytesAsText(object.name)},
+      {"conversion", conversionCode(object.conversion)},
+      {"skelegons", object.skelegons.size()},
+      {"clearedBones", object.clearedBones.size()},
+      {"bones", bones},
+      {"goals", goals},
+      {"totals",
+       {{"bones", object.bones.size()},
+        {"goals", object.goalNulls},
+        {"goalBones", object.goalBones},
+        {"renames", object.renames},
+        {"deletions", object.deletions + object.clearedBones.size()},
+        {"deactivations", object.deactivations},
+        {"commands", object.commands}}},
+      {"warnings", warningsJson(object.warnings)},
+  };
+}
+
+} // namespace
+
+std::string planText(const Plan &plan) {
+  std::string text;
+  auto line = [&text](const std::string &s) { text += s + "\n"; };
+  line("plan of one run, " + optionsLine(plan.options) + ": " +
+       count(plan.objects.size(), "object", "objects") + " selected");
+  std::size_t bones = 0, goals = 0, renames = 0, deletions = 0;
+  for (const ObjectPlan &object : plan.objects) {
+    line("");
+    line(quote(object.name) + ": " + count(object.bones.size(), "bone", "bones") + ", " +
+         conversionText(object.conversion));
+    if (!object.clearedBones.empty())
+      line("  " + count(object.clearedBones.size(), "old bone is", "old bones are") +
+           " deleted first (\"ClearAllBones\")");
+    if (!object.bones.empty())
+      line("  bones (name, base name and flag, fate):");
+    for (const Bone &bone : object.bones) {
+      const int depth = std::min(bone.depth, kShownDepth);
+      std::string head(static_cast<std::size_t>(4 + 2 * depth), ' ');
+      if (bone.depth > kShownDepth)
+        head += "[depth " + std::to_string(bone.depth) + "] ";
+      std::string flag = bone.reading.flag == Flag::None
+                             ? std::string()
+                             : std::string(" ") + flagSuffix(bone.reading.flag);
+      line(head + quote(bone.name) + " [" + quote(bone.reading.baseName) + flag + "] " +
+           fateText(object, bone));
+    }
+    if (!object.goals.empty())
+      line("  goals, in the order they are built:");
+    for (const Goal &goal : object.goals)
+      line("    " + goalText(object, goal));
+    const std::size_t deleted = object.deletions + object.clearedBones.size();
+    line("  totals: " + count(object.bones.size(), "bone", "bones") + ", " +
+         count(object.goalNulls, "goal", "goals") + " (" +
+         count(object.goalBones, "goal bone", "goal bones") + "), " +
+         count(object.renames, "rename", "renames") + ", " +
+         count(deleted, "deletion", "deletions") + ", " +
+         count(object.deactivations, "deactivation", "deactivations") + ", " +
+         count(object.commands, "command", "commands"));
+    bones += object.bones.size();
+    goals += object.goalNulls;
+    renames += object.renames;
+    deletions += deleted;
+  }
+  const std::size_t warnings = plan.warningCount();
+  if (warnings > 0) {
+    line("");
+    line("warnings:");
+    for (const ObjectPlan &object : plan.objects)
+      for (const Warning &w : object.warnings)
+        line("  " + quote(object.name) + ", " +
+             (w.subject.empty() || w.subject == object.name ? "" : subjectShown(w.subject) + ", ") +
+             shown(w.text) + " [" + w.code + "]");
+    for (const Warning &w : plan.warnings)
+      line("  " + shown(w.text) + " [" + w.code + "]");
+  }
+  line("");
+  line("totals: " + count(plan.objects.size(), "object", "objects") + ", " +
+       count(bones, "bone", "bones") + ", " + count(goals, "goal", "goals") + ", " +
+       count(renames, "rename", "renames") + ", " + count(deletions, "deletion", "deletions") +
+       ", " + count(plan.commands, "command", "commands") + ", " +
+       count(warnings, "warning", "warnings"));
+  return text;
+}
+
+std::string planJson(const Plan &plan) {
+  nlohmann::json options = nlohmann::json::object();
+  for (const OptionField &field : optionFields())
+    options[field.name] = plan.options.*field.field;
+  nlohmann::json objects = nlohmann::json::array();
+  std::size_t bones = 0, goals = 0, renames = 0, deletions = 0;
+  for (const ObjectPlan &object : plan.objects) {
+    objects.push_back(objectJson(object));
+    bones += object.bones.size();
+    goals += object.goalNulls;
+    renames += object.renames;
+    deletions += object.deletions + object.clearedBones.size();
+  }
+  const nlohmann::json doc = {
+      {"options", options},
+      {"objects", objects},
+      {"warnings", warningsJson(plan.warnings)},
+      {"totals",
+       {{"objects", plan.objects.size()},
+        {"bones", bones},
+        {"goals", goals},
+        {"renames", renames},
+        {"deletions", deletions},
+        {"commands", plan.commands},
+        {"warnings", plan.warningCount()}}},
+  };
+  return doc.dump(2) + "\n";
+}
+
+} // namespace plan

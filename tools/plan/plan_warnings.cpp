@@ -1,0 +1,451 @@
+// The naming mistakes and surprises a plan shows before the run, each with what to change.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "tools/plan/plan.h"
+
+namespace plan {
+
+namespace {
+
+// Names inside a warning's text; a very long one is cut (the subject keeps it whole).
+std::string quote(std::string_view name) {
+  constexpr std::size_t kShown = 40;
+  if (name.size() <= kShown + 20)
+    return "\"" + std::string(name) + "\"";
+  return "\"" + std::string(name.substr(0, kShown)) + "...\" (" + std::to_string(name.size()) +
+         " characters)";
+}
+
+std::string count(std::size_t n, const char *one, const char *many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Why "prefix text suffix" cannot be sent.
+std::string whyUnsendable(std::string_view prefix, std::string_view text, std::string_view suffix) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      static const char hex[] = "0123456789ABCDEF";
+      return std::string("it holds the control byte \\x") + hex[byte >> 4] + hex[byte & 0xF];
+    }
+  }
+  return "the command would be " + std::to_string(prefix.size() + text.size() + suffix.size()) +
+         " characters long; the channel carries " + std::to_string(kCommandLimit);
+}
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A base name ending in something that reads like a flag to a person but not to the rule:
+// a lower-case flag letter, or a flag letter followed by more ("_F2", "_G(1)", "_N ").
+std::optional<std::string> lookalikeFlag(const std::string &base) {
+  const std::size_t underscore = base.rfind('_');
+  if (underscore == std::string::npos || underscore + 1 >= base.size())
+    return std::nullopt;
+  const char letter = base[underscore + 1];
+  const std::string_view upper = "FGNI", lower = "fgni";
+  const std::string tail = base.substr(underscore);
+  if (tail.size() == 2 && lower.find(letter) != std::string_view::npos)
+    return tail;
+  if (tail.size() > 2 && (upper.find(letter) != std::string_view::npos ||
+                          lower.find(letter) != std::string_view::npos)) {
+    for (std::size_t i = 2; i < tail.size(); ++i) {
+      const char c = tail[i];
+      if (!(isDigit(c) || c == '(' || c == ')' || c == ' '))
+        return std::nullopt;
+    }
+    return tail;
+  }
+  return std::nullopt;
+}
+
+struct Context {
+  const standin::Scene &scene;
+  const Plan &plan;
+  ObjectPlan &object;
+  void add(const std::string &code, const std::string &subject, const std::string &text) {
+    object.warnings.push_back({code, subject, text});
+  }
+};
+
+void warnChains(Context &c) {
+  const Options &options = c.plan.options;
+  const std::vector<Bone> &bones = c.object.bones;
+  if (!options.goalAtEachTip || bones.size() < 2)
+    return;
+  std::size_t goals = 0;
+  for (const Bone &bone : bones) {
+    if (bone.chainChild >= 0)
+      return;
+    goals += bone.needsGoal ? 1 : 0;
+  }
+  if (goals < 2)
+    return;
+  c.add("unique-base-names", c.object.name,
+        "no bone shares its base name with a child, so every bone is a chain end and gets a "
+        "goal of its own (" +
+            count(goals, "goal", "goals") + " for " + count(bones.size(), "bone", "bones") +
+            "); name the bones of a chain alike, for example \"Leg\", \"Leg (2)\", \"Leg (3)\", "
+            "so that only its last bone gets a goal, or end a chain with \"_G\"");
+}
+
+void warnFlags(Context &c) {
+  const Options &options = c.plan.options;
+  for (const Bone &bone : c.object.bones) {
+    const NameReading &r = bone.reading;
+    const std::string name = quote(bone.name);
+    if (r.flag == Flag::Floating && options.floatingDummies && bone.parent < 0)
+      c.add("flag-does-nothing", bone.name,
+            name + " has no parent bone, so \"_F\" does not make it a floating dummy: it is "
+                   "rigged as a plain bone; parent it to a bone, or drop the \"_F\"");
+    if (bone.dummy && bone.children.empty())
+      c.add("flag-does-nothing", bone.name,
+            name + " is a floating dummy without children: nothing floats, the run only deletes "
+                   "it; delete the bone, or drop the \"_F\"");
+    if (r.flag == Flag::Goal && !options.goalAtEachTip)
+      c.add("flag-does-nothing", bone.name,
+            name + " asks for a goal, but goalAtEachTip is off, so no bone gets one; turn "
+                   "goalAtEachTip on");
+
+    if (const auto tail = lookalikeFlag(r.baseName))
+      c.add("not-a-flag", bone.name,
+            name + " ends in \"" + *tail +
+                "\", which is no flag: the flags are \"_F\", \"_G\", \"_N\" and \"_I\", in "
+                "capitals, as the last two characters before a duplicate number; its base name "
+                "stays " +
+                quote(r.baseName));
+    if (r.flag != Flag::None) {
+      const NameReading inner = readName(r.baseName);
+      if (inner.numberCut)
+        c.add("not-a-flag", bone.name,
+              name + ": the flag comes after the duplicate number, so the base name is " +
+                  quote(r.baseName) + ", not " + quote(inner.baseName) + "; name it " +
+                  quote(inner.baseName + flagSuffix(r.flag) +
+                        r.baseName.substr(inner.baseName.size())));
+      else if (inner.flag != Flag::None)
+        c.add("not-a-flag", bone.name,
+              name + " carries two flags: only the last one, \"" + flagSuffix(r.flag) +
+                  "\", counts, and the base name keeps \"" + flagSuffix(inner.flag) + "\" (" +
+                  quote(r.baseName) + ")");
+    }
+    if (bone.deactivated && !bone.activeBefore)
+      c.add("toggle-reverses", bone.name,
+            name + " is inactive already: \"BoneActive\" flips the state, so the run makes it "
+                   "active; make it active before the run, or drop the \"_I\"");
+    if (bone.goalIndex >= 0 && options.fullTimeIK) {
+      const Goal &goal = c.object.goals[static_cast<std::size_t>(bone.goalIndex)];
+      if (goal.nullMade && !goal.goalBoneMade && bone.fullTimeIKBefore)
+        c.add("toggle-reverses", bone.name,
+              name + " has full-time IK on already: \"FullTimeIK\" flips it, so the run turns "
+                     "it off; turn it off before the run, or turn fullTimeIK off");
+    }
+  }
+}
+
+void warnNames(Context &c) {
+  for (const Bone &bone : c.object.bones) {
+    const std::string name = quote(bone.name);
+    const std::string &base = bone.reading.baseName;
+    if (bone.itemName.find('\0') != std::string::npos)
+      c.add("unsendable-name", bone.itemName,
+            "the name of " + name +
+                " holds a zero byte: the host hands out only the part before it, which is "
+                "what the run reads; rename the bone");
+    // What the channel refuses for this bone, in one warning: the run goes on without it.
+    std::vector<std::string> lost;
+    std::string why;
+    auto refused = [&](std::string_view prefix, std::string_view suffix, const std::string &what) {
+      lost.push_back(what);
+      if (why.empty())
+        why = whyUnsendable(prefix, base, suffix);
+    };
+    if (bone.renameRefused)
+      refused("Rename ", "", "keeps its name (not " + quote(base) + ")");
+    if (bone.goalIndex >= 0) {
+      const Goal &goal = c.object.goals[static_cast<std::size_t>(bone.goalIndex)];
+      if (goal.goalBoneWanted && !goal.goalBoneMade &&
+          goal.goalBoneProblem.find("channel") != std::string::npos)
+        refused("AddChildBone ", "GoalBone", "gets no goal bone (it holds its goal itself)");
+      if (!goal.nullMade && goal.nullProblem.find("channel") != std::string::npos)
+        refused("AddNull ", "Goal", "gets no goal null, so no goal");
+    }
+    if (!lost.empty()) {
+      std::string consequences;
+      for (std::size_t k = 0; k < lost.size(); ++k)
+        consequences += (k == 0 ? "" : k + 1 == lost.size() ? " and " : ", ") + lost[k];
+      c.add("unsendable-name", bone.name,
+            "the command channel cannot carry the name of " + name + " (" + why + "): it " +
+                consequences + "; shorten the name or take the byte out");
+    }
+    if (base.empty() && (bone.renamed || bone.needsGoal))
+      c.add("empty-name", bone.name,
+            name + " has an empty base name: " +
+                (bone.renamed ? std::string("the run renames it to the empty name, which Layout "
+                                            "asks the animator for")
+                              : std::string("its goal null is named just \"Goal\"")) +
+                "; give it a name before the flag");
+  }
+}
+
+bool converts(Conversion conversion) {
+  return conversion == Conversion::Plugin || conversion == Conversion::Host;
+}
+
+void warnSkelegons(Context &c, const std::vector<KnownWeightMaps> &weightMaps) {
+  ObjectPlan &object = c.object;
+  const Options &options = c.plan.options;
+  if (!converts(object.conversion)) {
+    if (!options.processSkelegons && !object.skelegons.empty())
+      c.add("idle-option", object.name,
+            "processSkelegons is off: its " +
+                count(object.skelegons.size(), "skelegon is", "skelegons are") +
+                " not converted, and the rig is made from the bones it has");
+    if (object.conversion == Conversion::HostRejected)
+      c.add("bone-limit", object.name,
+            "SkelegonsToBones is refused: its bones and skelegons together pass 16384 bones, so "
+            "nothing is converted; convert in the plug-in (convertSkelegonsInPlugin), which "
+            "replaces the old bones");
+    return;
+  }
+  const std::vector<Skelegon> &skelegons = object.skelegons;
+  const std::set<std::string> *known = nullptr;
+  std::set<std::string> knownNames;
+  for (const KnownWeightMaps &maps : weightMaps) {
+    if (maps.object == object.object) {
+      knownNames.insert(maps.names.begin(), maps.names.end());
+      known = &knownNames;
+    }
+  }
+  std::map<std::pair<std::uint32_t, std::uint32_t>, int> byPoints;
+  std::size_t notMade = 0, unknownMaps = 0, firstUnknown = 0;
+  for (std::size_t k = 0; k < skelegons.size(); ++k) {
+    const Skelegon &s = skelegons[k];
+    const std::string name = quote(hostText(s.part));
+    if (s.part.find('\0') != std::string::npos)
+      c.add("unsendable-name", s.part,
+            "the name of skelegon " + name +
+                " holds a zero byte: the host hands out only the part before it; rename it");
+    if (object.conversion == Conversion::Plugin && s.bone < 0) {
+      if (!sendable("AddBone ", hostText(s.part), ""))
+        c.add("unsendable-name", s.part,
+              "skelegon " + name + " becomes no bone, because " +
+                  whyUnsendable("AddBone ", hostText(s.part), "") +
+                  "; its child skelegons become bones of the object; shorten the name or take "
+                  "the byte out");
+      else
+        notMade += 1;
+    }
+    if (s.part.empty())
+      c.add("empty-name", "",
+            "skelegon " + std::to_string(k + 1) +
+                " of the mesh has no name (no \"PART\" tag): its bone gets the empty name");
+    if (s.weightMap && object.conversion == Conversion::Plugin &&
+        !sendable("BoneWeightMapName ", hostText(*s.weightMap), ""))
+      c.add("unsendable-name", s.part,
+            "the weight map name of skelegon " + name + " cannot be sent, because " +
+                whyUnsendable("BoneWeightMapName ", hostText(*s.weightMap), "") +
+                ": its bone gets no weight map");
+    if (s.weightMap && known && known->count(*s.weightMap) == 0) {
+      if (unknownMaps++ == 0)
+        firstUnknown = k;
+      if (!known->empty())
+        c.add("missing-weight-map", s.part,
+              "skelegon " + name + " names the weight map " + quote(*s.weightMap) +
+                  ", which the object's mesh does not have; rename the map or the \"BNWT\" tag");
+    }
+    if (s.base.x == s.tip.x && s.base.y == s.tip.y && s.base.z == s.tip.z)
+      c.add("zero-length", s.part,
+            "skelegon " + name +
+                " has no length (its base and tip lie at one place): its bone points nowhere "
+                "(rotation 0, rest length 0); move its tip");
+    const auto key = std::minmax(s.basePoint, s.tipPoint);
+    const auto [it, first] = byPoints.emplace(key, static_cast<int>(k));
+    if (!first && s.basePoint != s.tipPoint)
+      c.add("shared-points", s.part,
+            "skelegons " + quote(hostText(skelegons[static_cast<std::size_t>(it->second)].part)) +
+                " and " + name +
+                " join the same two points: one lies on the other, and the run makes a bone "
+                "for each; delete one");
+  }
+  // A mesh without any weight map: one warning for all the skelegons that name one.
+  if (known && known->empty() && unknownMaps > 0) {
+    const Skelegon &first = skelegons[firstUnknown];
+    c.add("missing-weight-map", object.name,
+          "its mesh has no weight maps, yet " +
+              count(unknownMaps, "skelegon names one", "skelegons name one") +
+              " in the \"BNWT\" tag (such as " + quote(hostText(first.part)) + ", which names " +
+              quote(*first.weightMap) + "); make the maps in the modeller, or take the tags out");
+  }
+  for (const std::vector<int> &loop : object.loops) {
+    std::string members;
+    for (const int k : loop)
+      members += (members.empty() ? "" : ", ") +
+                 quote(hostText(skelegons[static_cast<std::size_t>(k)].part));
+    const std::string breaking = hostText(skelegons[static_cast<std::size_t>(loop.front())].part);
+    c.add("skelegon-loop", breaking,
+          (loop.size() == 1 ? "skelegon " + members + " starts where it ends"
+                            : "skelegons " + members +
+                                  " form a closed loop, each starting at "
+                                  "the tip of another") +
+              ": the conversion breaks it at " + quote(breaking) +
+              ", first in the mesh, which becomes a bone of the object; reverse the skelegon "
+              "that closes the loop");
+  }
+  if (notMade > 0)
+    c.add("bone-limit", object.name,
+          "only 16384 of its " + std::to_string(object.skelegonOrder.size()) +
+              " skelegons become bones: an object holds no more; the last " +
+              count(notMade, "skelegon is", "skelegons are") + " left out");
+  if (object.conversion == Conversion::Plugin && !object.clearedBones.empty())
+    c.add("bones-cleared", object.name,
+          "the plug-in's conversion deletes its " +
+              count(object.clearedBones.size(), "bone", "bones") +
+              " (\"ClearAllBones\") and makes " +
+              (object.bones.empty() ? std::string("none: the object is left without bones; turn "
+                                                  "processSkelegons off to rig the bones it has")
+                                    : std::to_string(object.bones.size()) +
+                                          " from the skelegons; turn processSkelegons off to "
+                                          "keep them"));
+  if (object.conversion == Conversion::Host) {
+    std::size_t old = 0;
+    for (const Bone &bone : object.bones)
+      old += bone.skelegon < 0 ? 1 : 0;
+    if (old > 0 && old < object.bones.size())
+      c.add("bones-doubled", object.name,
+            "SkelegonsToBones adds " + std::to_string(object.bones.size() - old) +
+                " bones beside its " + count(old, "bone", "bones") +
+                ", which are rigged too; delete the old bones, or turn processSkelegons off");
+  }
+}
+
+void warnLimits(Context &c) {
+  std::size_t held = 0;
+  std::string first;
+  for (const Goal &goal : c.object.goals) {
+    if (goal.goalBoneWanted && !goal.goalBoneMade &&
+        goal.goalBoneProblem.find("16384") != std::string::npos) {
+      if (held++ == 0)
+        first = c.object.bones[static_cast<std::size_t>(goal.bone)].name;
+    }
+  }
+  if (held > 0)
+    c.add("bone-limit", c.object.name,
+          count(held, "goal bone does", "goal bones do") +
+              " not fit: an object holds at most 16384 bones, so from " + quote(first) +
+              " on each bone holds its own goal; turn insertGoalBones off, or rig fewer bones");
+}
+
+void warnRigged(Context &c) {
+  std::set<std::string> nullNames;
+  for (const Goal &goal : c.object.goals)
+    nullNames.insert(goal.nullName);
+  std::string goalBone, goalNull;
+  for (const Bone &bone : c.object.bones) {
+    const std::string &base = bone.reading.baseName;
+    if (goalBone.empty() && base.size() > 8 && base.ends_with("GoalBone"))
+      goalBone = bone.name;
+  }
+  for (const standin::Handle h : c.scene.objects) {
+    const standin::Item &item = c.scene.items[static_cast<std::size_t>(h)];
+    if (goalNull.empty() && !item.mesh && nullNames.count(item.name) != 0)
+      goalNull = item.name;
+  }
+  if (goalBone.empty() && goalNull.empty())
+    return;
+  std::string seen;
+  if (!goalBone.empty())
+    seen += "a bone named " + quote(goalBone);
+  if (!goalNull.empty())
+    seen += std::string(seen.empty() ? "" : " and ") + "a null named " + quote(goalNull);
+  c.add("already-rigged", c.object.name,
+        "it looks rigged already (" + seen +
+            "): a second run adds a second set of goal bones and goal nulls; rig the object as "
+            "it was before the first run");
+}
+
+// Goal nulls of one name: Layout numbers the second and later ones.
+void warnSameNullNames(const standin::Scene &scene, Plan &plan) {
+  std::map<std::string, std::pair<std::string, std::string>> first; // null name: bone, object
+  for (ObjectPlan &object : plan.objects) {
+    Context c{scene, plan, object};
+    for (const Goal &goal : object.goals) {
+      if (!goal.nullMade)
+        continue;
+      const Bone &bone = object.bones[static_cast<std::size_t>(goal.bone)];
+      const auto [it, fresh] = first.emplace(goal.nullName, std::make_pair(bone.name, object.name));
+      if (!fresh)
+        c.add("same-goal-null", bone.name,
+              quote(bone.name) + " and " + quote(it->second.first) +
+                  (it->second.second != object.name ? " (of " + quote(it->second.second) + ")"
+                                                    : std::string()) +
+                  " both get a goal null named " + quote(goal.nullName) +
+                  ", and Layout numbers the second; give the chains different base names, for "
+                  "example \"ArmL\" and \"ArmR\"");
+    }
+  }
+}
+
+void warnOptions(Plan &plan) {
+  const Options &o = plan.options;
+  auto add = [&plan](const char *option, const std::string &text) {
+    plan.warnings.push_back({"idle-option", option, text});
+  };
+  if (!o.goalAtEachTip)
+    add("goalAtEachTip",
+        "goalAtEachTip is off: no bone gets a goal, and noGoalFlag, goalFlag, insertGoalBones, "
+        "optimizeGoalParents and fullTimeIK (ghosted in the panel) do nothing");
+  if (!o.noGoalFlag)
+    add("noGoalFlag", "noGoalFlag changes nothing: \"_N\" bones get no goal whatever it says");
+  if (!o.goalFlag)
+    add("goalFlag",
+        "goalFlag changes nothing: \"_G\" bones get a goal whenever goalAtEachTip is on");
+  if (!o.processSkelegons && !o.convertSkelegonsInPlugin)
+    add("convertSkelegonsInPlugin",
+        "convertSkelegonsInPlugin does nothing while processSkelegons is off");
+  for (ObjectPlan &object : plan.objects) {
+    std::size_t dummies = 0, inactive = 0;
+    std::string firstDummy, firstInactive;
+    for (const Bone &bone : object.bones) {
+      if (bone.reading.flag == Flag::Floating && bone.parent >= 0 && !o.floatingDummies &&
+          dummies++ == 0)
+        firstDummy = bone.name;
+      if (bone.reading.flag == Flag::Inactive && !o.deactivateFlagged && inactive++ == 0)
+        firstInactive = bone.name;
+    }
+    if (dummies > 0)
+      object.warnings.push_back(
+          {"idle-option", firstDummy,
+           "floatingDummies is off: " + quote(firstDummy) +
+               (dummies > 1 ? " and " + count(dummies - 1, "other bone", "other bones") : "") +
+               " named \"_F\" are rigged as plain bones and kept"});
+    if (inactive > 0)
+      object.warnings.push_back(
+          {"idle-option", firstInactive,
+           "deactivateFlagged is off: " + quote(firstInactive) +
+               (inactive > 1 ? " and " + count(inactive - 1, "other bone", "other bones") : "") +
+               " named \"_I\" get no goal but stay active"});
+  }
+}
+
+} // namespace
+
+void addWarnings(const standin::Scene &scene, Plan &plan,
+                 const std::vector<KnownWeightMaps> &weightMaps) {
+  for (ObjectPlan &object : plan.objects) {
+    Context c{scene, plan, object};
+    warnSkelegons(c, weightMaps);
+    warnChains(c);
+    warnFlags(c);
+    warnNames(c);
+    warnLimits(c);
+    warnRigged(c);
+  }
+  warnSameNullNames(scene, plan);
+  warnOptions(plan);
+}
+
+} // namespace plan

@@ -1,0 +1,87 @@
+// A picture of a rig: three orthographic views of each object, bones as tapered shapes from
+// base to tip coloured by fate, goal nulls as crosses joined to their holders, as SVG 1.1.
+#ifndef PELLION2_TOOLS_PLAN_RIG_PICTURE_H
+#define PELLION2_TOOLS_PLAN_RIG_PICTURE_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "host/model/scene.h"
+#include "host/runtime/run_record.h"
+#include "tools/plan/plan.h"
+
+namespace plan {
+
+enum class BoneLook { Plain, GoalHolder, Dummy, Inactive, GoalBone };
+constexpr std::size_t kBoneLooks = 5;
+
+struct PictureBone {
+  std::string name; // bytes as stored
+  standin::Vec3 base, tip;
+  BoneLook look = BoneLook::Plain;
+};
+
+struct PictureNull {
+  std::string name;
+  standin::Vec3 position;
+  int holder = -1; // the bone that holds it as its goal, -1 for none
+};
+
+struct PictureObject {
+  std::string name;
+  std::vector<PictureBone> bones;
+  std::vector<PictureNull> nulls;
+};
+
+struct Picture {
+  std::string title;
+  std::vector<PictureObject> objects;
+};
+
+// The rig the plan predicts: every bone the rig phases find, the dummies still in place,
+// the goal bones and goal nulls where the run puts them.
+Picture pictureOfPlan(const Plan &plan);
+// The rig as a run built it: the objects' bones after the run, the goal bones and goal nulls
+// its commands made (read from the run's record of what each command made).
+Picture pictureOfScene(const standin::Scene &scene, const std::vector<standin::Handle> &objects,
+                       const standin::RunResult &run);
+
+enum class View { Front, Side, Top };
+constexpr std::size_t kViews = 3;
+
+struct PixelPoint {
+  double x = 0.0, y = 0.0;
+};
+
+// Where everything lands on the page: one row of three views per object, each view scaled
+// to fit, the three of an object at one scale.
+class PictureLayout {
+public:
+  explicit PictureLayout(const Picture &picture);
+  // A point's place on the page, in pixels from the top left.
+  PixelPoint project(std::size_t object, View view, const standin::Vec3 &point) const;
+  double width() const { return width_; }
+  double height() const { return height_; }
+  double scale(std::size_t object) const { return rows_[object].scale; }
+
+private:
+  struct Row {
+    double top = 0.0;
+    double scale = 1.0;
+    standin::Vec3 centre;
+  };
+  std::vector<Row> rows_;
+  double width_ = 0.0, height_ = 0.0;
+};
+
+// The colour each look and the nulls are drawn in, "#rrggbb".
+const char *lookColour(BoneLook look);
+const char *nullColour();
+const char *viewName(View view); // "front (x, y)" ...
+
+std::string pictureSvg(const Picture &picture);
+
+} // namespace plan
+
+#endif
