@@ -30,6 +30,8 @@ constexpr const char *kMemberNames[] = {
     "LWMeshInfo.polVertex",
     "LWMeshInfo.polTag",
     "LWInterfaceInfo.itemFlags",
+    "LWItemInfo.flags",
+    "LWBoneInfo.flags",
     "LWPanelFuncs.create",
     "LWPanelFuncs.destroy",
     "LWPanelFuncs.open",
@@ -41,18 +43,24 @@ constexpr const char *kMemberNames[] = {
 static_assert(std::size(kMemberNames) == static_cast<std::size_t>(Member::ControlSet) + 1);
 
 // The answer of GlobalFunc: which record it gave.
-enum Service : std::uint32_t { kNoService, kItemInfo, kObjectInfo, kInterfaceInfo, kPanelFuncs };
-constexpr std::size_t kServiceCount = 5;
+enum Service : std::uint32_t {
+  kNoService,
+  kItemInfo,
+  kObjectInfo,
+  kInterfaceInfo,
+  kPanelFuncs,
+  kBoneInfo
+};
+constexpr std::size_t kServiceCount = 6;
 
 struct ServiceName {
   const char *name;
   Service service;
 };
 constexpr ServiceName kServiceNames[] = {
-    {LWITEMINFO_GLOBAL, kItemInfo},
-    {LWOBJECTINFO_GLOBAL, kObjectInfo},
-    {LWINTERFACEINFO_GLOBAL, kInterfaceInfo},
-    {LWPANELFUNCS_GLOBAL, kPanelFuncs},
+    {LWITEMINFO_GLOBAL, kItemInfo},           {LWOBJECTINFO_GLOBAL, kObjectInfo},
+    {LWINTERFACEINFO_GLOBAL, kInterfaceInfo}, {LWPANELFUNCS_GLOBAL, kPanelFuncs},
+    {LWBONEINFO_GLOBAL, kBoneInfo},
 };
 
 Service serviceNamed(const char *name) {
@@ -104,12 +112,14 @@ struct Recorder {
   LWObjectInfo *realObjects = nullptr;
   LWInterfaceInfo *realInterface = nullptr;
   LWPanelFuncs *realPanels = nullptr;
+  LWBoneInfo *realBones = nullptr;
 
   LWLayoutGeneric generic{};
   LWItemInfo items{};
   LWObjectInfo objects{};
   LWInterfaceInfo ui{};
   LWPanelFuncs panels{};
+  LWBoneInfo bones{};
   char data = 0;
   std::deque<RecordedMesh> meshes; // a deque: the plug-in holds pointers into it
   std::deque<RecordedControl> controls;
@@ -120,7 +130,10 @@ struct Recorder {
 
 Recorder *recorder = nullptr;
 
-bool sameSelection(const Selection &kept, const LWItemID *shown) {
+bool sameSelection(const Selection &kept, const LWItemID *shown, std::uint32_t generalFlags) {
+  if (kept.generalFlags != generalFlags) {
+    return false;
+  }
   if (shown == nullptr || kept.null) {
     return shown == nullptr && kept.null;
   }
@@ -134,8 +147,9 @@ bool sameSelection(const Selection &kept, const LWItemID *shown) {
   }
 }
 
-Selection selectionOf(const LWItemID *shown) {
+Selection selectionOf(const LWItemID *shown, std::uint32_t generalFlags) {
   Selection selection;
+  selection.generalFlags = generalFlags;
   selection.null = shown == nullptr;
   selection.items.clear();
   for (const LWItemID *item = shown; item != nullptr && *item != 0; ++item) {
@@ -150,16 +164,18 @@ std::size_t begin(Member member) {
   return recorder->tape.answers.size() - 1;
 }
 
-// Notes the answer of a call and the selection the stand-in shows after it, which the
-// plug-in reads as a data member rather than through a call.
+// Notes the answer of a call and the interface record's data members as they stand after
+// it, which the plug-in reads as data rather than through a call.
 void end(std::size_t call, std::uint32_t value) {
   Recorder &r = *recorder;
   r.tape.answers[call].value = value;
   if (r.realInterface != nullptr) {
     const LWItemID *shown = r.realInterface->selItems;
+    const std::uint32_t generalFlags = r.realInterface->generalFlags;
     r.ui.selItems = shown;
-    if (!sameSelection(r.tape.selections.back(), shown)) {
-      r.tape.selections.push_back(selectionOf(shown));
+    r.ui.generalFlags = generalFlags;
+    if (!sameSelection(r.tape.selections.back(), shown, generalFlags)) {
+      r.tape.selections.push_back(selectionOf(shown, generalFlags));
     }
   }
   r.tape.answers[call].selection = countOf(r.tape.selections.size() - 1);
@@ -319,7 +335,7 @@ LWMeshInfo *LWCALL recordMeshInfo(LWItemID object, std::int32_t frozen) {
     m.polSize = &recordPolSize;
     m.polVertex = &recordPolVertex;
     m.polTag = &recordPolTag;
-    m.polFlags = &recordNotPassedOn;
+    m.pntVPGet = m.polFlags = &recordNotPassedOn;
     given = &m;
   }
   end(call, given != nullptr ? 1 : 0);
@@ -329,6 +345,20 @@ LWMeshInfo *LWCALL recordMeshInfo(LWItemID object, std::int32_t frozen) {
 std::uint32_t LWCALL recordItemFlags(LWItemID item) {
   const std::size_t call = begin(Member::ItemFlags);
   const std::uint32_t flags = recorder->realInterface->itemFlags(item);
+  end(call, flags);
+  return flags;
+}
+
+std::uint32_t LWCALL recordItemInfoFlags(LWItemID item) {
+  const std::size_t call = begin(Member::ItemInfoFlags);
+  const std::uint32_t flags = recorder->realItems->flags(item);
+  end(call, flags);
+  return flags;
+}
+
+std::uint32_t LWCALL recordBoneFlags(LWItemID bone) {
+  const std::size_t call = begin(Member::BoneFlags);
+  const std::uint32_t flags = recorder->realBones->flags(bone);
   end(call, flags);
   return flags;
 }
@@ -473,6 +503,10 @@ void *LWCALL recordGlobal(const char *name, std::int32_t useMode) {
     r.realPanels = static_cast<LWPanelFuncs *>(real);
     given = &r.panels;
     break;
+  case kBoneInfo:
+    r.realBones = static_cast<LWBoneInfo *>(real);
+    given = &r.bones;
+    break;
   case kNoService:
     if (real != nullptr) {
       r.error = std::string("GlobalFunc: a service that is not recorded: ") + name;
@@ -499,8 +533,8 @@ void setUpRecords(Recorder &r) {
   i.name = &recordName;
   i.param = &recordParam;
   i.limits = i.getTag = i.setTag = i.chanGroup = i.server = i.serverFlags = &recordNotPassedOn;
-  i.controller = i.flags = i.lookAhead = i.goalStrength = i.stiffness = i.axisLocks =
-      &recordNotPassedOn;
+  i.controller = i.lookAhead = i.goalStrength = i.stiffness = i.axisLocks = &recordNotPassedOn;
+  i.flags = &recordItemInfoFlags;
 
   LWObjectInfo &o = r.objects;
   o.filename = o.numPoints = o.numPolygons = o.shadowOpts = o.dissolve = &recordNotPassedOn;
@@ -508,7 +542,12 @@ void setUpRecords(Recorder &r) {
   o.flags = &recordNotPassedOn;
 
   r.ui.itemFlags = &recordItemFlags;
-  r.ui.previewStart = &recordNotPassedOn;
+  r.ui.schemaPos = r.ui.itemVis = &recordNotPassedOn;
+
+  LWBoneInfo &b = r.bones;
+  b.flags = &recordBoneFlags;
+  b.restParam = b.restLength = b.limits = b.weightMap = b.strength = b.falloff = b.jointComp =
+      b.muscleFlex = &recordNotPassedOn;
 
   LWPanelFuncs &p = r.panels;
   p.create = &recordCreate;
@@ -571,12 +610,14 @@ struct Player::State {
   std::size_t count = 0;
   std::vector<const char *> texts;
   std::vector<const LWItemID *> selections;
+  std::vector<std::uint32_t> generalFlags; // beside each selection
 
   LWLayoutGeneric generic{};
   LWItemInfo items{};
   LWObjectInfo objects{};
   LWInterfaceInfo ui{};
   LWPanelFuncs panels{};
+  LWBoneInfo bones{};
   LWMeshInfo mesh{};
   std::vector<PlayedControl> controls;
   void *records[kServiceCount] = {};
@@ -622,6 +663,7 @@ inline const Answer *take(Member member) {
   if (p.cursor < p.count && p.answers[p.cursor].member == member) {
     const Answer *answer = &p.answers[p.cursor++];
     p.ui.selItems = p.selections[answer->selection];
+    p.ui.generalFlags = p.generalFlags[answer->selection];
     return answer;
   }
   outOfTurn(member);
@@ -750,6 +792,16 @@ std::uint32_t LWCALL playItemFlags(LWItemID /*item*/) {
   return a != nullptr ? a->value : 0;
 }
 
+std::uint32_t LWCALL playItemInfoFlags(LWItemID /*item*/) {
+  const Answer *a = take(Member::ItemInfoFlags);
+  return a != nullptr ? a->value : 0;
+}
+
+std::uint32_t LWCALL playBoneFlags(LWItemID /*bone*/) {
+  const Answer *a = take(Member::BoneFlags);
+  return a != nullptr ? a->value : 0;
+}
+
 LWPanelID LWCALL playCreate(const char * /*title*/, void * /*panelFuncs*/) {
   const Answer *a = take(Member::PanelCreate);
   return a != nullptr && a->value != 0 ? &playing->panel : nullptr;
@@ -822,8 +874,8 @@ void setUpRecords(Player::State &s) {
   i.name = &playName;
   i.param = &playParam;
   i.limits = i.getTag = i.setTag = i.chanGroup = i.server = i.serverFlags = &playNotOnTape;
-  i.controller = i.flags = i.lookAhead = i.goalStrength = i.stiffness = i.axisLocks =
-      &playNotOnTape;
+  i.controller = i.lookAhead = i.goalStrength = i.stiffness = i.axisLocks = &playNotOnTape;
+  i.flags = &playItemInfoFlags;
 
   LWObjectInfo &o = s.objects;
   o.filename = o.numPoints = o.numPolygons = o.shadowOpts = o.dissolve = &playNotOnTape;
@@ -840,11 +892,16 @@ void setUpRecords(Player::State &s) {
   m.polSize = &playPolSize;
   m.polVertex = &playPolVertex;
   m.polTag = &playPolTag;
-  m.polFlags = &playNotOnTape;
+  m.pntVPGet = m.polFlags = &playNotOnTape;
 
   s.ui.curTime = s.tape.curTime;
   s.ui.itemFlags = &playItemFlags;
-  s.ui.previewStart = &playNotOnTape;
+  s.ui.schemaPos = s.ui.itemVis = &playNotOnTape;
+
+  LWBoneInfo &b = s.bones;
+  b.flags = &playBoneFlags;
+  b.restParam = b.restLength = b.limits = b.weightMap = b.strength = b.falloff = b.jointComp =
+      b.muscleFlex = &playNotOnTape;
 
   LWPanelFuncs &p = s.panels;
   p.create = &playCreate;
@@ -865,6 +922,7 @@ void setUpRecords(Player::State &s) {
   s.records[kItemInfo] = &s.items;
   s.records[kObjectInfo] = &s.objects;
   s.records[kInterfaceInfo] = &s.ui;
+  s.records[kBoneInfo] = &s.bones;
   s.records[kPanelFuncs] = &s.panels;
 }
 
@@ -931,6 +989,7 @@ Player::Player(const Tape &tape, const standin::Module &module)
   }
   for (const Selection &selection : tape.selections) {
     s.selections.push_back(selection.null ? nullptr : selection.items.data());
+    s.generalFlags.push_back(selection.generalFlags);
   }
   setUpRecords(s);
 }
@@ -945,6 +1004,7 @@ bool Player::activate(bool checkTexts) {
   s.failed = false;
   s.failure.clear();
   s.ui.selItems = s.selections.front();
+  s.ui.generalFlags = s.generalFlags.front();
   s.panels.globalFun = nullptr;
   for (PlayedControl &c : s.controls) {
     c.handler = nullptr;

@@ -35,6 +35,8 @@ enum class Member : std::uint8_t {
   PolVertex,
   PolTag,
   ItemFlags,
+  ItemInfoFlags,
+  BoneFlags,
   PanelCreate,
   PanelDestroy,
   PanelOpen,
@@ -64,10 +66,12 @@ struct Opening {
   std::int32_t result = 0;
 };
 
-// The items selItems showed, ended by 0; or a null array.
+// The interface record's data members as a lookup left them: the items selItems showed,
+// ended by 0 (or a null array), and the general flags.
 struct Selection {
   bool null = false;
   std::vector<LWItemID> items{0};
+  std::uint32_t generalFlags = 0;
 };
 
 struct Tape {

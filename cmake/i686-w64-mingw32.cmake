@@ -1,8 +1,13 @@
-# Debian's i686 mingw-w64 toolchain (package g++-mingw-w64-i686), POSIX thread model.
+# Debian's i686 mingw-w64 toolchain (packages g++-mingw-w64-i686-win32 and -posix).
+# The win32 thread model: the POSIX-threads runtime would bring in imports of Windows Vista
+# and XP (GetTickCount64, AddVectoredExceptionHandler), and Layout 7.5 ran on Windows 2000
+# too, whose loader refuses such a DLL. PELLION2_MINGW_THREADS=posix builds the other way.
+set(PELLION2_MINGW_THREADS win32 CACHE STRING "Thread model of the mingw-w64 toolchain")
+set_property(CACHE PELLION2_MINGW_THREADS PROPERTY STRINGS win32 posix)
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-${PELLION2_MINGW_THREADS})
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-${PELLION2_MINGW_THREADS})
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
@@ -12,6 +17,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 list(APPEND CMAKE_PREFIX_PATH /usr)
 # IEEE double arithmetic as on the native build (x87's extended precision would change
-# low bits of computed positions), so that both builds give the same transcripts and scenes.
+# low bits of computed positions), so that both builds give the same transcripts and scenes;
+# the DLL thus needs a processor with SSE2.
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")

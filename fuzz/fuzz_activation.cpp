@@ -1,5 +1,6 @@
 // Whole activations of the built module in the stand-in. The input decides a small scene
-// (host/checks/random_scene.h), the eleven options, and at times a failing host. After every run
+// (host/checks/random_scene.h), the eleven options, at times a failing host, a host that
+// makes added bones active and one that gives no "LW Bone Info 3". After every run
 // the run's invariants are checked; a broken one stops the fuzzer with the input that broke it.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -29,7 +30,7 @@ standin::Choices choicesOf(FuzzedDataProvider &in) {
 
 constexpr int kOptions = 11;
 constexpr int kProcessSkelegons = 1, kConvertInPlugin = 2, kFloatingDummies = 4,
-              kDeactivateFlagged = 5;
+              kDeactivateFlagged = 5, kFullTimeIK = 11;
 
 // Says what broke, with the scene and the transcript, and stops.
 void fail(const std::vector<std::string> &violations, const Scene &before,
@@ -99,12 +100,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   standin::Choices choices = choicesOf(in);
   const Scene before = standin::randomScene(choices);
+  // Chosen after the scene, so that earlier inputs keep their meaning; the first value of
+  // each range is the host as before.
+  const bool serviceWithheld = !setup.withheldServices.empty();
+  setup.addedBonesActive = in.ConsumeIntegralInRange<int>(0, 3) == 3;
+  const bool boneInfoGiven = in.ConsumeIntegralInRange<int>(0, 3) != 3;
+  if (!boneInfoGiven)
+    setup.withheldServices.insert("LW Bone Info 3");
   standin::Host host(before);
   const standin::RunResult &run = host.activate(*module, setup);
 
-  const bool ran = setup.version == 2 && setup.withheldServices.empty() && !setup.refusePanel &&
+  const bool ran = setup.version == 2 && !serviceWithheld && !setup.refusePanel &&
                    !setup.refuseControls && !cancel;
-  const std::int32_t expected = setup.version != 2 ? 1 : setup.withheldServices.empty() ? 0 : 2;
+  const std::int32_t expected = setup.version != 2 ? 1 : !serviceWithheld ? 0 : 2;
   std::vector<std::string> violations = standin::commandViolations(run);
   if (run.result != expected)
     violations.push_back("activation gave " + std::to_string(run.result) + ", not " +
@@ -115,6 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     standin::RunOptionsSeen seen;
     seen.floatingDummies = option[kFloatingDummies];
     seen.deactivateFlagged = option[kDeactivateFlagged];
+    seen.fullTimeIK = option[kFullTimeIK];
+    seen.boneStateKnown = boneInfoGiven;
+    seen.addedBonesActive = setup.addedBonesActive;
     seen.convertSkelegonsInPlugin = option[kProcessSkelegons] && option[kConvertInPlugin];
     for (std::string &v : standin::rigViolations(before, run, host.scene(), seen))
       violations.push_back(std::move(v));

@@ -102,6 +102,10 @@ constexpr std::int32_t LWI_BONE = 3;
 // param: the item's world position.
 constexpr std::int32_t LWIP_W_POSITION = 8;
 
+// flags: the item is active; the item solves its IK at every frame (full-time IK).
+constexpr std::uint32_t LWITEMF_ACTIVE = 1u << 0;
+constexpr std::uint32_t LWITEMF_FULLTIME_IK = 1u << 2;
+
 struct LWItemInfo {
   // First item of a walk: objects with (0, 0), the bones of an object with (3, object).
   LWItemID(LWCALL *first)(std::int32_t type, LWItemID parent);
@@ -121,14 +125,15 @@ struct LWItemInfo {
   // Fills out[3] with the item's parameter at the time; LWIP_W_POSITION is the world position,
   // read as the scene stands after the last command.
   void(LWCALL *param)(LWItemID item, std::int32_t parameter, double time, double out[3]);
-  LWUnusedFunc limits;       // channel limits (unused)
-  LWUnusedFunc getTag;       // item tag text (unused)
-  LWUnusedFunc setTag;       // sets an item tag (unused)
-  LWUnusedFunc chanGroup;    // channel group (unused)
-  LWUnusedFunc server;       // server name of the item (unused)
-  LWUnusedFunc serverFlags;  // server flags (unused)
-  LWUnusedFunc controller;   // controller of a channel (unused)
-  LWUnusedFunc flags;        // item flags (unused)
+  LWUnusedFunc limits;      // channel limits (unused)
+  LWUnusedFunc getTag;      // item tag text (unused)
+  LWUnusedFunc setTag;      // sets an item tag (unused)
+  LWUnusedFunc chanGroup;   // channel group (unused)
+  LWUnusedFunc server;      // server name of the item (unused)
+  LWUnusedFunc serverFlags; // server flags (unused)
+  LWUnusedFunc controller;  // controller of a channel (unused)
+  // The item's flags as they are now (LWITEMF_ACTIVE, LWITEMF_FULLTIME_IK, ...).
+  std::uint32_t(LWCALL *flags)(LWItemID item);
   LWUnusedFunc lookAhead;    // look-ahead time (unused)
   LWUnusedFunc goalStrength; // IK goal strength (unused)
   LWUnusedFunc stiffness;    // IK stiffness (unused)
@@ -143,6 +148,7 @@ constexpr LWID LWPOLTYPE_FACE = 0x46414345u; // "FACE"
 constexpr LWID LWPTAG_PART = 0x50415254u;    // "PART"
 constexpr LWID LWPTAG_SURF = 0x53555246u;    // "SURF"
 constexpr LWID LWPTAG_BNWT = 0x424E5754u;    // "BNWT"
+constexpr LWID LWPTAG_BONE = 0x424F4E45u;    // "BONE": a skelegon's name, as modellers keep it
 
 struct LWMeshInfo;
 
@@ -176,6 +182,7 @@ struct LWMeshInfo {
   // The polygon's tag text of the code, or null; the mesh record owns the text, valid until
   // the record's destroy.
   const char *(LWCALL *polTag)(LWMeshInfo *mesh, LWPolID polygon, LWID tagType);
+  LWUnusedFunc pntVPGet; // vertex map value of a polygon's vertex (unused)
   LWUnusedFunc polFlags; // polygon flags (unused)
 };
 
@@ -201,6 +208,8 @@ constexpr const char *LWINTERFACEINFO_GLOBAL = "LW Interface Info 3";
 
 // itemFlags: the item is selected.
 constexpr std::uint32_t LWITEMF_SELECTED = 1u;
+// generalFlags: Parent In Place is on ("ParentItem" keeps the item's world transform).
+constexpr std::uint32_t LWGENF_PARENT_IN_PLACE = 1u << 2;
 
 struct LWInterfaceInfo {
   // The data members are a snapshot taken when the record is looked up: they stay as they
@@ -210,7 +219,34 @@ struct LWInterfaceInfo {
   // The item's interface flags as they are now (a function, unlike the data members); bit 0
   // means selected.
   std::uint32_t(LWCALL *itemFlags)(LWItemID item);
-  LWUnusedFunc previewStart; // preview range (unused)
+  std::int32_t previewStart;  // preview range, in frames (unused)
+  std::int32_t previewEnd;    // (unused)
+  std::int32_t previewStep;   // (unused)
+  std::int32_t dynaUpdate;    // when the interface redraws (unused)
+  LWUnusedFunc schemaPos;     // an item's place in the schematic view (unused)
+  LWUnusedFunc itemVis;       // an item's visibility (unused)
+  std::uint32_t displayFlags; // display options (unused)
+  std::uint32_t generalFlags; // general options; LWGENF_PARENT_IN_PLACE
+};
+
+// ---------------------------------------------------------------- bone info
+
+constexpr const char *LWBONEINFO_GLOBAL = "LW Bone Info 3";
+
+// flags: the bone is active.
+constexpr std::uint32_t LWBONEF_ACTIVE = 1u << 0;
+
+struct LWBoneInfo {
+  // The bone's flags as they are now; LWBONEF_ACTIVE.
+  std::uint32_t(LWCALL *flags)(LWItemID bone);
+  LWUnusedFunc restParam;  // rest position or rotation (unused)
+  LWUnusedFunc restLength; // rest length (unused)
+  LWUnusedFunc limits;     // influence limits (unused)
+  LWUnusedFunc weightMap;  // weight map name (unused)
+  LWUnusedFunc strength;   // strength (unused)
+  LWUnusedFunc falloff;    // falloff type (unused)
+  LWUnusedFunc jointComp;  // joint compensation (unused)
+  LWUnusedFunc muscleFlex; // muscle flexing (unused)
 };
 
 // ---------------------------------------------------------------- panels
@@ -328,10 +364,23 @@ static_assert(offsetof(LWObjectInfo, meshInfo) == 5 * P);
 static_assert(offsetof(LWMeshInfo, destroy) == P && offsetof(LWMeshInfo, scanPolys) == 5 * P);
 static_assert(offsetof(LWMeshInfo, pntBasePos) == 6 * P && offsetof(LWMeshInfo, polType) == 11 * P);
 static_assert(offsetof(LWMeshInfo, polSize) == 12 * P && offsetof(LWMeshInfo, polVertex) == 13 * P);
-static_assert(offsetof(LWMeshInfo, polTag) == 14 * P);
+static_assert(offsetof(LWMeshInfo, polTag) == 14 * P && offsetof(LWMeshInfo, pntVPGet) == 15 * P);
+static_assert(offsetof(LWMeshInfo, polFlags) == 16 * P && sizeof(LWMeshInfo) == 17 * P);
 
+// On the host's target: selItems 8, itemFlags 12, the preview range from 16, dynaUpdate 28,
+// schemaPos 32, itemVis 36, displayFlags 40, generalFlags 44.
 static_assert(offsetof(LWInterfaceInfo, selItems) == 8);
 static_assert(offsetof(LWInterfaceInfo, itemFlags) == 8 + P);
+static_assert(offsetof(LWInterfaceInfo, previewStart) == 8 + 2 * P);
+static_assert(offsetof(LWInterfaceInfo, previewStep) == 8 + 2 * P + 8);
+static_assert(offsetof(LWInterfaceInfo, dynaUpdate) == 8 + 2 * P + 12);
+static_assert(offsetof(LWInterfaceInfo, schemaPos) == aligned(8 + 2 * P + 16));
+static_assert(offsetof(LWInterfaceInfo, itemVis) == aligned(8 + 2 * P + 16) + P);
+static_assert(offsetof(LWInterfaceInfo, displayFlags) == aligned(8 + 2 * P + 16) + 2 * P);
+static_assert(offsetof(LWInterfaceInfo, generalFlags) == aligned(8 + 2 * P + 16) + 2 * P + 4);
+
+static_assert(offsetof(LWBoneInfo, flags) == 0 && offsetof(LWBoneInfo, restParam) == P);
+static_assert(offsetof(LWBoneInfo, muscleFlex) == 8 * P && sizeof(LWBoneInfo) == 9 * P);
 
 static_assert(offsetof(LWPanelFuncs, create) == 0 && offsetof(LWPanelFuncs, destroy) == P);
 static_assert(offsetof(LWPanelFuncs, open) == 2 * P && offsetof(LWPanelFuncs, addControl) == 8 * P);

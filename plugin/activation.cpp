@@ -7,10 +7,13 @@
 
 std::int32_t runActivation(GlobalFunc *global, void *local) {
   hostServices.layoutGeneric = static_cast<LWLayoutGeneric *>(local);
+  hostServices.global = global;
   hostServices.itemInfo = static_cast<LWItemInfo *>(global(LWITEMINFO_GLOBAL, 0));
   hostServices.objectInfo = static_cast<LWObjectInfo *>(global(LWOBJECTINFO_GLOBAL, 0));
   hostServices.interfaceInfo = static_cast<LWInterfaceInfo *>(global(LWINTERFACEINFO_GLOBAL, 0));
   hostServices.panelFuncs = static_cast<LWPanelFuncs *>(global(LWPANELFUNCS_GLOBAL, 0));
+  // Optional: it only tells the bones' state before a toggle.
+  hostServices.boneInfo = static_cast<LWBoneInfo *>(global(LWBONEINFO_GLOBAL, 0));
 
   // Every later step relies on all four records; without one there is nothing safe to do.
   if (hostServices.itemInfo == nullptr || hostServices.objectInfo == nullptr ||

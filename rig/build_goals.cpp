@@ -8,13 +8,20 @@
 
 namespace {
 
+// The selection as it is now (the interface record's snapshot of this moment), or null
+// when the host gives no record now.
+const LWItemID *selectionNow() {
+  const LWInterfaceInfo *ui = interfaceNow();
+  return ui != nullptr ? ui->selItems : nullptr;
+}
+
 // The first selected bone of the object in host order, or 0. After AddChildBone the host
 // selects just the new bone, a child of one of ours; that case is answered from the
 // selection alone, so that goal bones cost no walk over the object's bones.
 LWItemID firstSelectedBone(LWItemID object, const BoneTable &table) {
   const LWItemInfo *items = hostServices.itemInfo;
   const LWInterfaceInfo *ui = hostServices.interfaceInfo;
-  const LWItemID *selected = ui->selItems;
+  const LWItemID *selected = selectionNow();
   if (selected != nullptr && selected[0] == 0) {
     return 0;
   }
@@ -38,7 +45,7 @@ LWItemID firstSelectedBone(LWItemID object, const BoneTable &table) {
 LWItemID firstSelectedObject() {
   const LWItemInfo *items = hostServices.itemInfo;
   const LWInterfaceInfo *ui = hostServices.interfaceInfo;
-  const LWItemID *selected = ui->selItems;
+  const LWItemID *selected = selectionNow();
   if (selected != nullptr && selected[0] == 0) {
     return 0;
   }
@@ -96,7 +103,8 @@ void addGoalNull(LWItemID object, BoneTable &table, std::int32_t e, std::int32_t
     return;
   }
   issueCommand("GoalItem %08x", entry.goalItem);
-  if (rigOptions.fullTimeIK != 0) {
+  // A toggle: a holder that already solves full-time would lose it.
+  if (rigOptions.fullTimeIK != 0 && !(boneStateKnown() && hasFullTimeIK(entry.goalHolder))) {
     issueCommand("FullTimeIK");
   }
 }
@@ -150,9 +158,10 @@ void buildGoals(LWItemID object, BoneTable &table) {
 
   if (rigOptions.deactivateFlagged != 0) {
     for (const BoneEntry &entry : table.entries) {
-      if (entry.deactivate != 0) {
+      // A toggle: an inactive bone would be switched on, and any other bone harmed.
+      if (entry.deactivate != 0 && !(boneStateKnown() && !boneIsActive(entry.item))) {
         if (issueCommand("SelectItem %08x", entry.item)) {
-          issueCommand("BoneActive"); // a toggle: on any other bone it would do harm
+          issueCommand("BoneActive");
         }
       }
     }

@@ -9,12 +9,15 @@ namespace {
 // Bone IDs carry the index in 14 bits; beyond them the predicted numbering runs out.
 constexpr std::int32_t kMaxPredictedBones = 0x4000;
 
-// Adds the entry's bone; false when the bone could not be added.
-bool addBone(const SkelegonEntry &entry) {
+// Adds the entry's bone, which gets the ID bone; false when it could not be added.
+bool addBone(const SkelegonEntry &entry, LWItemID bone) {
   if (!issueCommand("AddBone %s", entry.partName)) {
     return false;
   }
-  issueCommand("BoneActive");
+  // A toggle: a host that makes added bones active would have them switched off.
+  if (!(boneStateKnown() && boneIsActive(bone))) {
+    issueCommand("BoneActive");
+  }
   issueCommand("Position %lf %lf %lf", entry.basePos[0], entry.basePos[1], entry.basePos[2]);
   const double length = restLength(entry);
   issueCommand("BoneRestLength %lf", length);
@@ -78,8 +81,10 @@ void convertSkelegons(LWItemID object) {
   std::int32_t index = 0;
   for (std::int32_t k = 0; k < orderLength && index < kMaxPredictedBones; ++k) {
     SkelegonEntry &entry = skelegonTable[skelegonOrder[k]];
-    if (addBone(entry)) {
-      entry.boneId = predictBoneId(object, index++);
+    const LWItemID bone = predictBoneId(object, index);
+    if (addBone(entry, bone)) {
+      entry.boneId = bone;
+      ++index;
     }
   }
 

@@ -41,7 +41,8 @@ void planGoals(BoneTable &table) {
     if (entry.floatingDummy != 0) {
       entry.needsGoal = 0;
     }
-    if (rigOptions.stripNameFlags != 0 && entry.nameFlag != kPlainBone) {
+    // A name that is only a flag keeps it: the host would ask the animator for an empty one.
+    if (rigOptions.stripNameFlags != 0 && entry.nameFlag != kPlainBone && !entry.baseName.empty()) {
       // A name the channel cannot carry is kept; the selection is harmless.
       if (issueCommand("SelectItem %08x", entry.item)) {
         issueCommand("Rename %s", entry.baseName.c_str());

@@ -8,15 +8,40 @@
 #include "rig/bone_table.h"
 #include "rig/skelegon_table.h"
 
+namespace {
+
+bool parentInPlaceOn(const LWInterfaceInfo *ui) {
+  return (ui->generalFlags & LWGENF_PARENT_IN_PLACE) != 0;
+}
+
+// The run positions goal nulls and converted bones before it parents them, which keeps
+// them in place only while Parent In Place is on. Switches it on when it is off; true when
+// it was switched, so that the run switches it back at its end.
+bool switchParentInPlaceOn(const LWInterfaceInfo *ui) {
+  if (parentInPlaceOn(ui)) {
+    return false;
+  }
+  const bool done = issueCommand("ParentInPlace");
+  const LWInterfaceInfo *now = interfaceNow();
+  return now != nullptr ? parentInPlaceOn(now) : done;
+}
+
+} // namespace
+
 void runRig() {
+  // The selection as it is now; the record of the activation's start shows it as it was.
+  const LWInterfaceInfo *ui = interfaceNow();
+  if (ui == nullptr) {
+    ui = hostServices.interfaceInfo;
+  }
   // The run's own commands change the selection all the time; the snapshot fixes the work.
   std::vector<LWItemID> snapshot;
-  for (const LWItemID *selected = hostServices.interfaceInfo->selItems;
-       selected != nullptr && *selected != 0; ++selected) {
+  for (const LWItemID *selected = ui->selItems; selected != nullptr && *selected != 0; ++selected) {
     if (hostServices.itemInfo->type(*selected) == LWI_OBJECT) {
       snapshot.push_back(*selected);
     }
   }
+  const bool restoreParentInPlace = !snapshot.empty() && switchParentInPlaceOn(ui);
 
   for (const LWItemID object : snapshot) {
     // The conversion acts on the current object: never on another one.
@@ -39,5 +64,9 @@ void runRig() {
   issueCommand("EditObjects");
   for (const LWItemID object : snapshot) {
     issueCommand("AddToSelection %08x", object);
+  }
+  // The animator's setting as it was.
+  if (restoreParentInPlace) {
+    issueCommand("ParentInPlace");
   }
 }

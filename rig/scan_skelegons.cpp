@@ -12,6 +12,11 @@ std::int32_t orderLength = 0;
 
 namespace {
 
+// An absent tag and an empty one both count as none.
+bool isEmpty(const char *tag) {
+  return tag == nullptr || *tag == '\0';
+}
+
 bool isSkelegon(MeshHolder &holder, LWPolID polygon) {
   LWMeshInfo *mesh = holder.mesh;
   return mesh->polType(mesh, polygon) == LWPOLTYPE_BONE && mesh->polSize(mesh, polygon) == 2;
@@ -98,11 +103,15 @@ std::int32_t LWCALL fillSkelegon(void *data, LWPolID polygon) {
   for (int axis = 0; axis < 3; ++axis) {
     entry.tipPos[axis] = position[axis];
   }
-  const char *part = mesh->polTag(mesh, polygon, LWPTAG_PART);
-  if (part != nullptr) {
-    entry.partName = part;
+  // The host asks the animator for a name it is not given, which would stop the run: a
+  // skelegon without a "PART" name takes the "BONE" tag's, where modellers keep it too.
+  const char *name = mesh->polTag(mesh, polygon, LWPTAG_PART);
+  if (isEmpty(name)) {
+    name = mesh->polTag(mesh, polygon, LWPTAG_BONE);
   }
-  entry.weightMapName = mesh->polTag(mesh, polygon, LWPTAG_BNWT);
+  entry.partName = isEmpty(name) ? kDefaultBoneName : name;
+  const char *weightMap = mesh->polTag(mesh, polygon, LWPTAG_BNWT);
+  entry.weightMapName = isEmpty(weightMap) ? nullptr : weightMap;
   ++fillIndex;
   return 0;
 }

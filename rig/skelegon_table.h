@@ -13,11 +13,16 @@ struct SkelegonEntry {
   LWPntID tipPoint = 0;  // vertex 1
   double basePos[3] = {0.0, 0.0, 0.0};
   double tipPos[3] = {0.0, 0.0, 0.0};
-  std::int32_t parentEntry = -1;       // index in the skelegon table, -1 for none
-  LWItemID boneId = 0;                 // predicted ID of the bone made from it; 0: none made
-  const char *partName = "";           // the "PART" tag; the mesh record owns the text
-  const char *weightMapName = nullptr; // the "BNWT" tag, or none
+  std::int32_t parentEntry = -1; // index in the skelegon table, -1 for none
+  LWItemID boneId = 0;           // predicted ID of the bone made from it; 0: none made
+  // The bone's name: the "PART" tag, else the "BONE" tag, else kDefaultBoneName; never
+  // empty. The mesh record owns the tag texts.
+  const char *partName = "";
+  const char *weightMapName = nullptr; // the "BNWT" tag, or none (also for an empty one)
 };
+
+// The name of a skelegon that carries none.
+constexpr const char *kDefaultBoneName = "Bone";
 
 // Owns one object's mesh record for the whole skelegon stage: the entries' texts are its.
 struct MeshHolder {

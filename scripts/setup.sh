@@ -23,7 +23,7 @@ llvm=14
 
 tool_packages=(cmake g++ make nlohmann-json3-dev libcli11-dev)
 test_packages=(libgtest-dev libbenchmark-dev "clang-$llvm" "libclang-rt-$llvm-dev"
-  "clang-format-$llvm" locales g++-mingw-w64-i686 wine wine32:i386 chromium assimp-utils)
+  "clang-format-$llvm" locales g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix wine wine32:i386 chromium assimp-utils)
 case $what in
 tool) packages=("${tool_packages[@]}") ;;
 all) packages=("${tool_packages[@]}" "${test_packages[@]}") ;;

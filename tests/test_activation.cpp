@@ -83,13 +83,14 @@ TEST(Activation, CancelLooksUpTheServicesShowsThePanelAndIssuesNothing) {
   const standin::RunResult run = host.activate(*module, setup);
   EXPECT_EQ(run.result, 0);
   EXPECT_TRUE(run.transcript.empty()) << testkit::joined(run.transcript);
-  ASSERT_GE(run.callLog.size(), 4u);
+  ASSERT_GE(run.callLog.size(), 5u);
   EXPECT_EQ(run.callLog[0], "GlobalFunc(\"LW Item Info 3\", 0)");
   EXPECT_EQ(run.callLog[1], "GlobalFunc(\"LW Object Info 4\", 0)");
   EXPECT_EQ(run.callLog[2], "GlobalFunc(\"LW Interface Info 3\", 0)");
   EXPECT_EQ(run.callLog[3], "GlobalFunc(\"LWPanelServices\", 0)");
+  EXPECT_EQ(run.callLog[4], "GlobalFunc(\"LW Bone Info 3\", 0)");
   // After the lookups, the panel alone: no item, object or interface call.
-  for (std::size_t i = 4; i < run.callLog.size(); ++i) {
+  for (std::size_t i = 5; i < run.callLog.size(); ++i) {
     const std::string &line = run.callLog[i];
     EXPECT_TRUE(line.rfind("LWPanelFuncs.", 0) == 0 || line.rfind("LWControl.", 0) == 0) << line;
   }

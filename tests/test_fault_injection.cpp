@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "host/checks/run_invariants.h"
+#include "host/runtime/commands.h"
 #include "tests/support/paths.h"
 #include "tests/support/rig_run.h"
 
@@ -110,11 +111,15 @@ TEST(FaultInjection, ChecksFindBrokenRuns) {
   broken.effects[select].done = false; // as if the host had rejected the selection
   broken.effects[select + 4].named = standin::kNoItem;
   broken.faults.push_back("evaluate given something else than data");
+  broken.transcript.push_back("Rename ");
+  broken.effects.emplace_back();
+  broken.effects.back().row = standin::findCommand("Rename");
   const auto commands = standin::commandViolations(broken);
   EXPECT_TRUE(contains(commands, "'HController 3' acted on")) << listed(commands);
   EXPECT_TRUE(contains(commands, "'BController 3' acted on")) << listed(commands);
   EXPECT_TRUE(contains(commands, "names an item that does not exist")) << listed(commands);
   EXPECT_TRUE(contains(commands, "plug-in fault: evaluate")) << listed(commands);
+  EXPECT_TRUE(contains(commands, "'Rename ' has no name")) << listed(commands);
 
   struct Tamper {
     const char *found;
@@ -127,6 +132,9 @@ TEST(FaultInjection, ChecksFindBrokenRuns) {
        [&](Scene &s) { s.items[testkit::item(s, "Tail")].active = true; }},
       {"sits at",
        [](Scene &s) { s.items[testkit::item(s, "HeadGoal", ItemType::Object)].position.x += 1; }},
+      {"goal holder 'HeadGoalBone' is not in full-time IK",
+       [](Scene &s) { s.items[testkit::item(s, "HeadGoalBone")].fullTimeIK = false; }},
+      {"Parent In Place ends off, but was on", [](Scene &s) { s.parentInPlace = false; }},
       {"goal null 'HeadGoal' is no bone's goal",
        [](Scene &s) {
          for (standin::Item &item : s.items)

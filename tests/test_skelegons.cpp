@@ -124,27 +124,26 @@ TEST_F(Skelegons, SharedEndPoints) {
   expectBonesOnSkelegons("Arm");
 }
 
-// Only two-vertex "BONE" polygons are skelegons; missing tags give the empty name and no
-// weight map.
+// Only two-vertex "BONE" polygons are skelegons; a missing "PART" tag gives the name "Bone"
+// (the host would ask for an empty one), a missing "BNWT" tag no weight map.
 TEST_F(Skelegons, OtherPolygonsAndMissingTags) {
   const auto run = convertFixture("skel_polygons.json");
   testkit::expectCleanRun(run);
   const std::string zero = "0.000000 0.000000 0.000000";
   const auto expected = concat({
       {"EditBones"},
-      addBoneCommands("", zero, "1.000000", zero),
+      addBoneCommands("Bone", zero, "1.000000", zero),
       addBoneCommands("Named", "0.000000 0.000000 1.000000", "1.000000", zero),
-      addBoneCommands("", "0.000000 0.000000 2.000000", "1.000000", zero, "OnlyMap"),
+      addBoneCommands("Bone", "0.000000 0.000000 2.000000", "1.000000", zero, "OnlyMap"),
       addBoneCommands("Both", "0.000000 0.000000 3.000000", "1.000000", zero, "BothMap"),
       parenting(kFirstObject, {{1, 0}, {2, 1}, {3, 2}}),
   });
   const auto stage = testkit::skelegonStage(run.transcript, kFirstObject);
   EXPECT_EQ(joined(stage), joined(expected));
-  ASSERT_GE(stage.size(), 2u);
-  EXPECT_EQ(stage[1], "AddBone "); // the blank after AddBone stays
 
   const Handle tags = object("Tags");
-  EXPECT_EQ(testkit::boneNames(scene(), tags), (std::vector<std::string>{"", "Named", "", "Both"}));
+  EXPECT_EQ(testkit::boneNames(scene(), tags),
+            (std::vector<std::string>{"Bone", "Named", "Bone", "Both"}));
   const auto skelegons = testkit::skelegonsOf(scene(), tags);
   ASSERT_EQ(skelegons.size(), 4u);
   const auto &bones = scene().items[static_cast<std::size_t>(tags)].bones;
@@ -152,7 +151,7 @@ TEST_F(Skelegons, OtherPolygonsAndMissingTags) {
     testkit::expectBoneFromSkelegon(scene(), bones[i], skelegons[i]);
   }
   EXPECT_EQ(testkit::parentName(scene(), bones[2]), "Named");
-  EXPECT_EQ(testkit::parentName(scene(), bones[3]), "");
+  EXPECT_EQ(testkit::parentName(scene(), bones[3]), "Bone");
 }
 
 TEST_F(Skelegons, RestRotationFromDirection) {

@@ -100,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"blank after EditObjects", {}, "EditObjects ", "takes no argument"},
         RejectCase{
             "argument to BoneActive", {"SelectItem 40000000"}, "BoneActive 1", "takes no argument"},
+        RejectCase{"argument to ParentInPlace", {}, "ParentInPlace 1", "takes no argument"},
         RejectCase{"auto-confirm 2", {}, "AutoConfirm 2", "0 or 1"},
         RejectCase{"auto-confirm none", {}, "AutoConfirm", "0 or 1"},
         RejectCase{
@@ -213,13 +214,52 @@ TEST(StandinCommands, AddBoneAppendsAnInactiveBoneAndSelectsItAlone) {
   EXPECT_EQ(s.current, b);
   EXPECT_EQ(s.selection, std::vector<Handle>{b});
 
-  // With no name, or a blank and no name, the name is empty.
-  run(host, {"AddBone", "AddBone "});
-  EXPECT_EQ(s.items[s.find(0x40040000u)].name, "");
-  EXPECT_EQ(s.items[s.find(0x40050000u)].name, "");
+  // A name of one blank is a name.
+  run(host, {"AddBone  "});
+  EXPECT_EQ(s.items[s.find(0x40040000u)].name, " ");
   // A bone's own object takes the new bone; an object's bones too.
   run(host, {"SelectItem 10000001", "AddBone Second"});
   EXPECT_EQ(s.items[s.find(0x40010001u)].name, "Second");
+}
+
+// The host would open a requester for a missing name and wait for the animator: each such
+// command is rejected, changes nothing, and is the plug-in's fault.
+TEST(StandinCommands, AMissingNameIsRejectedAsAPluginFault) {
+  for (const std::string command : {"AddBone", "AddBone ", "AddChildBone ", "AddNull", "AddNull ",
+                                    "Rename ", "BoneWeightMapName "}) {
+    SCOPED_TRACE(command);
+    Host host(testkit::smallScene());
+    run(host, {"SelectItem 40010000"});
+    const std::string before = state(host.scene());
+    EXPECT_EQ(host.evaluate(command), 0);
+    EXPECT_EQ(state(host.scene()), before);
+    ASSERT_EQ(host.record().rejections.size(), 1u);
+    EXPECT_NE(host.record().rejections[0].reason.find("without a name"), std::string::npos)
+        << host.record().rejections[0].reason;
+    ASSERT_EQ(host.record().faults.size(), 1u);
+    EXPECT_NE(host.record().faults[0].find("'" + command + "'"), std::string::npos)
+        << host.record().faults[0];
+  }
+}
+
+// Layout's ParentInPlace is a toggle of the option that ParentItem follows.
+TEST(StandinCommands, ParentInPlaceTogglesTheOption) {
+  Host host(testkit::smallScene());
+  EXPECT_TRUE(host.scene().parentInPlace);
+  run(host, {"ParentInPlace"});
+  EXPECT_FALSE(host.scene().parentInPlace);
+  const Handle tip = host.scene().find(0x40020000u);
+  const Vec3 before = host.scene().worldPosition(tip);
+  run(host, {"SelectItem 40020000", "ParentItem 40000000"});
+  // Off: the local values stay, so the bone jumps one unit towards the root.
+  EXPECT_EQ(host.scene().items[tip].position.z, 1.0);
+  const Frame jumped = host.scene().world(tip);
+  EXPECT_NEAR(std::hypot(jumped.pos.x - before.x, jumped.pos.y - before.y, jumped.pos.z - before.z),
+              1.0, 1e-9);
+  run(host, {"ParentInPlace", "ParentItem 40010000"});
+  EXPECT_TRUE(host.scene().parentInPlace);
+  expectSameFrame(host.scene().world(tip), jumped);
+  EXPECT_TRUE(host.record().faults.empty());
 }
 
 TEST(StandinCommands, AddChildBoneSitsAtTheTipOfTheCurrentBone) {

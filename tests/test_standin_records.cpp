@@ -44,11 +44,12 @@ TEST(StandinRecords, EveryFunctionMemberOfEveryRecordIsFilled) {
     desc.type = LWT_BOOLEAN;
     LWControl *control = v.panel->addControl(panel, "BoolControl", &desc, "Toggle");
     ASSERT_NE(control, nullptr);
+    const void *bones = v.global(LWBONEINFO_GLOBAL, 0);
     // The records as the plug-in gets them, by record name.
     const std::pair<std::string_view, const void *> records[] = {
         {"LWLayoutGeneric", v.generic}, {"LWItemInfo", v.item},       {"LWObjectInfo", v.object},
         {"LWMeshInfo", meshRecord},     {"LWInterfaceInfo", v.iface}, {"LWPanelFuncs", v.panel},
-        {"LWControl", control}};
+        {"LWControl", control},         {"LWBoneInfo", bones}};
     for (const auto &[name, record] : records) {
       const auto members = membersOf(name);
       EXPECT_FALSE(members.empty()) << name;

@@ -161,7 +161,8 @@ TEST_F(StandinServices, ItemQueriesFollowTheCommands) {
   EXPECT_TRUE(r.faults.empty()) << faults(r);
 }
 
-TEST_F(StandinServices, SelItemsAndItemFlagsFollowTheSelection) {
+// selItems is a snapshot of the lookup that gave the record; itemFlags reads the live state.
+TEST_F(StandinServices, SelItemsShowsTheLookupsSelectionAndItemFlagsFollowIt) {
   Scene scene = testkit::smallScene();
   scene.selection = {scene.objects[1], scene.objects[0]};
   Host host(std::move(scene));
@@ -173,13 +174,25 @@ TEST_F(StandinServices, SelItemsAndItemFlagsFollowTheSelection) {
   };
   const RunResult r = fixture.run(host, [&](PluginView &v) {
     LWInterfaceInfo &in = *v.iface;
+    auto now = [&v] {
+      return static_cast<const LWInterfaceInfo *>(v.global(LWINTERFACEINFO_GLOBAL, 0));
+    };
     EXPECT_EQ(selection(&in), (std::vector<LWItemID>{0x10000001, 0x10000000}));
     EXPECT_EQ(in.itemFlags(0x10000001) & LWITEMF_SELECTED, LWITEMF_SELECTED);
     EXPECT_EQ(in.itemFlags(0x10000002) & LWITEMF_SELECTED, 0u);
+    const LWItemID *before = in.selItems;
     v.evaluate("SelectItem 40010000");
     v.evaluate("AddToSelection 20000000");
     v.evaluate("AddToSelection 40010000");
-    EXPECT_EQ(selection(&in), (std::vector<LWItemID>{0x40010000, 0x20000000}));
+    // Until the next lookup the record shows the selection of the last one.
+    EXPECT_EQ(in.selItems, before);
+    EXPECT_EQ(selection(&in), (std::vector<LWItemID>{0x10000001, 0x10000000}));
+    EXPECT_EQ(in.itemFlags(0x10000001), 0u);
+    EXPECT_EQ(selection(now()), (std::vector<LWItemID>{0x40010000, 0x20000000}));
+    // The older array stays readable, holding the older selection.
+    EXPECT_EQ(before[0], 0x10000001u);
+    EXPECT_EQ(before[1], 0x10000000u);
+    EXPECT_EQ(before[2], 0u);
     EXPECT_EQ(in.itemFlags(0x40010000), LWITEMF_SELECTED);
     EXPECT_EQ(in.itemFlags(0x10000000), 0u);
     EXPECT_EQ(in.itemFlags(0x10000009), 0u);
@@ -198,17 +211,61 @@ TEST_F(StandinServices, SelItemsAndItemFlagsFollowTheSelection) {
     v.evaluate("SelectItem 10000000");
     for (int n = 0; n < 300; ++n)
       v.evaluate(("AddToSelection " + testkit::hex(0x10000003u + n)).c_str());
-    const std::vector<LWItemID> many = selection(&in);
+    const std::vector<LWItemID> many = selection(now());
     ASSERT_EQ(many.size(), 301u);
     EXPECT_EQ(many[300], 0x1000012Eu);
     v.evaluate("AutoConfirm 1");
     v.evaluate("SelectItem 40010000");
     v.evaluate("ClearSelected");
-    EXPECT_TRUE(selection(&in).empty());
+    EXPECT_TRUE(selection(now()).empty());
     EXPECT_EQ(in.itemFlags(0x40010000), 0u); // now Tip, not selected
   });
   EXPECT_TRUE(r.rejections.empty());
   EXPECT_TRUE(r.faults.empty()) << faults(r);
+}
+
+// The state a toggle changes is published: item flags (active, full-time IK), the bone
+// record's flags (active), and Parent In Place in the interface record's general flags,
+// which, as a data member, shows the option as it was at the lookup.
+TEST_F(StandinServices, FlagsTellActiveFullTimeIKAndParentInPlace) {
+  Scene scene = testkit::smallScene();
+  scene.items[static_cast<std::size_t>(scene.find(0x40010000u))].active = false;
+  scene.items[static_cast<std::size_t>(scene.find(0x40020000u))].fullTimeIK = true;
+  scene.parentInPlace = false;
+  Host host(std::move(scene));
+  const RunResult r = fixture.run(host, [&](PluginView &v) {
+    EXPECT_EQ(v.item->flags(0x40000000), LWITEMF_ACTIVE);
+    EXPECT_EQ(v.item->flags(0x40010000), 0u);
+    EXPECT_EQ(v.item->flags(0x40020000), LWITEMF_ACTIVE | LWITEMF_FULLTIME_IK);
+    EXPECT_EQ(v.item->flags(0x10000000), LWITEMF_ACTIVE);
+    const auto *bones = static_cast<const LWBoneInfo *>(v.global(LWBONEINFO_GLOBAL, 0));
+    ASSERT_NE(bones, nullptr);
+    EXPECT_EQ(bones->flags(0x40000000), LWBONEF_ACTIVE);
+    EXPECT_EQ(bones->flags(0x40010000), 0u);
+    v.evaluate("SelectItem 40010000");
+    v.evaluate("BoneActive");
+    v.evaluate("FullTimeIK");
+    EXPECT_EQ(bones->flags(0x40010000), LWBONEF_ACTIVE); // read live
+    EXPECT_EQ(v.item->flags(0x40010000), LWITEMF_ACTIVE | LWITEMF_FULLTIME_IK);
+    EXPECT_EQ(bones->flags(0x10000000), 0u); // not a bone: the plug-in's fault
+
+    EXPECT_EQ(v.iface->generalFlags & LWGENF_PARENT_IN_PLACE, 0u);
+    v.evaluate("ParentInPlace");
+    EXPECT_EQ(v.iface->generalFlags & LWGENF_PARENT_IN_PLACE, 0u); // until the next lookup
+    const auto *now = static_cast<const LWInterfaceInfo *>(v.global(LWINTERFACEINFO_GLOBAL, 0));
+    EXPECT_EQ(now->generalFlags & LWGENF_PARENT_IN_PLACE, LWGENF_PARENT_IN_PLACE);
+  });
+  EXPECT_TRUE(host.scene().parentInPlace);
+  EXPECT_TRUE(r.rejections.empty());
+  EXPECT_EQ(r.faults, std::vector<std::string>{"LWBoneInfo.flags: 10000000 is not a bone"});
+
+  // A host may give no bone record.
+  RunSetup withheld;
+  withheld.withheldServices = {LWBONEINFO_GLOBAL};
+  const void *given = reinterpret_cast<void *>(1);
+  fixture.run(
+      host, [&](PluginView &v) { given = v.global(LWBONEINFO_GLOBAL, 0); }, withheld);
+  EXPECT_EQ(given, nullptr);
 }
 
 TEST_F(StandinServices, EvaluateTakesTheDataMemberFirst) {

@@ -119,6 +119,15 @@ Scene randomScene(Choices &choose) {
     scene.items[static_cast<std::size_t>(bone)].goal = scene.addObject("OldGoal");
   }
   scene.current = scene.selection.empty() ? kNoItem : scene.selection.back();
+
+  // State the plug-in must read before it toggles. Chosen after everything above, so that
+  // the choices made before keep their meaning; the first value of each range keeps the
+  // state a fresh scene has.
+  if (choose.between(0, 3) == 3)
+    scene.parentInPlace = false;
+  for (const Handle bone : bones)
+    if (choose.between(0, 3) == 3)
+      scene.items[static_cast<std::size_t>(bone)].fullTimeIK = true;
   return scene;
 }
 

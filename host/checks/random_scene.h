@@ -2,7 +2,8 @@
 // draws the choices from the fuzzer's bytes, tests from a seeded generator, and both get
 // the same kind of scene: objects with and without meshes, bones with parents and names
 // aimed at the suffix, duplicate-number and base-name rules, meshes whose skelegons share
-// points, loop, have zero length or odd vertex counts, odd selections and old goals.
+// points, loop, have zero length or odd vertex counts, odd selections and old goals, bones
+// already inactive or in full-time IK, and Parent In Place off.
 #ifndef PELLION2_HOST_CHECKS_RANDOM_SCENE_H
 #define PELLION2_HOST_CHECKS_RANDOM_SCENE_H
 

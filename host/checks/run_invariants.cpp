@@ -87,6 +87,8 @@ std::vector<std::string> commandViolations(const RunResult &run) {
       out.push_back(line(i, text) + " names no item ID");
     else if (effect.namesItem && effect.named == kNoItem && !(*effect.namedId == 0 && noneAllowed))
       out.push_back(line(i, text) + " names an item that does not exist");
+    if (row != nullptr && row->argument == Argument::Name && (text.size() <= row->name.size() + 1))
+      out.push_back(line(i, text) + " has no name: the host would stop the run for one");
     if (rejectedGiver != kNone && effect.done && row != nullptr && row->actsOnCurrent)
       out.push_back(line(i, text) + " acted on " + effect.subjectIdentity + " after " +
                     line(rejectedGiver, run.transcript[rejectedGiver]) + " was rejected");
@@ -122,13 +124,14 @@ std::vector<std::string> rigViolations(const Scene &before, const RunResult &run
   struct RigBone {
     Handle bone;
     std::string name;
-    bool wasActive;
+    bool wasActive; // before the rig phases
+    bool converted;
   };
   std::vector<RigBone> rigBones;
   for (std::size_t h = 0; h < before.items.size(); ++h) {
     const Item &item = before.items[h];
     if (item.alive && item.type == ItemType::Bone && selectedObjects.count(item.object) != 0)
-      rigBones.push_back({static_cast<Handle>(h), item.name, item.active});
+      rigBones.push_back({static_cast<Handle>(h), item.name, item.active, false});
   }
   std::set<Handle> goalNulls;
   std::map<Handle, std::size_t> bonesAddedTo; // per object, bones its conversion added
@@ -138,9 +141,14 @@ std::vector<std::string> rigViolations(const Scene &before, const RunResult &run
       continue;
     const std::string_view name = commandName(run.transcript[i]);
     for (const CommandEffect::Made &made : effect.made) {
-      // Either conversion leaves its bones active (the plug-in activates each it adds).
-      if (name == "AddBone" || name == "SkelegonsToBones")
-        rigBones.push_back({made.item, made.name, true});
+      // The host's conversion makes active bones; the plug-in's activates each bone it adds,
+      // blind when it cannot read the state first, and then a host that made the bone active
+      // has it switched off.
+      if (name == "SkelegonsToBones")
+        rigBones.push_back({made.item, made.name, true, true});
+      if (name == "AddBone")
+        rigBones.push_back(
+            {made.item, made.name, options.boneStateKnown || !options.addedBonesActive, true});
       if (name == "AddBone") {
         ++bonesAddedTo[after.items[made.item].object];
       } else if (name == "AddNull") {
@@ -149,17 +157,25 @@ std::vector<std::string> rigViolations(const Scene &before, const RunResult &run
     }
   }
 
-  for (const auto &[bone, name, wasActive] : rigBones) {
+  if (after.parentInPlace != before.parentInPlace)
+    out.push_back(std::string("Parent In Place ends ") + (after.parentInPlace ? "on" : "off") +
+                  ", but was " + (before.parentInPlace ? "on" : "off"));
+
+  for (const auto &[bone, name, wasActive, converted] : rigBones) {
     if (!alive(bone))
       continue;
     const Item &item = after.items[bone];
     const char flag = nameFlagOf(name);
     const bool boneParent =
         item.parent != kNoItem && after.items[item.parent].type == ItemType::Bone;
+    const std::string what = shown(name) + " (now " + shown(item.name) + ")";
     if (options.floatingDummies && flag == 'F' && boneParent)
-      out.push_back("floating dummy " + shown(name) + " (now " + shown(item.name) + ") is left");
-    if (options.deactivateFlagged && flag == 'I' && wasActive && item.active)
-      out.push_back("bone " + shown(name) + " (now " + shown(item.name) + ") is still active");
+      out.push_back("floating dummy " + what + " is left");
+    const bool deactivated = options.deactivateFlagged && flag == 'I';
+    if (deactivated && (wasActive || options.boneStateKnown) && item.active)
+      out.push_back("bone " + what + " is still active");
+    if (converted && wasActive && !deactivated && !item.active)
+      out.push_back("converted bone " + what + " is inactive");
   }
 
   std::map<Handle, int> holders;
@@ -168,6 +184,8 @@ std::vector<std::string> rigViolations(const Scene &before, const RunResult &run
     if (!bone.alive || bone.type != ItemType::Bone || goalNulls.count(bone.goal) == 0)
       continue;
     ++holders[bone.goal];
+    if (options.boneStateKnown && options.fullTimeIK && !bone.fullTimeIK)
+      out.push_back("goal holder " + shown(bone.name) + " is not in full-time IK");
     if (!alive(bone.goal)) {
       out.push_back("bone " + shown(bone.name) + " has a deleted goal");
       continue;
@@ -195,9 +213,17 @@ std::vector<std::string> rigViolations(const Scene &before, const RunResult &run
       for (const Polygon &p : item.mesh->polygons) {
         if (p.type != kBoneType || p.points.size() != 2)
           continue;
-        const auto part = p.tags.find(kPartTag);
-        // The host hands the tag over as a C string: it ends at a zero byte.
-        const std::string name = part == p.tags.end() ? "" : part->second.c_str();
+        // The host hands a tag over as a C string: it ends at a zero byte. The name is the
+        // "PART" tag, else the "BONE" tag, else "Bone" (an empty tag counts as none).
+        auto tag = [&p](std::uint32_t code) {
+          const auto found = p.tags.find(code);
+          return found == p.tags.end() ? std::string() : std::string(found->second.c_str());
+        };
+        std::string name = tag(kPartTag);
+        if (name.empty())
+          name = tag(kBoneType);
+        if (name.empty())
+          name = "Bone";
         convertible += channelCarries("AddBone " + name);
       }
       convertible = std::min(convertible, static_cast<std::size_t>(kMaxBonesPerObject));

@@ -26,7 +26,7 @@ std::string noRoom() {
 // A new bone of the object, made current and alone selected.
 Handle newBone(CommandContext &c, Handle object, Handle parent) {
   Scene &s = c.scene;
-  const Handle b = s.addBone(object, std::string(c.argument.text), false);
+  const Handle b = s.addBone(object, std::string(c.argument.text), c.host.setup.addedBonesActive);
   s.items[static_cast<std::size_t>(b)].parent = parent;
   c.host.worlds.added(s, b);
   c.host.links.linked(b, parent);
@@ -183,6 +183,11 @@ Result fullTimeIK(CommandContext &c) {
   return kDone;
 }
 
+Result parentInPlace(CommandContext &c) {
+  c.scene.parentInPlace = !c.scene.parentInPlace;
+  return kDone;
+}
+
 Result clearAllBones(CommandContext &c) {
   Scene &s = c.scene;
   const std::vector<Handle> bones = s.items[static_cast<std::size_t>(c.object)].bones;
@@ -254,6 +259,7 @@ constexpr CommandRow kRows[] = {
   {"ClearAllBones",       Argument::None,        Needs::Object,  false, true,  clearAllBones},
   {"ClearSelected",       Argument::None,        Needs::Nothing, false, true,  clearSelected},
   {"SkelegonsToBones",    Argument::None,        Needs::Object,  false, true,  convertSkelegons},
+  {"ParentInPlace",       Argument::None,        Needs::Nothing, false, false, parentInPlace},
 };
 // clang-format on
 

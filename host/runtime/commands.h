@@ -21,7 +21,7 @@ enum class Argument : std::uint8_t {
   None,       // nothing: a text after the name is rejected
   Item,       // an item ID in hexadecimal ("%08x")
   ItemOrNone, // the same, 0 meaning none
-  Name,       // a name, taken as it stands, blanks included
+  Name,       // a name, taken as it stands, blanks included; never empty
   Number,     // a finite number
   Triple,     // three finite numbers separated by single blanks
   Controller, // a controller mode, 0 to 3

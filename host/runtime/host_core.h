@@ -62,14 +62,18 @@ struct HostCore {
   LWItemInfo itemInfo{};
   LWObjectInfo objectInfo{};
   LWInterfaceInfo interfaceInfo{};
+  LWBoneInfo boneInfo{};
   LWPanelFuncs panelFuncs{};
   char dataToken = 0; // generic.data points here
 
-  // Selection flags by handle, mirroring scene.selection; selIds is what selItems shows.
+  // Selection flags by handle, mirroring scene.selection; selIds the selection as it is now.
   std::vector<std::uint8_t> selected;
   std::vector<LWItemID> selIds{0};
   bool selDirty = true;
   std::uint64_t itemsVisited = 0; // by the passes over the scene or the selection below
+  // The selItems arrays handed out by lookups of the interface record, each holding the
+  // selection of its lookup; all stay readable until the activation ends.
+  std::vector<std::unique_ptr<std::vector<LWItemID>>> selSnapshots;
 
   WorldCache worlds;
   SceneIndex links;
@@ -99,6 +103,8 @@ struct HostCore {
   // outside since the last command.
   void resync();
   void refreshSelItems();
+  // Fills the interface record's data members as the scene is now: done at each lookup.
+  void snapshotInterface();
   bool isSelected(Handle h) const {
     return h >= 0 && static_cast<std::size_t>(h) < selected.size() && selected[h] != 0;
   }

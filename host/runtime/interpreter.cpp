@@ -218,6 +218,13 @@ std::optional<std::string> HostCore::execute(std::string_view text) {
     return "unknown command " + quoted(name);
   if (row->argument == Argument::None && hasArgument)
     return std::string(name) + " takes no argument";
+  // The host would open a requester for the missing name and stop the run until the
+  // animator answers it: the plug-in must never send one.
+  if (row->argument == Argument::Name && arg.empty()) {
+    std::string reason = std::string(name) + " without a name: the host would ask the animator";
+    fault("command " + quoted(text) + ": " + reason);
+    return reason;
+  }
 
   const bool valid = s.current >= 0 && static_cast<std::size_t>(s.current) < s.items.size() &&
                      s.items[static_cast<std::size_t>(s.current)].alive;

@@ -39,6 +39,9 @@ struct RunSetup {
   bool refusePanel = false;               // create gives null
   bool refuseControls = false;            // addControl gives null
   bool refuseMeshes = false;              // meshInfo gives null, as for a null object
+  // "AddBone" and "AddChildBone" make active bones, as a host may (the stand-in's own
+  // default is inactive). "LW Bone Info 3" is withheld by naming it in withheldServices.
+  bool addedBonesActive = false;
   // Positions in the transcript (from 1) of commands the host rejects, as a host may
   // reject any command; each is recorded as a rejection with an injected reason.
   std::set<std::size_t> rejectCommands;

@@ -1,4 +1,5 @@
-// The selection as the interface record shows it: flags by handle and the selItems array.
+// The selection: flags by handle, the list of IDs as it is now, and the snapshots of it that
+// lookups of the interface record hand out.
 #include "host/runtime/host_core.h"
 
 namespace standin {
@@ -36,7 +37,16 @@ void HostCore::refreshSelItems() {
     selIds.push_back(0);
     selDirty = false;
   }
-  interfaceInfo.selItems = selIds.data();
+}
+
+void HostCore::snapshotInterface() {
+  refreshSelItems();
+  // An unchanged selection keeps the last array: it holds the same items.
+  if (selSnapshots.empty() || *selSnapshots.back() != selIds)
+    selSnapshots.push_back(std::make_unique<std::vector<LWItemID>>(selIds));
+  interfaceInfo.curTime = 0.0;
+  interfaceInfo.selItems = selSnapshots.back()->data();
+  interfaceInfo.generalFlags = scene().parentInPlace ? LWGENF_PARENT_IN_PLACE : 0u;
 }
 
 void HostCore::clearSelection() {

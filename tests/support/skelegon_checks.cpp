@@ -71,11 +71,14 @@ std::vector<Skelegon> skelegonsOf(const standin::Scene &scene, standin::Handle o
       continue;
     }
     Skelegon s;
-    const auto part = p.tags.find(standin::fourCC("PART"));
-    s.name = part == p.tags.end() ? "" : part->second;
-    const auto map = p.tags.find(standin::fourCC("BNWT"));
-    if (map != p.tags.end()) {
-      s.weightMap = map->second;
+    // The plug-in's names: "PART", else the "BONE" tag, else "Bone"; an empty tag is none.
+    auto tag = [&p](const char *code) {
+      const auto text = p.tags.find(standin::fourCC(code));
+      return text == p.tags.end() ? std::string() : std::string(text->second.c_str());
+    };
+    s.name = !tag("PART").empty() ? tag("PART") : !tag("BONE").empty() ? tag("BONE") : "Bone";
+    if (!tag("BNWT").empty()) {
+      s.weightMap = tag("BNWT");
     }
     s.base = inFrame(frame, o.mesh->points[p.points[0]]);
     s.tip = inFrame(frame, o.mesh->points[p.points[1]]);

@@ -86,6 +86,7 @@ void setUpItemInfo(LWItemInfo &record);
 void setUpObjectInfo(LWObjectInfo &record);
 void setUpMeshInfo(LWMeshInfo &record, void *priv);
 void setUpInterfaceInfo(LWInterfaceInfo &record);
+void setUpBoneInfo(LWBoneInfo &record);
 void setUpPanelFuncs(LWPanelFuncs &record);
 void setUpControl(LWControl &record, void *priv);
 GlobalFunc *globalEntry();

@@ -1,4 +1,5 @@
-// "LW Interface Info 3": the selection and the item flags.
+// "LW Interface Info 3": the item flags, read live; the data members (selection, general
+// flags) are filled at each lookup of the record (HostCore::snapshotInterface).
 #include "host/runtime/services/guard.h"
 
 namespace standin {

@@ -1,4 +1,4 @@
-// "LW Item Info 3": walks of items, parents, types, names and world positions.
+// "LW Item Info 3": walks of items, parents, types, names, world positions and flags.
 #include <charconv>
 
 #include "host/runtime/services/guard.h"
@@ -121,6 +121,21 @@ void LWCALL itemParam(LWItemID item, std::int32_t parameter, double time, double
       });
 }
 
+std::uint32_t LWCALL itemFlags(LWItemID item) {
+  return guarded<std::uint32_t>("LWItemInfo.flags", 0, [&](HostCore &h) -> std::uint32_t {
+    if (h.logging())
+      h.log("LWItemInfo.flags(" + hexNumber(item) + ")");
+    const Handle it = h.scene().find(item);
+    if (it == kNoItem)
+      return 0;
+    const Item &i = h.scene().items[it];
+    // Objects, lights and cameras are always active here; only bones carry the two states.
+    if (i.type != ItemType::Bone)
+      return LWITEMF_ACTIVE;
+    return (i.active ? LWITEMF_ACTIVE : 0u) | (i.fullTimeIK ? LWITEMF_FULLTIME_IK : 0u);
+  });
+}
+
 } // namespace
 
 void services::setUpItemInfo(LWItemInfo &record) {
@@ -132,6 +147,7 @@ void services::setUpItemInfo(LWItemInfo &record) {
   record.type = &itemType;
   record.name = &itemName;
   record.param = &itemParam;
+  record.flags = &itemFlags;
 }
 
 } // namespace standin

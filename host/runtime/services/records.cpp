@@ -34,8 +34,12 @@ void *HostCore::global(const char *name, std::int32_t) {
     return &itemInfo;
   if (n == LWOBJECTINFO_GLOBAL)
     return &objectInfo;
-  if (n == LWINTERFACEINFO_GLOBAL)
+  if (n == LWINTERFACEINFO_GLOBAL) {
+    snapshotInterface();
     return &interfaceInfo;
+  }
+  if (n == LWBONEINFO_GLOBAL)
+    return &boneInfo;
   if (n == LWPANELFUNCS_GLOBAL)
     return &panelFuncs;
   return nullptr;
@@ -47,8 +51,7 @@ void HostCore::setUpRecords() {
   services::setUpItemInfo(itemInfo);
   services::setUpObjectInfo(objectInfo);
   services::setUpInterfaceInfo(interfaceInfo);
-  interfaceInfo.curTime = 0.0;
-  interfaceInfo.selItems = selIds.data();
+  services::setUpBoneInfo(boneInfo);
   services::setUpPanelFuncs(panelFuncs);
 }
 
@@ -66,8 +69,10 @@ void HostCore::beginActivation(const RunSetup &s) {
   controlByPointer.clear();
   panelByPointer.clear();
   panels.clear();
+  selSnapshots.clear();
   setUpRecords();
   resync();
+  snapshotInterface();
 }
 
 void HostCore::endActivation() {
