@@ -107,12 +107,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const bool boneInfoGiven = in.ConsumeIntegralInRange<int>(0, 3) != 3;
   if (!boneInfoGiven)
     setup.withheldServices.insert("LW Bone Info 3");
+  // Now and then one call the plug-in makes fails (gives 0 or null), once or from then on.
+  // (A denied vertex of a two-point polygon, the one answer the plug-in hands back to the
+  // host, and a destroy, which gives nothing, are the call-fault tests' matter.)
+  static const char *const kFailing[] = {
+      "GlobalFunc",           "LWItemInfo.first",      "LWItemInfo.next",
+      "LWItemInfo.parent",    "LWItemInfo.type",       "LWItemInfo.name",
+      "LWItemInfo.param",     "LWItemInfo.flags",      "LWObjectInfo.meshInfo",
+      "LWMeshInfo.scanPolys", "LWMeshInfo.pntBasePos", "LWMeshInfo.polType",
+      "LWMeshInfo.polSize",   "LWMeshInfo.polTag",     "LWInterfaceInfo.itemFlags",
+      "LWBoneInfo.flags"};
+  bool lookupFails = false; // one of the four records the activation needs is not given
+  if (in.ConsumeIntegralInRange<int>(0, 7) == 7) {
+    standin::CallFault fault;
+    fault.member = kFailing[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kFailing) - 1)];
+    fault.call = in.ConsumeIntegralInRange<std::size_t>(1, 300);
+    fault.fromThenOn = in.ConsumeIntegralInRange<int>(0, 3) == 3;
+    // The activation looks its four records up first.
+    lookupFails = fault.member == "GlobalFunc" && fault.call <= 4;
+    setup.callFaults.push_back(std::move(fault));
+    injected = true;
+  }
   standin::Host host(before);
   const standin::RunResult &run = host.activate(*module, setup);
 
-  const bool ran = setup.version == 2 && !serviceWithheld && !setup.refusePanel &&
-                   !setup.refuseControls && !cancel;
-  const std::int32_t expected = setup.version != 2 ? 1 : !serviceWithheld ? 0 : 2;
+  const bool withheld = serviceWithheld || lookupFails;
+  const bool ran =
+      setup.version == 2 && !withheld && !setup.refusePanel && !setup.refuseControls && !cancel;
+  const std::int32_t expected = setup.version != 2 ? 1 : !withheld ? 0 : 2;
   std::vector<std::string> violations = standin::commandViolations(run);
   if (run.result != expected)
     violations.push_back("activation gave " + std::to_string(run.result) + ", not " +
