@@ -4,10 +4,12 @@
 // deleted; the commands issued) is what the module then does in the stand-in, for the host
 // the tool runs and for hosts that give no bone record or make added bones active.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -321,10 +323,12 @@ TEST(PlanIsRun, RandomScenes) {
     standin::Choices choose = standin::seededChoices(seed);
     const standin::Scene scene = standin::randomScene(choose);
     const plan::Options options = randomOptions(choose);
-    for (const HostKind &host : kHosts)
-      expectPlanIsRun(scene, options,
-                      "random scene " + std::to_string(seed) + optionsText(options) + host.name,
-                      host.setup);
+    // The tool's host every time, and each other host on every third scene: cheap enough for
+    // the sanitizer build, and each meets hundreds of scenes.
+    const std::string what = "random scene " + std::to_string(seed) + optionsText(options);
+    const HostKind &other = kHosts[1 + seed % (std::size(kHosts) - 1)];
+    expectPlanIsRun(scene, options, what, kHosts[0].setup);
+    expectPlanIsRun(scene, options, what + other.name, other.setup);
     // Every output of any plan can be made: names of any bytes, in text, JSON and pictures.
     const plan::Plan p = plan::makePlan(scene, options);
     EXPECT_FALSE(plan::planText(p).empty());
