@@ -1,12 +1,15 @@
 // The plan is the run: on every example and fixture scene and on random scenes with random
 // options, what the plan predicts (bones with their names, parents, activity, goals and
-// full-time IK; the goal bones and nulls made and where they hang; the bones deleted; the
-// commands issued) is what the module then does in the stand-in.
+// full-time IK; the goal bones and nulls made and where they hang and stand; the bones
+// deleted; the commands issued) is what the module then does in the stand-in, for the host
+// the tool runs and for hosts that give no bone record or make added bones active.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +32,13 @@ using standin::kNoItem;
 struct Outcome {
   std::string bones, nulls, deleted;
   std::size_t commands = 0;
+};
+
+// Where the plan puts an item the run keeps or makes, by the handle it then has.
+struct Placed {
+  Handle item = kNoItem;
+  standin::Vec3 position;
+  std::string name;
 };
 
 std::string identity(Handle h, std::size_t itemsBefore) {
@@ -75,13 +85,18 @@ Outcome runOutcome(const standin::Scene &before, const standin::Scene &after,
 
 // The same lines from the plan: the items the run makes are numbered in the order it makes
 // them (each object's converted bones, then its goal bones, then its goal nulls).
-Outcome planOutcome(const standin::Scene &before, const plan::Plan &p) {
+Outcome planOutcome(const standin::Scene &before, const plan::Plan &p,
+                    std::vector<Placed> &placed) {
   Outcome out;
   out.commands = p.commands;
   const std::size_t n = before.items.size();
   std::size_t made = 0;
   std::vector<Handle> deletedOld;
   auto next = [&made] { return "made " + std::to_string(made++); };
+  auto handleOf = [n](const std::string &id) {
+    return static_cast<Handle>(id.starts_with("made ") ? n + std::stoul(id.substr(5))
+                                                       : std::stoul(id.substr(5)));
+  };
   for (const plan::ObjectPlan &object : p.objects) {
     const std::string objectId = identity(object.object, n);
     std::vector<std::string> boneId(object.bones.size()), goalBoneId(object.goals.size()),
@@ -124,13 +139,15 @@ Outcome planOutcome(const standin::Scene &before, const plan::Plan &p) {
         if (g.goalBoneMade)
           goalBones +=
               boneLine(goalBoneId[static_cast<std::size_t>(bone.goalIndex)], g.goalBoneName,
-                       boneId[b], false, null, g.nullMade && g.holderFullTimeIK);
+                       boneId[b], g.goalBoneActive, null, g.nullMade && g.holderFullTimeIK);
         else if (g.nullMade)
           goal = null;
       }
-      if (!bone.dummy)
+      if (!bone.dummy) {
         out.bones += boneLine(boneId[b], bone.finalName, bonesParent(bone.finalParent),
                               bone.activeAfter, goal, bone.fullTimeIKAfter);
+        placed.push_back({handleOf(boneId[b]), bone.world.pos, bone.name});
+      }
     }
     out.bones += goalBones;
     for (std::size_t g = 0; g < object.goals.size(); ++g) {
@@ -139,6 +156,8 @@ Outcome planOutcome(const standin::Scene &before, const plan::Plan &p) {
         out.nulls += nullId[g] + " '" +
                      standin::escapeBytes(goal.nullName, standin::Escape::NonPrintable) +
                      "' under " + bonesParent(goal.finalParent) + "\n";
+      if (goal.nullMade && goal.positioned)
+        placed.push_back({handleOf(nullId[g]), goal.position, goal.nullName});
     }
   }
   std::sort(deletedOld.begin(), deletedOld.end());
@@ -154,10 +173,50 @@ std::map<std::string, bool> optionMap(const plan::Options &options) {
   return map;
 }
 
+// World positions of many items of one scene, each frame built once from its parent's, as
+// Scene::world builds it: chains run as deep as the bone limit.
+class Worlds {
+public:
+  explicit Worlds(const standin::Scene &scene)
+      : scene_(scene), frames_(scene.items.size()), done_(scene.items.size(), 0) {}
+  standin::Vec3 position(Handle h) {
+    std::vector<Handle> chain;
+    for (Handle a = h; a != kNoItem && !done_[static_cast<std::size_t>(a)];
+         a = scene_.effectiveParent(a))
+      chain.push_back(a);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      const standin::Item &item = scene_.items[static_cast<std::size_t>(*it)];
+      const Handle parent = scene_.effectiveParent(*it);
+      frames_[static_cast<std::size_t>(*it)] = standin::composeFrame(
+          parent == kNoItem ? standin::Frame{} : frames_[static_cast<std::size_t>(parent)],
+          item.position, item.rotation);
+      done_[static_cast<std::size_t>(*it)] = 1;
+    }
+    return frames_[static_cast<std::size_t>(h)].pos;
+  }
+
+private:
+  const standin::Scene &scene_;
+  std::vector<standin::Frame> frames_;
+  std::vector<char> done_;
+};
+
+// The hosts the plan is held to: the tool's, and the set-ups that change what the run does.
+struct HostKind {
+  const char *name;
+  plan::HostSetup setup;
+};
+const HostKind kHosts[] = {
+    {"", {}},
+    {" (no bone record)", {false, false}},
+    {" (added bones active)", {true, true}},
+    {" (no bone record, added bones active)", {false, true}},
+};
+
 // Plans, runs, and compares; the scene's name goes into every failure.
 void expectPlanIsRun(const standin::Scene &scene, const plan::Options &options,
-                     const std::string &what) {
-  const plan::Plan p = plan::makePlan(scene, options);
+                     const std::string &what, const plan::HostSetup &hostSetup = {}) {
+  const plan::Plan p = plan::makePlan(scene, options, {}, hostSetup);
   std::vector<Handle> objects;
   for (const plan::ObjectPlan &object : p.objects)
     objects.push_back(object.object);
@@ -166,32 +225,33 @@ void expectPlanIsRun(const standin::Scene &scene, const plan::Options &options,
   standin::RunSetup setup;
   setup.panelScript = testkit::scriptFor(optionMap(options));
   setup.keepCallLog = false;
+  if (!hostSetup.boneRecord)
+    setup.withheldServices.insert("LW Bone Info 3");
+  setup.addedBonesActive = hostSetup.addedBonesActive;
   const standin::RunResult &run = host.activate(testkit::sharedModule(), setup);
   ASSERT_EQ(run.result, 0) << what;
 
-  const Outcome expected = planOutcome(scene, p);
+  std::vector<Placed> placed;
+  const Outcome expected = planOutcome(scene, p, placed);
   const Outcome actual = runOutcome(scene, host.scene(), objects, run.transcript.size());
   EXPECT_EQ(expected.bones, actual.bones) << what;
   EXPECT_EQ(expected.nulls, actual.nulls) << what;
   EXPECT_EQ(expected.deleted, actual.deleted) << what;
   EXPECT_EQ(expected.commands, actual.commands) << what;
+  EXPECT_EQ(host.scene().parentInPlace, scene.parentInPlace) << what;
+  if (::testing::Test::HasFailure())
+    return; // the items are not the plan's: their places say nothing more
 
-  // Each goal null stands where the plan puts it: at its holder, kept in place by every
-  // later parenting and clearing.
-  std::vector<Handle> madeNulls;
-  for (std::size_t h = scene.items.size(); h < host.scene().items.size(); ++h)
-    if (host.scene().items[h].type == standin::ItemType::Object)
-      madeNulls.push_back(static_cast<Handle>(h));
-  std::size_t k = 0;
-  for (const plan::ObjectPlan &object : p.objects) {
-    for (const plan::Goal &goal : object.goals) {
-      if (!goal.nullMade || k >= madeNulls.size())
-        continue;
-      const standin::Vec3 at = host.scene().worldPosition(madeNulls[k++]);
-      if (goal.positioned && scene.parentInPlace) {
-        EXPECT_LT(testkit::distance(at, goal.position), 1e-3) << what << ": " << goal.nullName;
-      }
-    }
+  // Each bone and goal null stands where the plan puts it, Parent In Place on or off: the
+  // bones at their skelegons or where they were, the nulls at their holders, kept in place
+  // by every later parenting and clearing.
+  Worlds worlds(host.scene());
+  for (const Placed &item : placed) {
+    const standin::Vec3 at = worlds.position(item.item);
+    const double scale = std::max(
+        {1.0, std::abs(item.position.x), std::abs(item.position.y), std::abs(item.position.z)});
+    EXPECT_LT(testkit::distance(at, item.position), 1e-5 * scale)
+        << what << ": " << standin::escapeBytes(item.name, standin::Escape::NonPrintable);
   }
 }
 
@@ -227,7 +287,8 @@ standin::Scene loadInput(const std::string &path) {
   return path.ends_with(".lwo") ? standin::sceneFromObjectFile(path) : standin::loadSceneFile(path);
 }
 
-// Every shipped scene with every option on, each option off alone, and random sets.
+// Every shipped scene with every option on, each option off alone, and random sets; with
+// every option on also for the other hosts, and for both conversions with Parent In Place off.
 TEST(PlanIsRun, ExamplesAndFixtures) {
   const std::vector<std::string> files = sceneFiles();
   ASSERT_GT(files.size(), 20u);
@@ -244,6 +305,14 @@ TEST(PlanIsRun, ExamplesAndFixtures) {
       sets.push_back(randomOptions(choose));
     for (const plan::Options &options : sets)
       expectPlanIsRun(scene, options, file + optionsText(options));
+    for (const HostKind &host : kHosts)
+      expectPlanIsRun(scene, plan::Options{}, file + host.name, host.setup);
+    standin::Scene notInPlace = scene;
+    notInPlace.parentInPlace = false;
+    plan::Options hostConversion;
+    hostConversion.convertSkelegonsInPlugin = false;
+    for (const plan::Options &options : {plan::Options{}, hostConversion})
+      expectPlanIsRun(notInPlace, options, file + optionsText(options) + " Parent In Place off");
   }
 }
 
@@ -254,7 +323,12 @@ TEST(PlanIsRun, RandomScenes) {
     standin::Choices choose = standin::seededChoices(seed);
     const standin::Scene scene = standin::randomScene(choose);
     const plan::Options options = randomOptions(choose);
-    expectPlanIsRun(scene, options, "random scene " + std::to_string(seed) + optionsText(options));
+    // The tool's host every time, and each other host on every third scene: cheap enough for
+    // the sanitizer build, and each meets hundreds of scenes.
+    const std::string what = "random scene " + std::to_string(seed) + optionsText(options);
+    const HostKind &other = kHosts[1 + seed % (std::size(kHosts) - 1)];
+    expectPlanIsRun(scene, options, what, kHosts[0].setup);
+    expectPlanIsRun(scene, options, what + other.name, other.setup);
     // Every output of any plan can be made: names of any bytes, in text, JSON and pictures.
     const plan::Plan p = plan::makePlan(scene, options);
     EXPECT_FALSE(plan::planText(p).empty());

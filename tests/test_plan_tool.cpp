@@ -75,6 +75,7 @@ TEST(PlanTool, JsonHasTheDocumentedShape) {
 
   EXPECT_EQ(doc.at("options").at("insertGoalBones"), false);
   EXPECT_EQ(doc.at("options").size(), 11u);
+  EXPECT_EQ(doc.at("parentInPlaceSwitched"), p.parentInPlaceSwitched);
   EXPECT_EQ(doc.at("totals").at("commands"), p.commands);
   EXPECT_EQ(doc.at("totals").at("warnings"), p.warningCount());
   const nlohmann::json &object = doc.at("objects").at(0);
@@ -94,15 +95,16 @@ TEST(PlanTool, JsonHasTheDocumentedShape) {
     EXPECT_EQ(name, expected.bones[b].name);
     EXPECT_EQ(bone.at("goal"), expected.bones[b].needsGoal);
     EXPECT_EQ(bone.at("flag"), plan::flagSuffix(expected.bones[b].reading.flag));
-    for (const char *key : {"baseName", "parent", "fromSkelegon", "reason", "floatingDummy",
-                            "movesUp", "deactivated", "renamedTo", "finalParent"})
+    for (const char *key :
+         {"baseName", "parent", "fromSkelegon", "reason", "floatingDummy", "movesUp", "deactivated",
+          "inactiveAlready", "renamedTo", "finalParent"})
       EXPECT_TRUE(bone.contains(key)) << key;
   }
   ASSERT_EQ(object.at("goals").size(), expected.goals.size());
   for (const nlohmann::json &goal : object["goals"]) {
     EXPECT_TRUE(goal.at("goalBone").is_null()); // insertGoalBones is off
-    for (const char *key :
-         {"bone", "goalNull", "goalParent", "goalParentReason", "finalParent", "position"})
+    for (const char *key : {"bone", "goalNull", "goalParent", "goalParentReason", "finalParent",
+                            "position", "fullTimeIKAlready"})
       EXPECT_TRUE(goal.contains(key)) << key;
   }
   for (const char *key : {"name", "conversion", "skelegons", "clearedBones", "totals", "warnings"})

@@ -3,11 +3,14 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include "tests/support/paths.h"
 #include "tests/support/rig_run.h"
 #include "tools/plan/plan.h"
 #include "tools/plan/weight_maps.h"
@@ -47,6 +50,12 @@ Scene skelegons(const std::vector<std::array<float, 3>> &points, const std::vect
     scene.addBone(o, "Old" + std::to_string(k));
   scene.selection = {o};
   scene.current = o;
+  return scene;
+}
+
+// The scene with a "BONE" tag (its code is the polygon type's) on a skelegon of its object.
+Scene withBoneTag(Scene scene, std::size_t polygon, const std::string &name) {
+  scene.items[0].mesh->polygons.at(polygon).tags[standin::kBoneType] = name;
   return scene;
 }
 
@@ -106,7 +115,12 @@ struct WarningCase {
   std::map<std::string, bool> options = {};
   std::map<std::string, bool> cleanOptions = {};           // for the clean scene; else options
   std::optional<std::vector<std::string>> weightMaps = {}; // the object's, when known
+  plan::HostSetup host = {};                               // the host the run meets
+  std::optional<plan::HostSetup> cleanHost = {};           // for the clean scene; else host
 };
+
+// A host that gives no "LW Bone Info 3": the run cannot read before it toggles.
+constexpr plan::HostSetup kNoBoneRecord{false, false};
 
 const std::string kLong(245, 'x');
 
@@ -216,6 +230,27 @@ const std::vector<WarningCase> &cases() {
        [] {
          return bones({{"Leg", -1}, {"Toe_N", 0}});
        }},
+      {"UnnamedSkelegon", "empty-name", "Bone",
+       [] {
+         return withBoneTag(
+             skelegons({{0, 0, 0}, {0, 1, 0}, {0, 2, 0}}, {{0, 1, "Thigh", ""}, {1, 2, "", ""}}), 1,
+             "");
+       },
+       [] {
+         return withBoneTag(
+             skelegons({{0, 0, 0}, {0, 1, 0}, {0, 2, 0}}, {{0, 1, "Thigh", ""}, {1, 2, "", ""}}), 1,
+             "Shin");
+       }},
+      {"UnnamedSkelegonForLayout",
+       "empty-name",
+       "",
+       [] {
+         return withBoneTag(skelegons({{0, 0, 0}, {0, 1, 0}}, {{0, 1, "", ""}}), 0, "Shin");
+       },
+       [] {
+         return skelegons({{0, 0, 0}, {0, 1, 0}}, {{0, 1, "Shin", ""}});
+       },
+       {{"convertSkelegonsInPlugin", false}}},
       {"SkelegonLoop", "skelegon-loop", "A",
        [] {
          return skelegons({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
@@ -299,15 +334,25 @@ const std::vector<WarningCase> &cases() {
          return skelegons({{0, 0, 0}, {0, 1, 0}}, {{0, 1, "Leg", ""}}, 0);
        },
        {{"convertSkelegonsInPlugin", false}}},
-      {"InactiveAlready", "toggle-reverses", "Tail_I",
+      // Only a host without the bone record reverses a state: the run reads first otherwise.
+      {"InactiveAlready",
+       "toggle-reverses",
+       "Tail_I",
        [] {
          Scene s = bones({{"Tail", -1}, {"Tail_I", 0}});
          s.items[2].active = false;
          return s;
        },
        [] {
-         return bones({{"Tail", -1}, {"Tail_I", 0}});
-       }},
+         Scene s = bones({{"Tail", -1}, {"Tail_I", 0}});
+         s.items[2].active = false;
+         return s;
+       },
+       {},
+       {},
+       {},
+       kNoBoneRecord,
+       plan::HostSetup{}},
       {"FullTimeIKAlready",
        "toggle-reverses",
        "Leg",
@@ -317,9 +362,25 @@ const std::vector<WarningCase> &cases() {
          return s;
        },
        [] {
-         return bones({{"Leg", -1}});
+         Scene s = bones({{"Leg", -1}});
+         s.items[1].fullTimeIK = true;
+         return s;
        },
-       {{"insertGoalBones", false}}},
+       {{"insertGoalBones", false}},
+       {},
+       {},
+       kNoBoneRecord,
+       plan::HostSetup{}},
+      {"ConvertedBonesSwitchedOff",
+       "toggle-reverses",
+       "Mesh",
+       [] { return leg(); },
+       [] { return leg(); },
+       {},
+       {},
+       {},
+       plan::HostSetup{false, true},
+       plan::HostSetup{true, true}},
       {"GoalsOff",
        "idle-option",
        "goalAtEachTip",
@@ -361,13 +422,14 @@ class PlanWarning : public ::testing::TestWithParam<WarningCase> {};
 
 TEST_P(PlanWarning, ShownAndNotShown) {
   const WarningCase &c = GetParam();
-  auto planOf = [&c](const Scene &scene, const std::map<std::string, bool> &options) {
+  auto planOf = [&c](const Scene &scene, const std::map<std::string, bool> &options,
+                     const plan::HostSetup &host) {
     std::vector<plan::KnownWeightMaps> maps;
     if (c.weightMaps && !scene.objects.empty())
       maps.push_back({scene.objects.front(), *c.weightMaps});
-    return plan::makePlan(scene, with(options), maps);
+    return plan::makePlan(scene, with(options), maps, host);
   };
-  const std::vector<plan::Warning> shown = warningsOf(planOf(c.shows(), c.options));
+  const std::vector<plan::Warning> shown = warningsOf(planOf(c.shows(), c.options, c.host));
   bool found = false;
   for (const plan::Warning &w : shown)
     found = found || (w.code == c.code && w.subject == c.subject);
@@ -375,7 +437,8 @@ TEST_P(PlanWarning, ShownAndNotShown) {
                      << listed(shown);
 
   const std::vector<plan::Warning> clean =
-      warningsOf(planOf(c.clean(), c.cleanOptions.empty() ? c.options : c.cleanOptions));
+      warningsOf(planOf(c.clean(), c.cleanOptions.empty() ? c.options : c.cleanOptions,
+                        c.cleanHost.value_or(c.host)));
   for (const plan::Warning &w : clean)
     EXPECT_NE(w.code, c.code) << listed(clean);
 }
@@ -394,6 +457,109 @@ TEST(PlanFacts, NamesTheChannelCannotCarry) {
   const plan::Goal &goal = p.objects[0].goals.at(static_cast<std::size_t>(b[2].goalIndex));
   EXPECT_FALSE(goal.goalBoneMade);
   EXPECT_FALSE(goal.nullMade); // so it gets no goal at all
+}
+
+// The run reads a bone's state before it toggles it: an "_I" bone inactive already and a
+// holder in full-time IK already are left as they are, which the plan says without a warning.
+// A host without the bone record sends both toggles, and the plan warns of each.
+TEST(PlanFacts, StatesAlreadyAsWantedAreLeftAlone) {
+  Scene scene = bones({{"Leg", -1}, {"Tail_I", 0}});
+  scene.items[1].fullTimeIK = true;
+  scene.items[2].active = false;
+  const plan::Options options = with({{"insertGoalBones", false}});
+  const plan::Plan p = plan::makePlan(scene, options);
+  EXPECT_EQ(listed(warningsOf(p)), "");
+  const plan::Bone &tail = p.objects.at(0).bones.at(1);
+  EXPECT_TRUE(tail.inactiveAlready);
+  EXPECT_FALSE(tail.deactivated || tail.reactivated);
+  EXPECT_FALSE(tail.activeAfter);
+  const plan::Goal &goal = p.objects[0].goals.at(0);
+  EXPECT_TRUE(goal.fullTimeIKBefore);
+  EXPECT_FALSE(goal.fullTimeIKSent);
+  EXPECT_TRUE(goal.holderFullTimeIK);
+  const std::string text = plan::planText(p);
+  EXPECT_NE(text.find("\"Tail_I\" [\"Tail\" _I] no goal: \"_I\"; inactive already: left as it is; "
+                      "renamed to \"Tail\""),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("(the bone hangs on the object); in full-time IK already: left as it is"),
+            std::string::npos)
+      << text;
+  const nlohmann::json doc = nlohmann::json::parse(plan::planJson(p));
+  EXPECT_EQ(doc["objects"][0]["bones"][1]["inactiveAlready"], true);
+  EXPECT_EQ(doc["objects"][0]["bones"][1]["deactivated"], false);
+  EXPECT_EQ(doc["objects"][0]["goals"][0]["fullTimeIKAlready"], true);
+  EXPECT_EQ(doc["objects"][0]["totals"]["deactivations"], 0);
+
+  const plan::Plan blind = plan::makePlan(scene, options, {}, kNoBoneRecord);
+  EXPECT_EQ(blind.commands, p.commands + 3); // SelectItem and BoneActive, FullTimeIK
+  EXPECT_TRUE(blind.objects.at(0).bones.at(1).activeAfter);
+  EXPECT_FALSE(blind.objects[0].goals.at(0).holderFullTimeIK);
+  EXPECT_EQ(warningsOf(blind).size(), 2u) << listed(warningsOf(blind));
+}
+
+// Names the host can take: a skelegon is named by its "PART" tag, else its "BONE" tag, else
+// "Bone"; a bone whose name is only a flag keeps it; an empty "BNWT" tag names no map.
+TEST(PlanFacts, NamesTheHostCanTake) {
+  const plan::Plan p =
+      plan::makePlan(standin::loadSceneFile(testkit::sceneFixturePath("skel_names.json")), {});
+  ASSERT_EQ(p.objects.size(), 2u);
+  std::vector<std::string> names;
+  for (const plan::Bone &bone : p.objects[0].bones)
+    names.push_back(bone.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Hip", "Thigh", "Shin", "Foot", "Bone", "Bone"}));
+  EXPECT_FALSE(p.objects[0].skelegons.at(5).weightMap);
+
+  const std::vector<plan::Bone> &flags = p.objects[1].bones;
+  ASSERT_EQ(flags.size(), 4u);
+  for (const std::size_t b : {1u, 2u}) {
+    EXPECT_TRUE(flags[b].renameSkipped) << flags[b].name;
+    EXPECT_FALSE(flags[b].renamed) << flags[b].name;
+    EXPECT_EQ(flags[b].finalName, flags[b].name);
+  }
+  EXPECT_TRUE(flags[2].deactivated); // "_I (2)": deactivated all the same
+  EXPECT_EQ(flags[3].finalName, "Leg");
+  const plan::Goal &goal = p.objects[1].goals.at(static_cast<std::size_t>(flags[1].goalIndex));
+  EXPECT_EQ(goal.goalBoneName, "GoalBone");
+  EXPECT_EQ(goal.nullName, "Goal");
+
+  std::multiset<std::string> emptyNames;
+  for (const plan::Warning &w : warningsOf(p)) {
+    EXPECT_NE(w.code, "unsendable-name") << w.text;
+    if (w.code == "empty-name")
+      emptyNames.insert(w.subject);
+  }
+  EXPECT_EQ(emptyNames, (std::multiset<std::string>{"Bone", "Bone", "_G", "_I (2)"}));
+}
+
+// Parent In Place off: the run switches it on first and off again last, and everything
+// stands where it would with it on.
+TEST(PlanFacts, ParentInPlaceOffIsSwitchedForTheRun) {
+  Scene on = standin::loadSceneFile(testkit::examplePath("character_skelegons.json"));
+  Scene off = on;
+  off.parentInPlace = false;
+  const plan::Plan withOn = plan::makePlan(on, {});
+  const plan::Plan withOff = plan::makePlan(off, {});
+  EXPECT_FALSE(withOn.parentInPlaceSwitched);
+  EXPECT_TRUE(withOff.parentInPlaceSwitched);
+  EXPECT_EQ(withOff.commands, withOn.commands + 2);
+  ASSERT_EQ(withOff.objects.at(0).bones.size(), withOn.objects.at(0).bones.size());
+  for (std::size_t b = 0; b < withOn.objects[0].bones.size(); ++b)
+    EXPECT_LT(testkit::distance(withOff.objects[0].bones[b].world.pos,
+                                withOn.objects[0].bones[b].world.pos),
+              1e-9);
+  ASSERT_EQ(withOff.objects[0].goals.size(), withOn.objects[0].goals.size());
+  for (std::size_t g = 0; g < withOn.objects[0].goals.size(); ++g)
+    EXPECT_LT(testkit::distance(withOff.objects[0].goals[g].position,
+                                withOn.objects[0].goals[g].position),
+              1e-9);
+  EXPECT_NE(plan::planText(withOff).find("Parent In Place is off: the run switches it on"),
+            std::string::npos);
+  EXPECT_EQ(plan::planText(withOn).find("Parent In Place"), std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(plan::planJson(withOff))["parentInPlaceSwitched"], true);
+
+  off.selection.clear(); // nothing to work on: nothing is switched
+  EXPECT_FALSE(plan::makePlan(off, {}).parentInPlaceSwitched);
 }
 
 TEST(PlanFacts, LoopBrokenAtItsFirstSkelegon) {

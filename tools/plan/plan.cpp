@@ -24,6 +24,8 @@ using standin::Vec3;
 
 constexpr std::size_t kBoneLimit = 0x4000;    // bones an object holds
 constexpr std::size_t kObjectLimit = 0x10000; // objects a scene holds
+// Modellers keep a skelegon's name in a "BONE" tag too; its code is the polygon type's.
+constexpr std::uint32_t kBoneTag = standin::kBoneType;
 
 bool isControlByte(unsigned char c) {
   return c < 0x20 || c == 0x7F;
@@ -65,6 +67,26 @@ Vec3 tipOf(const Frame &world, double restLength) {
 
 // ---------------------------------------------------------------- skelegons
 
+// A polygon's tag as the host hands it out: up to a zero byte, "" when there is none.
+std::string handedOut(const standin::Polygon &polygon, std::uint32_t tag) {
+  const auto it = polygon.tags.find(tag);
+  return it == polygon.tags.end() ? std::string() : hostText(it->second);
+}
+
+// The plug-in's conversion never sends an empty name (Layout would ask the animator for one).
+void nameSkelegon(const standin::Polygon &polygon, Skelegon &s) {
+  s.name = handedOut(polygon, standin::kPartTag);
+  s.nameFrom = NameSource::Part;
+  if (s.name.empty()) {
+    s.name = handedOut(polygon, kBoneTag);
+    s.nameFrom = NameSource::BoneTag;
+  }
+  if (s.name.empty()) {
+    s.name = kDefaultBoneName;
+    s.nameFrom = NameSource::Default;
+  }
+}
+
 // Two-point "BONE" polygons in scan order, each linked to the last one ending where it
 // starts, loops broken at their member first in scan order; and the order parents first.
 void readSkelegons(const standin::Mesh &mesh, ObjectPlan &object) {
@@ -85,8 +107,9 @@ void readSkelegons(const standin::Mesh &mesh, ObjectPlan &object) {
     s.tip = {static_cast<double>(t[0]), static_cast<double>(t[1]), static_cast<double>(t[2])};
     if (const auto it = polygon.tags.find(standin::kPartTag); it != polygon.tags.end())
       s.part = it->second;
-    if (const auto it = polygon.tags.find(standin::kBnwtTag); it != polygon.tags.end())
-      s.weightMap = it->second;
+    nameSkelegon(polygon, s);
+    if (std::string map = handedOut(polygon, standin::kBnwtTag); !map.empty())
+      s.weightMap = std::move(map);
     skelegons.push_back(std::move(s));
   }
 
@@ -215,7 +238,12 @@ std::vector<Bone> existingBones(const Scene &scene, Handle o, const Frame &objec
 
 // The plug-in's conversion: the old bones cleared, one bone per skelegon whose name the
 // channel carries, posed by its commands, parented like its skelegon.
-std::size_t convertInPlugin(const Scene &scene, ObjectPlan &object, const Frame &objectWorld) {
+std::size_t convertInPlugin(const Scene &scene, ObjectPlan &object, const Frame &objectWorld,
+                            const HostSetup &host) {
+  // "BoneActive" after "AddBone" is a toggle, sent unless the host tells that the new bone
+  // is active already.
+  const bool activeSent = !(host.boneRecord && host.addedBonesActive);
+  const bool activeAfterAdd = activeSent ? !host.addedBonesActive : true;
   std::size_t commands = 1; // EditBones
   const Item &item = scene.items[static_cast<std::size_t>(object.object)];
   for (const Handle h : item.bones)
@@ -229,20 +257,19 @@ std::size_t convertInPlugin(const Scene &scene, ObjectPlan &object, const Frame 
     if (object.bones.size() >= kBoneLimit)
       break;
     Skelegon &s = object.skelegons[static_cast<std::size_t>(k)];
-    const std::string name = hostText(s.part);
-    if (!sendable("AddBone ", name, ""))
+    if (!sendable("AddBone ", s.name, ""))
       continue;
     Bone bone;
     bone.skelegon = k;
-    bone.itemName = name;
-    bone.activeBefore = true; // added inactive, then "BoneActive"
+    bone.itemName = s.name;
+    bone.activeBefore = activeAfterAdd;
     bone.parent = s.parent >= 0 ? object.skelegons[static_cast<std::size_t>(s.parent)].bone : -1;
     const double length = lengthOf(s);
     const bool placed = positionSendable(s.base);
     bone.restLength = std::isfinite(length) ? length : 1.0;
     poses.emplace_back(placed ? s.base : Vec3{}, aimOf(s, length));
-    commands += 5 + (placed ? 1 : 0) + (std::isfinite(length) ? 1 : 0);
-    if (s.weightMap && sendable("BoneWeightMapName ", hostText(*s.weightMap), ""))
+    commands += 4 + (activeSent ? 1 : 0) + (placed ? 1 : 0) + (std::isfinite(length) ? 1 : 0);
+    if (s.weightMap && sendable("BoneWeightMapName ", *s.weightMap, ""))
       commands += 1;
     s.bone = static_cast<int>(object.bones.size());
     object.bones.push_back(std::move(bone));
@@ -251,12 +278,9 @@ std::size_t convertInPlugin(const Scene &scene, ObjectPlan &object, const Frame 
     Bone &bone = object.bones[b];
     if (bone.parent >= 0)
       commands += 2; // SelectItem, ParentItem
-    // In place, the parenting keeps each bone where its commands put it; else the local
-    // values stay and the bone moves with its parent.
-    const Frame &above = bone.parent >= 0 && !scene.parentInPlace
-                             ? object.bones[static_cast<std::size_t>(bone.parent)].world
-                             : objectWorld;
-    bone.world = standin::composeFrame(above, poses[b].first, poses[b].second);
+    // The run keeps Parent In Place on, so the parenting leaves each bone where its
+    // commands put it.
+    bone.world = standin::composeFrame(objectWorld, poses[b].first, poses[b].second);
   }
   return commands;
 }
@@ -288,7 +312,7 @@ std::size_t countHostSkelegons(const standin::Mesh &mesh) {
 // ---------------------------------------------------------------- the rig phases
 
 // Base names, chain ends and the seven rules, bone by bone in table order.
-std::size_t planBones(ObjectPlan &object, const Options &options) {
+std::size_t planBones(ObjectPlan &object, const Options &options, const HostSetup &host) {
   std::vector<Bone> &bones = object.bones;
   std::size_t commands = 4 * bones.size() + 1; // IK controllers; EditBones
   for (Bone &bone : bones) {
@@ -316,7 +340,12 @@ std::size_t planBones(ObjectPlan &object, const Options &options) {
     }
     if (flag == Flag::NoGoal || flag == Flag::Inactive || bone.dummy)
       bone.needsGoal = false;
-    bone.deactivated = flag == Flag::Inactive && options.deactivateFlagged;
+    // "BoneActive" is a toggle: with the bone record it goes to an active bone only.
+    if (flag == Flag::Inactive && options.deactivateFlagged) {
+      bone.deactivated = bone.activeBefore;
+      bone.inactiveAlready = !bone.activeBefore;
+      bone.reactivated = !bone.activeBefore && !host.boneRecord;
+    }
 
     if (bone.needsGoal)
       bone.goal = flag == Flag::Goal ? GoalReason::GoalFlag : GoalReason::ChainEnd;
@@ -331,7 +360,10 @@ std::size_t planBones(ObjectPlan &object, const Options &options) {
     else
       bone.goal = GoalReason::ChainContinues;
 
-    if (options.stripNameFlags && flag != Flag::None) {
+    // A name that is only a flag keeps it: Layout would ask the animator for the empty one.
+    if (options.stripNameFlags && flag != Flag::None && bone.reading.baseName.empty()) {
+      bone.renameSkipped = true;
+    } else if (options.stripNameFlags && flag != Flag::None) {
       commands += 1; // SelectItem
       if (sendable("Rename ", bone.reading.baseName, "")) {
         commands += 1;
@@ -346,7 +378,8 @@ std::size_t planBones(ObjectPlan &object, const Options &options) {
 
 // Goal bones in table order, goal nulls depth first, then re-parenting, deactivation and
 // the clearing of the dummies.
-std::size_t planGoals(ObjectPlan &object, const Options &options, std::size_t &objectCount) {
+std::size_t planGoals(ObjectPlan &object, const Options &options, const HostSetup &host,
+                      std::size_t &objectCount) {
   std::vector<Bone> &bones = object.bones;
   std::size_t commands = 0;
   std::size_t boneCount = bones.size();
@@ -374,6 +407,7 @@ std::size_t planGoals(ObjectPlan &object, const Options &options, std::size_t &o
       continue;
     }
     goal.goalBoneMade = true;
+    goal.goalBoneActive = host.addedBonesActive;
     boneCount += 1;
     commands += 2; // BoneRestLength 0, BoneStrength 0
   }
@@ -421,9 +455,11 @@ std::size_t planGoals(ObjectPlan &object, const Options &options, std::size_t &o
         goal.nullMade = true;
         objectCount += 1;
         goal.positioned = positionSendable(goal.position);
-        commands += (goal.positioned ? 1 : 0) + 5 + (options.fullTimeIK ? 1 : 0);
-        const bool holderBefore = goal.goalBoneMade ? false : bone.fullTimeIKBefore;
-        goal.holderFullTimeIK = holderBefore != options.fullTimeIK;
+        // A new goal bone has no full-time IK; a bone holding its own goal has its own state.
+        goal.fullTimeIKBefore = !goal.goalBoneMade && bone.fullTimeIKBefore;
+        goal.fullTimeIKSent = options.fullTimeIK && !(host.boneRecord && goal.fullTimeIKBefore);
+        goal.holderFullTimeIK = goal.fullTimeIKBefore != goal.fullTimeIKSent;
+        commands += (goal.positioned ? 1 : 0) + 5 + (goal.fullTimeIKSent ? 1 : 0);
       }
       bone.goalIndex = static_cast<int>(object.goals.size());
       object.goals.push_back(std::move(goal));
@@ -436,7 +472,7 @@ std::size_t planGoals(ObjectPlan &object, const Options &options, std::size_t &o
     const int parent = bones[b].parent;
     newParent[b] = bones[b].reparented ? bones[static_cast<std::size_t>(parent)].parent : parent;
     commands += bones[b].reparented ? 3 : 0;
-    commands += bones[b].deactivated ? 2 : 0;
+    commands += bones[b].deactivated || bones[b].reactivated ? 2 : 0; // SelectItem, BoneActive
   }
   // A bone under cleared dummies ends under the nearest one that stays; parents come
   // first in the preorder, so each link is resolved once.
@@ -454,7 +490,7 @@ std::size_t planGoals(ObjectPlan &object, const Options &options, std::size_t &o
   commands += 2; // AutoConfirm 1, AutoConfirm 0
   for (Bone &bone : bones) {
     commands += bone.dummy ? 2 : 0;
-    bone.activeAfter = bone.activeBefore != bone.deactivated;
+    bone.activeAfter = bone.activeBefore != (bone.deactivated || bone.reactivated);
     bone.finalName = bone.renamed ? bone.reading.baseName : bone.itemName;
     bone.fullTimeIKAfter = bone.fullTimeIKBefore;
     if (bone.goalIndex >= 0) {
@@ -467,7 +503,7 @@ std::size_t planGoals(ObjectPlan &object, const Options &options, std::size_t &o
   return commands;
 }
 
-ObjectPlan planObject(const Scene &scene, Handle o, const Options &options,
+ObjectPlan planObject(const Scene &scene, Handle o, const Options &options, const HostSetup &host,
                       std::size_t &objectCount) {
   ObjectPlan object;
   object.object = o;
@@ -483,7 +519,7 @@ ObjectPlan planObject(const Scene &scene, Handle o, const Options &options,
   } else if (options.convertSkelegonsInPlugin) {
     if (item.mesh) {
       object.conversion = Conversion::Plugin;
-      commands += convertInPlugin(scene, object, objectWorld);
+      commands += convertInPlugin(scene, object, objectWorld, host);
     } else {
       object.conversion = Conversion::NoMesh;
     }
@@ -504,8 +540,8 @@ ObjectPlan planObject(const Scene &scene, Handle o, const Options &options,
     convertInHost(object, objectWorld);
   // Bones made in the plug-in's conversion got their depth and frames there; these still
   // need the parents' children lists, which planBones makes.
-  commands += planBones(object, options);
-  commands += planGoals(object, options, objectCount);
+  commands += planBones(object, options, host);
+  commands += planGoals(object, options, host, objectCount);
 
   for (const Bone &bone : object.bones) {
     object.renames += bone.renamed ? 1 : 0;
@@ -605,9 +641,10 @@ std::size_t Plan::warningCount() const {
 }
 
 Plan makePlan(const Scene &scene, const Options &options,
-              const std::vector<KnownWeightMaps> &weightMaps) {
+              const std::vector<KnownWeightMaps> &weightMaps, const HostSetup &host) {
   Plan plan;
   plan.options = options;
+  plan.host = host;
   std::vector<char> taken(scene.items.size(), 0);
   std::size_t objectCount = scene.objects.size();
   for (const Handle h : scene.selection) {
@@ -617,10 +654,14 @@ Plan makePlan(const Scene &scene, const Options &options,
     if (!item.alive || item.type != ItemType::Object || taken[static_cast<std::size_t>(h)])
       continue;
     taken[static_cast<std::size_t>(h)] = 1;
-    plan.objects.push_back(planObject(scene, h, options, objectCount));
+    plan.objects.push_back(planObject(scene, h, options, host, objectCount));
     plan.commands += plan.objects.back().commands;
   }
   plan.commands += 1 + plan.objects.size(); // EditObjects, one AddToSelection each
+  // The run positions goal nulls and converted bones before parenting them, so it keeps
+  // Parent In Place on while it works, and gives the animator's setting back at its end.
+  plan.parentInPlaceSwitched = !scene.parentInPlace && !plan.objects.empty();
+  plan.commands += plan.parentInPlaceSwitched ? 2 : 0;
   addWarnings(scene, plan, weightMaps);
   return plan;
 }

@@ -46,6 +46,14 @@ bool setOption(Options &options, std::string_view name, bool value);
 enum class Flag { None, Floating, Goal, NoGoal, Inactive };
 const char *flagSuffix(Flag flag); // "", "_F", "_G", "_N", "_I"
 
+// The host the run meets, where it changes what the run does. The defaults are the host
+// the tool runs: it gives "LW Bone Info 3", so the run reads a bone's state before each
+// toggle, and "AddBone" and "AddChildBone" make inactive bones.
+struct HostSetup {
+  bool boneRecord = true;        // without it the toggles go out without a look first
+  bool addedBonesActive = false; // a host may make the bones it adds active
+};
+
 // A bone name as the rule reads it: one duplicate number " (n)" cut, then one flag.
 struct NameReading {
   std::string baseName;
@@ -75,15 +83,25 @@ enum class Conversion {
   HostRejected, // "SkelegonsToBones" would pass the bone limit: the host refuses it
 };
 
+// Where the plug-in's conversion takes a skelegon's name from.
+enum class NameSource { Part, BoneTag, Default };
+
+// The name of a skelegon that carries none in its tags.
+constexpr const char *kDefaultBoneName = "Bone";
+
 struct Skelegon {
   std::size_t polygon = 0;                   // index among the mesh's polygons
   std::uint32_t basePoint = 0, tipPoint = 0; // point indexes
   standin::Vec3 base, tip;                   // object frame
-  std::string part;                          // the "PART" tag as stored
-  std::optional<std::string> weightMap;      // the "BNWT" tag
-  int parent = -1;                           // skelegon index, after loops are broken
-  bool loopBroken = false;                   // its parent link closed a loop and was dropped
-  int bone = -1;                             // the bone made from it (index into ObjectPlan::bones)
+  std::string part;                          // the "PART" tag as stored (the host's conversion)
+  // The plug-in's conversion: the "PART" tag, else the "BONE" tag, else kDefaultBoneName,
+  // each as the host hands it out (up to a zero byte); an empty tag counts as none.
+  std::string name;
+  NameSource nameFrom = NameSource::Part;
+  std::optional<std::string> weightMap; // the "BNWT" tag as handed out; none when empty
+  int parent = -1;                      // skelegon index, after loops are broken
+  bool loopBroken = false;              // its parent link closed a loop and was dropped
+  int bone = -1;                        // the bone made from it (index into ObjectPlan::bones)
 };
 
 struct Bone {
@@ -95,7 +113,7 @@ struct Bone {
   int parent = -1; // index into bones; -1 for the object
   std::vector<int> children;
   int depth = 0;
-  bool activeBefore = true;
+  bool activeBefore = true; // when the rig phases find it
   bool fullTimeIKBefore = false;
   standin::Frame world; // where the rig phases find it
   double restLength = 1.0;
@@ -103,13 +121,16 @@ struct Bone {
   GoalReason goal = GoalReason::None; // its decision, with the reason
   int chainChild = -1;                // the child that continues its chain
   bool needsGoal = false;
-  bool dummy = false;         // a floating dummy: cleared at the end
-  bool reparented = false;    // its parent is a dummy: it moves one level up
-  bool deactivated = false;   // "BoneActive" flips it (an "_I" bone)
-  bool renamed = false;       // "Rename" to its base name
-  bool renameRefused = false; // flagged, but the channel cannot carry the new name
-  int goalIndex = -1;         // into ObjectPlan::goals
-  int finalParent = -1;       // after re-parenting and clearing; -1 for the object
+  bool dummy = false;           // a floating dummy: cleared at the end
+  bool reparented = false;      // its parent is a dummy: it moves one level up
+  bool deactivated = false;     // an active "_I" bone: "BoneActive" switches it off
+  bool inactiveAlready = false; // an "_I" bone inactive before: the run leaves it so
+  bool reactivated = false;     // that bone, but no bone record: "BoneActive" switches it on
+  bool renamed = false;         // "Rename" to its base name
+  bool renameRefused = false;   // flagged, but the channel cannot carry the new name
+  bool renameSkipped = false;   // flagged, but the base name is empty: it keeps the flag
+  int goalIndex = -1;           // into ObjectPlan::goals
+  int finalParent = -1;         // after re-parenting and clearing; -1 for the object
   bool activeAfter = true;
   bool fullTimeIKAfter = false;
   std::string finalName;
@@ -124,6 +145,7 @@ struct Goal {
   bool goalBoneMade = false;
   std::string goalBoneName;
   std::string goalBoneProblem; // why none was made though wanted
+  bool goalBoneActive = false; // as the host adds it
   bool nullMade = false;
   std::string nullName;
   std::string nullProblem;
@@ -132,6 +154,10 @@ struct Goal {
   int finalParent = -1; // after dummies are cleared
   standin::Vec3 position;
   bool positioned = false; // "Position" could be sent
+  // The holder (its goal bone, else the bone) before and after; "FullTimeIK" is a toggle,
+  // sent only to a holder without full-time IK unless the host gives no bone record.
+  bool fullTimeIKBefore = false;
+  bool fullTimeIKSent = false;
   bool holderFullTimeIK = false;
 };
 
@@ -166,7 +192,11 @@ struct KnownWeightMaps {
 
 struct Plan {
   Options options;
+  HostSetup host;
   std::vector<ObjectPlan> objects; // the selected objects, in selection order
+  // Parent In Place is off: the run switches it on before its first "SelectItem" and off
+  // again after its last command.
+  bool parentInPlaceSwitched = false;
   std::size_t commands = 0;
   std::vector<Warning> warnings; // about the run as a whole (options)
   std::size_t warningCount() const;
@@ -174,7 +204,7 @@ struct Plan {
 
 // The plan of one activation confirmed with OK.
 Plan makePlan(const standin::Scene &scene, const Options &options,
-              const std::vector<KnownWeightMaps> &weightMaps = {});
+              const std::vector<KnownWeightMaps> &weightMaps = {}, const HostSetup &host = {});
 
 // The warnings (called by makePlan; apart so that each reads on its own).
 void addWarnings(const standin::Scene &scene, Plan &plan,

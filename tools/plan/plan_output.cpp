@@ -72,12 +72,17 @@ std::string fateText(const ObjectPlan &object, const Bone &bone) {
   if (bone.reparented && !bone.dummy)
     text += "; moves up to " + parentName(object, bone.finalParent);
   if (bone.deactivated)
-    text += bone.activeBefore ? "; deactivated"
-                              : "; inactive already, so \"BoneActive\" makes it active";
+    text += "; deactivated";
+  else if (bone.reactivated)
+    text += "; inactive already, and with no bone record \"BoneActive\" makes it active";
+  else if (bone.inactiveAlready)
+    text += "; inactive already: left as it is";
   if (bone.renamed)
     text += "; renamed to " + quote(bone.reading.baseName);
   if (bone.renameRefused)
     text += "; keeps its name (the new name cannot be sent)";
+  if (bone.renameSkipped)
+    text += "; keeps its name (its base name is empty)";
   return text;
 }
 
@@ -108,6 +113,10 @@ std::string goalText(const ObjectPlan &object, const Goal &goal) {
           " (" + parentReasonText(goal.parentReason) + ")";
   if (goal.finalParent != goal.goalParent)
     text += ", then under " + parentName(object, goal.finalParent) + " once the dummy is deleted";
+  if (goal.fullTimeIKBefore && goal.fullTimeIKSent)
+    text += "; in full-time IK already, and with no bone record \"FullTimeIK\" turns it off";
+  else if (goal.fullTimeIKBefore && goal.holderFullTimeIK)
+    text += "; in full-time IK already: left as it is";
   return text;
 }
 
@@ -180,6 +189,7 @@ nlohmann::json objectJson(const ObjectPlan &object) {
         {"floatingDummy", bone.dummy},
         {"movesUp", bone.reparented},
         {"deactivated", bone.deactivated},
+        {"inactiveAlready", bone.inactiveAlready},
         {"renamedTo",
          bone.renamed ? nlohmann::json(bytesAsText(bone.reading.baseName)) : nlohmann::json()},
         {"finalParent", bone.dummy ? nlohmann::json() : indexOrNull(bone.finalParent)},
@@ -196,6 +206,7 @@ nlohmann::json objectJson(const ObjectPlan &object) {
         {"goalParentReason", parentReasonCode(goal.parentReason)},
         {"finalParent", indexOrNull(goal.finalParent)},
         {"position", {goal.position.x, goal.position.y, goal.position.z}},
+        {"fullTimeIKAlready", goal.fullTimeIKBefore},
     });
   }
   return {
@@ -224,6 +235,10 @@ std::string planText(const Plan &plan) {
   auto line = [&text](const std::string &s) { text += s + "\n"; };
   line("plan of one run, " + optionsLine(plan.options) + ": " +
        count(plan.objects.size(), "object", "objects") + " selected");
+  if (plan.parentInPlaceSwitched)
+    line("Parent In Place is off: the run switches it on before its first command and off "
+         "again after its last (\"ParentInPlace\"), so everything it parents stays where it "
+         "is placed");
   std::size_t bones = 0, goals = 0, renames = 0, deletions = 0;
   for (const ObjectPlan &object : plan.objects) {
     line("");
@@ -298,6 +313,7 @@ std::string planJson(const Plan &plan) {
   }
   const nlohmann::json doc = {
       {"options", options},
+      {"parentInPlaceSwitched", plan.parentInPlaceSwitched},
       {"objects", objects},
       {"warnings", warningsJson(plan.warnings)},
       {"totals",

@@ -132,16 +132,19 @@ void warnFlags(Context &c) {
                   "\", counts, and the base name keeps \"" + flagSuffix(inner.flag) + "\" (" +
                   quote(r.baseName) + ")");
     }
-    if (bone.deactivated && !bone.activeBefore)
+    // With the bone record the run reads first and leaves such a bone as it is.
+    if (bone.reactivated)
       c.add("toggle-reverses", bone.name,
-            name + " is inactive already: \"BoneActive\" flips the state, so the run makes it "
-                   "active; make it active before the run, or drop the \"_I\"");
-    if (bone.goalIndex >= 0 && options.fullTimeIK) {
+            name + " is inactive already, and the host gives no bone record to read that by: "
+                   "\"BoneActive\" flips the state, so the run makes it active; make it active "
+                   "before the run, or drop the \"_I\"");
+    if (bone.goalIndex >= 0) {
       const Goal &goal = c.object.goals[static_cast<std::size_t>(bone.goalIndex)];
-      if (goal.nullMade && !goal.goalBoneMade && bone.fullTimeIKBefore)
+      if (goal.nullMade && goal.fullTimeIKSent && goal.fullTimeIKBefore)
         c.add("toggle-reverses", bone.name,
-              name + " has full-time IK on already: \"FullTimeIK\" flips it, so the run turns "
-                     "it off; turn it off before the run, or turn fullTimeIK off");
+              name + " has full-time IK on already, and the host gives no bone record to read "
+                     "that by: \"FullTimeIK\" flips it, so the run turns it off; turn it off "
+                     "before the run, or turn fullTimeIK off");
     }
   }
 }
@@ -181,13 +184,19 @@ void warnNames(Context &c) {
             "the command channel cannot carry the name of " + name + " (" + why + "): it " +
                 consequences + "; shorten the name or take the byte out");
     }
-    if (base.empty() && (bone.renamed || bone.needsGoal))
+    if (base.empty() && (bone.renameSkipped || bone.needsGoal)) {
+      std::string what;
+      if (bone.renameSkipped)
+        what = "its name is only a flag, and the run does not rename it to nothing (Layout "
+               "would ask the animator for a name), so it stays " +
+               name;
+      if (bone.needsGoal)
+        what += (what.empty() ? "its" : ", and its") + std::string(" goal null is named just ") +
+                "\"Goal\"";
       c.add("empty-name", bone.name,
-            name + " has an empty base name: " +
-                (bone.renamed ? std::string("the run renames it to the empty name, which Layout "
-                                            "asks the animator for")
-                              : std::string("its goal null is named just \"Goal\"")) +
-                "; give it a name before the flag");
+            name + " has an empty base name: " + what + "; give it a name" +
+                (bone.reading.flag != Flag::None ? " before the flag" : ""));
+    }
   }
 }
 
@@ -220,34 +229,56 @@ void warnSkelegons(Context &c, const std::vector<KnownWeightMaps> &weightMaps) {
       known = &knownNames;
     }
   }
+  const bool plugin = object.conversion == Conversion::Plugin;
+  // The name its bone gets: the plug-in's conversion falls back on the "BONE" tag and on
+  // "Bone", Layout's takes the "PART" tag alone.
+  auto boneNameOf = [&](std::size_t k) {
+    return plugin ? skelegons[k].name : hostText(skelegons[k].part);
+  };
   std::map<std::pair<std::uint32_t, std::uint32_t>, int> byPoints;
   std::size_t notMade = 0, unknownMaps = 0, firstUnknown = 0;
   for (std::size_t k = 0; k < skelegons.size(); ++k) {
     const Skelegon &s = skelegons[k];
-    const std::string name = quote(hostText(s.part));
+    const std::string name = quote(boneNameOf(k));
     if (s.part.find('\0') != std::string::npos)
       c.add("unsendable-name", s.part,
-            "the name of skelegon " + name +
-                " holds a zero byte: the host hands out only the part before it; rename it");
-    if (object.conversion == Conversion::Plugin && s.bone < 0) {
-      if (!sendable("AddBone ", hostText(s.part), ""))
+            "the \"PART\" name of skelegon " + quote(hostText(s.part)) +
+                " holds a zero byte: the host hands out only the part before it" +
+                (plugin && s.nameFrom != NameSource::Part
+                     ? ", which is empty, so its bone is named " + name
+                     : std::string()) +
+                "; rename it");
+    if (plugin && s.bone < 0) {
+      if (!sendable("AddBone ", s.name, ""))
         c.add("unsendable-name", s.part,
               "skelegon " + name + " becomes no bone, because " +
-                  whyUnsendable("AddBone ", hostText(s.part), "") +
+                  whyUnsendable("AddBone ", s.name, "") +
                   "; its child skelegons become bones of the object; shorten the name or take "
                   "the byte out");
       else
         notMade += 1;
     }
-    if (s.part.empty())
+    if (plugin && s.nameFrom == NameSource::Default)
+      c.add("empty-name", s.name,
+            "skelegon " + std::to_string(k + 1) +
+                " of the mesh has no name (no \"PART\" or \"BONE\" tag, or empty ones): its "
+                "bone is named " +
+                name +
+                ", as is every unnamed skelegon's, so that joined ones make one chain; name the "
+                "skelegon in the modeller");
+    if (!plugin && hostText(s.part).empty())
       c.add("empty-name", "",
             "skelegon " + std::to_string(k + 1) +
-                " of the mesh has no name (no \"PART\" tag): its bone gets the empty name");
-    if (s.weightMap && object.conversion == Conversion::Plugin &&
-        !sendable("BoneWeightMapName ", hostText(*s.weightMap), ""))
+                " of the mesh has no \"PART\" name: SkelegonsToBones gives its bone the empty "
+                "name" +
+                (s.nameFrom == NameSource::BoneTag
+                     ? " (it reads no \"BONE\" tag; the plug-in's conversion does)"
+                     : std::string()) +
+                "; name the skelegon in the modeller");
+    if (s.weightMap && plugin && !sendable("BoneWeightMapName ", *s.weightMap, ""))
       c.add("unsendable-name", s.part,
             "the weight map name of skelegon " + name + " cannot be sent, because " +
-                whyUnsendable("BoneWeightMapName ", hostText(*s.weightMap), "") +
+                whyUnsendable("BoneWeightMapName ", *s.weightMap, "") +
                 ": its bone gets no weight map");
     if (s.weightMap && known && known->count(*s.weightMap) == 0) {
       if (unknownMaps++ == 0)
@@ -266,8 +297,8 @@ void warnSkelegons(Context &c, const std::vector<KnownWeightMaps> &weightMaps) {
     const auto [it, first] = byPoints.emplace(key, static_cast<int>(k));
     if (!first && s.basePoint != s.tipPoint)
       c.add("shared-points", s.part,
-            "skelegons " + quote(hostText(skelegons[static_cast<std::size_t>(it->second)].part)) +
-                " and " + name +
+            "skelegons " + quote(boneNameOf(static_cast<std::size_t>(it->second))) + " and " +
+                name +
                 " join the same two points: one lies on the other, and the run makes a bone "
                 "for each; delete one");
   }
@@ -277,15 +308,15 @@ void warnSkelegons(Context &c, const std::vector<KnownWeightMaps> &weightMaps) {
     c.add("missing-weight-map", object.name,
           "its mesh has no weight maps, yet " +
               count(unknownMaps, "skelegon names one", "skelegons name one") +
-              " in the \"BNWT\" tag (such as " + quote(hostText(first.part)) + ", which names " +
-              quote(*first.weightMap) + "); make the maps in the modeller, or take the tags out");
+              " in the \"BNWT\" tag (such as " + quote(boneNameOf(firstUnknown)) +
+              ", which names " + quote(*first.weightMap) +
+              "); make the maps in the modeller, or take the tags out");
   }
   for (const std::vector<int> &loop : object.loops) {
     std::string members;
     for (const int k : loop)
-      members += (members.empty() ? "" : ", ") +
-                 quote(hostText(skelegons[static_cast<std::size_t>(k)].part));
-    const std::string breaking = hostText(skelegons[static_cast<std::size_t>(loop.front())].part);
+      members += (members.empty() ? "" : ", ") + quote(boneNameOf(static_cast<std::size_t>(k)));
+    const std::string breaking = boneNameOf(static_cast<std::size_t>(loop.front()));
     c.add("skelegon-loop", breaking,
           (loop.size() == 1 ? "skelegon " + members + " starts where it ends"
                             : "skelegons " + members +
@@ -310,6 +341,16 @@ void warnSkelegons(Context &c, const std::vector<KnownWeightMaps> &weightMaps) {
                                     : std::to_string(object.bones.size()) +
                                           " from the skelegons; turn processSkelegons off to "
                                           "keep them"));
+  const HostSetup &host = c.plan.host;
+  if (plugin && !object.bones.empty() && !host.boneRecord && host.addedBonesActive)
+    c.add("toggle-reverses", object.name,
+          "the host makes the bones it adds active and gives no bone record to read that by: "
+          "the \"BoneActive\" after each \"AddBone\" switches " +
+              (object.bones.size() == 1
+                   ? std::string("the converted bone")
+                   : "all " + std::to_string(object.bones.size()) + " converted bones") +
+              " off; convert with SkelegonsToBones (convertSkelegonsInPlugin off), or make "
+              "them active after the run");
   if (object.conversion == Conversion::Host) {
     std::size_t old = 0;
     for (const Bone &bone : object.bones)
