@@ -2,6 +2,7 @@
 // the bone trees or a summary.
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -94,8 +95,20 @@ std::string summary(const standin::Scene &scene, const std::vector<standin::Hand
 
 int runCommand(const RunArgs &args) {
   // Everything the run needs is read first: refused input leaves nothing run.
-  standin::Scene scene = isObjectFile(args.input) ? standin::sceneFromObjectFile(args.input)
-                                                  : standin::loadSceneFile(args.input);
+  std::optional<standin::LwsDocument> document;
+  standin::Scene scene;
+  if (isLayoutScene(args.input)) {
+    standin::LwsScene read = standin::loadLwsFile(args.input, {args.content, true});
+    for (const std::string &warning : read.document.warnings)
+      std::fprintf(stderr, "pellion2: warning: %s\n", printable(warning).c_str());
+    scene = std::move(read.scene);
+    document = std::move(read.document);
+  } else {
+    scene = isObjectFile(args.input) ? standin::sceneFromObjectFile(args.input)
+                                     : standin::loadSceneFile(args.input);
+  }
+  if (document || !args.select.empty())
+    selectObjects(scene, args.select);
   const std::unique_ptr<standin::Module> module = standin::Module::load(args.module);
 
   // The objects the plug-in works on: the selected objects, in selection order.
@@ -127,10 +140,12 @@ int runCommand(const RunArgs &args) {
       throw std::runtime_error(e.what());
     }
   }
+  if (args.lws)
+    writeLayoutScene(*args.lws, args.content, host.scene(), document ? &*document : nullptr);
   if (args.tree)
     writeStdout(treeText(host.scene(), selectedObjects));
 
-  if (!args.transcript && !args.out && !args.tree) {
+  if (!args.transcript && !args.out && !args.lws && !args.tree) {
     writeStdout(summary(host.scene(), worked, objectsBefore, run, args.cancel));
   } else if (!run.rejections.empty() || !run.faults.empty()) {
     // The summary is not printed, but what went wrong should not pass unseen.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/formats/lws.h"
 #include "host/model/scene.h"
 
 namespace tool {
@@ -34,6 +35,9 @@ struct RunArgs {
   std::optional<std::string> transcript; // a file, or "-" for standard output
   std::optional<std::string> out;
   bool tree = false;
+  std::optional<std::string> lws;  // the scene after the run as a Layout scene file
+  std::string content;             // Layout's content directory; empty: beside the scene
+  std::vector<std::string> select; // the objects to work on, by name, in this order
 };
 int runCommand(const RunArgs &args);
 
@@ -42,6 +46,14 @@ struct PanelArgs {
   OptionRequests options;
 };
 int panelCommand(const PanelArgs &args);
+
+// Layout scene files (.lws): input by extension; the objects to work on (by name, or every
+// object with bones or skelegons), and the scene after the run written over the file read
+// (document) or, without one, as a whole new scene.
+bool isLayoutScene(const std::string &path);
+void selectObjects(standin::Scene &scene, const std::vector<std::string> &names);
+void writeLayoutScene(const std::string &out, const std::string &contentDir,
+                      const standin::Scene &after, const standin::LwsDocument *document);
 
 // The bones of each object as an indented tree, with the items hanging on them.
 std::string treeText(const standin::Scene &scene, const std::vector<standin::Handle> &objects);
