@@ -78,6 +78,9 @@ struct LwsItem {
   std::size_t bonesAt = 0, tailAt = 0; // objects and nulls
   std::size_t motionEnd = kNoLine;     // past the last channel (and the blank line after it)
   std::array<std::size_t, static_cast<std::size_t>(LwsField::Count)> lines;
+  // Lines of a field given again later in the block (the last one counts): taken out when
+  // the field is written.
+  std::vector<std::pair<LwsField, std::size_t>> overridden;
   std::array<LwsChannel, 6> channels; // position x y z, heading, pitch, bank
   Item read;                          // the values as read, to tell what a run changed
   LwsItem() { lines.fill(kNoLine); }

@@ -394,7 +394,10 @@ private:
                                         : doc.kind == LwsKind::Camera ? w.keyword != "CameraName"
                                                                       : true)))
       return;
-    doc.lines[static_cast<std::size_t>(f)] = i;
+    std::size_t &at = doc.lines[static_cast<std::size_t>(f)];
+    if (at != kNoLine)
+      doc.overridden.emplace_back(f, at);
+    at = i;
     Item &item = currentItem();
     const auto vec = [&](Vec3 &v) {
       const std::vector<double> n = numbers(i, w, 3);

@@ -261,6 +261,9 @@ private:
   void setField(const LwsItem &item, LwsField field, const std::string &keyword,
                 const std::optional<std::string> &value) {
     const std::size_t line = item.line(field);
+    for (const auto &[f, earlier] : item.overridden)
+      if (f == field)
+        dropped_[earlier] = true;
     if (!value) {
       if (line != kNoLine)
         dropped_[line] = true;
@@ -344,6 +347,7 @@ private:
   }
 
   // The item's parent, renumbered; for a bone its object when it has no bone parent.
+  // A missing line means no parent, or for a bone its object: written only when that changed.
   void editParent(const LwsItem &doc) {
     const Handle parent = scene_.effectiveParent(doc.handle);
     const std::size_t line = doc.line(LwsField::ParentItem);
@@ -351,6 +355,9 @@ private:
       setField(doc, LwsField::ParentItem, "ParentItem", std::nullopt);
       return;
     }
+    const Handle readParent = doc.read.parent != kNoItem ? doc.read.parent : doc.read.object;
+    if (line == kNoLine && parent == readParent)
+      return;
     const ItemId id = scene_.idOf(parent);
     if (line == kNoLine || idOnLine(line) != id)
       setField(doc, LwsField::ParentItem, "ParentItem", hexId(id));
