@@ -21,10 +21,11 @@ inline constexpr std::size_t kNoLine = std::numeric_limits<std::size_t>::max();
 inline constexpr int kMaxLwsDepth = 64;
 
 // One line of the file: where its text starts, its length without the line ending, and
-// the ending's length (2 for CR LF, 1 for LF, 0 for a last line without one).
+// the ending's length (2 for CR LF, 1 for LF, 0 for a last line without one). Files are
+// far below 4 GiB (readInputFile's limit), and a file of short lines has many of them.
 struct LwsLine {
-  std::size_t begin = 0;
-  std::size_t length = 0;
+  std::uint32_t begin = 0;
+  std::uint32_t length = 0;
   std::uint8_t ending = 0;
 };
 

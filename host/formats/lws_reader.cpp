@@ -142,17 +142,20 @@ private:
 
   void splitLines() {
     const std::string &t = doc_.text;
+    if (t.size() > kMaxInputBytes)
+      throw InputError(doc_.path + ": the scene file is too large (" + std::to_string(t.size()) +
+                       " bytes; the limit is " + std::to_string(kMaxInputBytes) + " bytes)");
     std::size_t at = 0;
     while (at < t.size()) {
       const std::size_t lf = t.find('\n', at);
       LwsLine line;
-      line.begin = at;
+      line.begin = static_cast<std::uint32_t>(at);
       if (lf == std::string::npos) {
-        line.length = t.size() - at;
+        line.length = static_cast<std::uint32_t>(t.size() - at);
         at = t.size();
       } else {
         const bool crlf = lf > at && t[lf - 1] == '\r';
-        line.length = lf - at - (crlf ? 1 : 0);
+        line.length = static_cast<std::uint32_t>(lf - at - (crlf ? 1 : 0));
         line.ending = crlf ? 2 : 1;
         at = lf + 1;
       }
