@@ -400,7 +400,8 @@ private:
       return;
     }
     const std::string number = BlockWriter::goalNumber(scene_, doc.handle);
-    if (line == kNoLine || lws::lineWords(doc_.lineText(line)).rest != number)
+    if (line == kNoLine ||
+        lws::whole(lws::lineWords(doc_.lineText(line)).rest) != lws::whole(number))
       setField(doc, LwsField::GoalObject, "GoalObject", number);
   }
 
