@@ -122,6 +122,22 @@ TEST(LwsTool, EveryExampleWrittenAsANewSceneReadsBackToTheSameTree) {
   EXPECT_TRUE(fs::is_regular_file(dir.file("c_Character.lwo")));
 }
 
+// A name that a scene-file line cannot carry: the run is reported as failed, nothing written.
+TEST(LwsTool, ANameWithALineBreakIsNotWritten) {
+  const fixtures::TempDir dir;
+  const std::string scene =
+      dir.write("s.json", R"({"objects": [{"name": "Body", "mesh": {"points": [[0, 0, 0]]},
+        "bones": [{"name": "Two\nLines"}]}], "selection": [{"object": 0}]})");
+  const ToolRun run = tool("run " + quoted(scene) + " --set processSkelegons=0 --lws " +
+                           quoted(dir.file("out.lws")));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pellion2: error: " + dir.file("out.lws") +
+                         ": the name \"Two\\x0ALines\" holds a line break, which a scene file "
+                         "cannot carry\n");
+  EXPECT_FALSE(fs::exists(dir.file("out.lws")));
+  EXPECT_FALSE(fs::exists(dir.file("out_Body.lwo")));
+}
+
 // ---------------------------------------------------------------- input
 
 TEST(LwsTool, CancelWritesEveryVersion3FixtureBackByteForByte) {

@@ -274,6 +274,7 @@ const std::vector<Refusal> &refusals() {
       {"nested too deeply", kHead + many("{ A\n", 65), 70, "nested more than 64 levels"},
       {"too many bones", kHead + "AddNullObject A\n" + many("AddBone\n", 16385), 16391,
        "at most 16384 bones"},
+      {"too many objects", kHead + many("AddNullObject\n", 65537), 65542, "at most 65536 objects"},
       {"object path missing", kHead + "LoadObjectLayer 1\n", 6, "path is missing"},
       {"layer not a number", kHead + "LoadObjectLayer one x.lwo\n", 6, "is not a number from 1"},
   };

@@ -87,6 +87,7 @@ void writeLayoutScene(const std::string &out, const std::string &contentDir,
     const fs::path folder = fs::absolute(out).parent_path();
     const std::string stem = fs::path(out).stem().string();
     std::set<std::string> used;
+    std::vector<std::pair<std::string, std::string>> objectFiles; // path, bytes
     for (const standin::Handle o : scene.objects) {
       standin::Item &object = scene.items[static_cast<std::size_t>(o)];
       if (!object.mesh || object.source)
@@ -96,11 +97,16 @@ void writeLayoutScene(const std::string &out, const std::string &contentDir,
         name = stem + "_" + fileNamePart(object.name) + "_" + std::to_string(k);
       used.insert(name);
       const fs::path file = folder / (name + ".lwo");
-      writeOutput(file.string(), standin::writeObjectFile({{0, object.name, *object.mesh}}));
+      objectFiles.emplace_back(file.string(),
+                               standin::writeObjectFile({{0, object.name, *object.mesh}}));
       object.source = standin::Item::Source{file.string(), 0};
     }
-    writeOutput(out,
-                standin::writeNewLws(scene, contentDir.empty() ? folder.string() : contentDir));
+    // Nothing is written unless all of it can be.
+    const std::string text =
+        standin::writeNewLws(scene, contentDir.empty() ? folder.string() : contentDir);
+    for (const auto &[path, bytes] : objectFiles)
+      writeOutput(path, bytes);
+    writeOutput(out, text);
   } catch (const standin::LwsWriteError &e) {
     throw std::runtime_error(out + ": " + e.what());
   } catch (const standin::InputError &e) {
