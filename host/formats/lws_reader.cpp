@@ -88,6 +88,20 @@ bool isBoneField(LwsField f) {
   }
 }
 
+// The line that names an item of the kind, after its first line.
+std::string_view nameKeyword(LwsKind kind) {
+  switch (kind) {
+  case LwsKind::Bone:
+    return "BoneName";
+  case LwsKind::Light:
+    return "LightName";
+  case LwsKind::Camera:
+    return "CameraName";
+  default:
+    return "";
+  }
+}
+
 // The file name of a path as Layout writes it (either separator), without its extension.
 std::string fileStem(std::string_view path) {
   const std::size_t slash = path.find_last_of("/\\:");
@@ -392,11 +406,8 @@ private:
     const bool bone = doc.kind == LwsKind::Bone;
     if (isBoneField(f) && !bone)
       return; // kept as it stands
-    if (f == LwsField::Name && (bone ? w.keyword != "BoneName"
-                                     : (doc.kind == LwsKind::Light    ? w.keyword != "LightName"
-                                        : doc.kind == LwsKind::Camera ? w.keyword != "CameraName"
-                                                                      : true)))
-      return;
+    if (f == LwsField::Name && w.keyword != nameKeyword(doc.kind))
+      return; // a null's name is on its AddNullObject line; an object has none
     std::size_t &at = doc.lines[static_cast<std::size_t>(f)];
     if (at != kNoLine)
       doc.overridden.emplace_back(f, at);

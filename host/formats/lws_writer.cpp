@@ -539,6 +539,16 @@ std::string writeLwsOver(const LwsDocument &document, const Scene &scene) {
 }
 
 std::string writeNewLws(const Scene &scene, const std::string &contentDir) {
+  // A scene without a light or a camera gets those of a new Layout scene.
+  Scene defaults;
+  const Handle light = defaults.addLight("Light");
+  defaults.items[static_cast<std::size_t>(light)].position = {-2, 2, -2};
+  defaults.items[static_cast<std::size_t>(light)].rotation = {45, 35, 0};
+  const Handle camera = defaults.addCamera("Camera");
+  defaults.items[static_cast<std::size_t>(camera)].position = {0, 0, -5};
+  const Scene &lights = scene.lights.empty() ? defaults : scene;
+  const Scene &cameras = scene.cameras.empty() ? defaults : scene;
+
   BlockWriter block(scene, "\r\n");
   for (const char *line :
        {"LWSC", "3", "", "FirstFrame 1", "LastFrame 60", "FrameStep 1", "PreviewFirstFrame 0",
@@ -555,29 +565,18 @@ std::string writeNewLws(const Scene &scene, const std::string &contentDir) {
   block.line("AmbientColor 1 1 1");
   block.line("AmbientIntensity 0.25");
   block.line("");
-  // A scene without a light or a camera gets Layout's own: a light, and a camera.
-  Scene defaults;
-  const Handle light = defaults.addLight("Light");
-  defaults.items[static_cast<std::size_t>(light)].position = {-2, 2, -2};
-  defaults.items[static_cast<std::size_t>(light)].rotation = {45, 35, 0};
-  const Handle camera = defaults.addCamera("Camera");
-  defaults.items[static_cast<std::size_t>(camera)].position = {0, 0, -5};
-  BlockWriter fallback(defaults, "\r\n");
-  if (scene.lights.empty())
-    fallback.light(light), fallback.line("");
-  for (const Handle h : scene.lights)
-    block.light(h), block.line("");
-  std::string text = block.take() + fallback.take();
-  BlockWriter cameras(scene, "\r\n");
-  BlockWriter fallbackCamera(defaults, "\r\n");
-  if (scene.cameras.empty())
-    fallbackCamera.camera(camera);
-  for (std::size_t k = 0; k < scene.cameras.size(); ++k) {
-    if (k > 0)
-      cameras.line("");
-    cameras.camera(scene.cameras[k]);
+  BlockWriter lightBlocks(lights, "\r\n");
+  for (const Handle h : lights.lights) {
+    lightBlocks.light(h);
+    lightBlocks.line("");
   }
-  return text + cameras.take() + fallbackCamera.take();
+  BlockWriter cameraBlocks(cameras, "\r\n");
+  for (const Handle h : cameras.cameras) {
+    if (h != cameras.cameras.front())
+      cameraBlocks.line("");
+    cameraBlocks.camera(h);
+  }
+  return block.take() + lightBlocks.take() + cameraBlocks.take();
 }
 
 } // namespace standin
