@@ -5,6 +5,7 @@
 #define PELLION2_HOST_STANDIN_H
 
 #include "host/formats/lwo2.h"
+#include "host/formats/lws.h"
 #include "host/formats/scene_json.h"
 #include "host/model/fourcc.h"
 #include "host/model/input_error.h"

@@ -257,6 +257,7 @@ Scene sceneFromObjectFile(const std::string &path) {
     Handle object = kNoItem;
     try {
       object = scene.addObject(layer.name.empty() ? base : layer.name, std::move(layer.mesh));
+      scene.items[static_cast<std::size_t>(object)].source = Item::Source{path, layer.number};
     } catch (const SceneLimitError &e) {
       throw InputError(path + ": layer " + std::to_string(i + 1) + " of " +
                        std::to_string(layers.size()) + " (number " + std::to_string(layer.number) +

@@ -256,7 +256,7 @@ private:
     if (j.contains("mesh") && !j["mesh"].is_null())
       scene_.items[h].mesh = mesh(j["mesh"], ptr + "/mesh");
     if (j.contains("lwo"))
-      scene_.items[h].mesh = objectFileMesh(j, ptr);
+      scene_.items[h].mesh = objectFileMesh(j, ptr, scene_.items[h].source);
 
     if (j.contains("bones")) {
       const json &bones = array(j["bones"], ptr + "/bones");
@@ -327,7 +327,7 @@ private:
     return m;
   }
 
-  Mesh objectFileMesh(const json &j, const std::string &ptr) {
+  Mesh objectFileMesh(const json &j, const std::string &ptr, std::optional<Item::Source> &source) {
     const std::string name = byteString(j["lwo"], ptr + "/lwo");
     const std::filesystem::path lwo =
         std::filesystem::path(file_).parent_path() / std::filesystem::path(name);
@@ -340,12 +340,15 @@ private:
     if (!j.contains("layer")) {
       if (layers.empty())
         fail(ptr + "/lwo", lwo.string() + ": the object file has no layers");
+      source = Item::Source{lwo.string(), layers.front().number};
       return std::move(layers.front().mesh);
     }
     const std::uint64_t number = index(j["layer"], ptr + "/layer");
     for (ObjectLayer &layer : layers)
-      if (static_cast<std::uint64_t>(layer.number) == number)
+      if (static_cast<std::uint64_t>(layer.number) == number) {
+        source = Item::Source{lwo.string(), layer.number};
         return std::move(layer.mesh);
+      }
     fail(ptr + "/layer", lwo.string() + " has no layer " + std::to_string(number));
   }
 

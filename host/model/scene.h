@@ -50,7 +50,14 @@ struct Item {
       0; // position in its list: the scene's objects, lights, cameras, or its object's bones
 
   // objects
-  std::optional<Mesh> mesh;  // none: a null
+  std::optional<Mesh> mesh; // none: a null
+  // The LWO2 file the mesh was read from, as named, and its layer (the LAYR number): what
+  // a Layout scene written for the object loads.
+  struct Source {
+    std::string path;
+    std::int32_t layer = 0;
+  };
+  std::optional<Source> source;
   std::vector<Handle> bones; // by bone index, once settled (see settleBones)
   // Positions in bones of deleted bones not yet taken out, ascending. Until they are, a bone's
   // index field is its position in bones, and its index the live bones before it: deleting

@@ -17,10 +17,11 @@ label="$(basename "$scene")${*:+ with $*}"
 
 mkdir -p "$workdir/native" "$workdir/windows"
 run() { # TOOL... DIR: runs the tool, leaves transcript.txt, scene.json, stderr.txt and the status
-  local dir=${*: -1}
-  rm -f "$dir/transcript.txt" "$dir/scene.json"
+  local dir=${*: -1} lws=()
+  [[ $scene == *.lws ]] && lws=(--lws "$dir/scene.lws") # a Layout scene is written back too
+  rm -f "$dir/transcript.txt" "$dir/scene.json" "$dir/scene.lws"
   "${@:1:$#-1}" run "$scene" "${sets[@]}" --transcript "$dir/transcript.txt" \
-    --out "$dir/scene.json" >"$dir/stdout.txt" 2>"$dir/stderr.txt"
+    --out "$dir/scene.json" "${lws[@]}" >"$dir/stdout.txt" 2>"$dir/stderr.txt"
   echo $? >"$dir/status"
 }
 run "$native" "$workdir/native"
@@ -59,4 +60,5 @@ compare() { # WHAT FILE
 }
 compare transcript transcript.txt
 compare scene scene.json
+[[ $scene == *.lws ]] && compare "Layout scene" scene.lws
 exit $failed

@@ -97,7 +97,9 @@ int mainOf(int argc, char **argv) {
   std::string transcript, out;
   CLI::App *runApp = app.add_subcommand(
       "run", "Run the plug-in once on a scene (or an LWO2 object) with the panel's options");
-  runApp->add_option("scene", run.input, "Scene file (.json) or LWO2 object file (.lwo)")
+  runApp
+      ->add_option("scene", run.input,
+                   "Scene file (.json or Layout's .lws) or LWO2 object file (.lwo)")
       ->required();
   runApp->add_option("--module", run.module, "The plug-in module")->default_str(defaultModule);
   runApp->add_option("--set", runSettings, "Set an option in the panel: NAME=0 or NAME=1");
@@ -107,6 +109,14 @@ int mainOf(int argc, char **argv) {
   CLI::Option *outOption =
       runApp->add_option("--out", out, "Write the scene after the run to FILE");
   runApp->add_flag("--tree", run.tree, "Print the bones of the objects worked on as trees");
+  std::string lws;
+  CLI::Option *lwsOption = runApp->add_option(
+      "--lws", lws, "Write the scene after the run to FILE as a Layout scene (.lws)");
+  runApp->add_option("--content", run.content,
+                     "Layout's content directory (object paths; default: beside the scene)");
+  runApp->add_option("--select", run.select,
+                     "Work on the object NAME (repeatable; default for .lws: every object with "
+                     "bones or skelegons)");
   std::string runSvg;
   CLI::Option *runSvgOption =
       runApp->add_option("--svg", runSvg, "Draw the rig after the run as an SVG picture in FILE");
@@ -116,8 +126,15 @@ int mainOf(int argc, char **argv) {
   std::string planSvg;
   CLI::App *planApp = app.add_subcommand(
       "plan", "Say what a run would do, and warn of naming mistakes, without running anything");
-  planApp->add_option("input", plan.input, "Scene file (.json) or LWO2 object file (.lwo)")
+  planApp
+      ->add_option("input", plan.input,
+                   "Scene file (.json), LWO2 object (.lwo) or Layout scene (.lws)")
       ->required();
+  planApp->add_option("--content", plan.content,
+                      "Layout's content directory (object paths; default: beside the scene)");
+  planApp->add_option("--select", plan.select,
+                      "Plan for the object NAME (repeatable; default for .lws: every object with "
+                      "bones or skelegons)");
   planApp->add_option("--set", planSettings, "Set an option in the panel: NAME=0 or NAME=1");
   planApp->add_flag("--json", plan.json, "Print the plan as JSON (the shape is in README.md)");
   CLI::Option *planSvgOption =
@@ -144,6 +161,8 @@ int mainOf(int argc, char **argv) {
       run.transcript = transcript;
     if (*outOption)
       run.out = out;
+    if (*lwsOption)
+      run.lws = lws;
     if (*runSvgOption)
       run.svg = runSvg;
     return runCommand(run);

@@ -9,7 +9,7 @@
 namespace tool {
 
 int planCommand(const PlanArgs &args) {
-  const standin::Scene scene = loadInput(args.input);
+  const standin::Scene scene = loadInput(args.input, args.content, args.select).scene;
   plan::Options options;
   for (std::size_t i = 0; i < kOptionCount; ++i)
     if (args.options[i])

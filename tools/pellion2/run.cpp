@@ -2,6 +2,7 @@
 // the bone trees or a summary.
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -93,13 +94,29 @@ std::string summary(const standin::Scene &scene, const std::vector<standin::Hand
 
 } // namespace
 
-standin::Scene loadInput(const std::string &path) {
-  return isObjectFile(path) ? standin::sceneFromObjectFile(path) : standin::loadSceneFile(path);
+Input loadInput(const std::string &path, const std::string &contentDir,
+                const std::vector<std::string> &select) {
+  Input input;
+  if (isLayoutScene(path)) {
+    standin::LwsScene read = standin::loadLwsFile(path, {contentDir, true});
+    for (const std::string &warning : read.document.warnings)
+      std::fprintf(stderr, "pellion2: warning: %s\n", printable(warning).c_str());
+    input.scene = std::move(read.scene);
+    input.document = std::move(read.document);
+  } else {
+    input.scene =
+        isObjectFile(path) ? standin::sceneFromObjectFile(path) : standin::loadSceneFile(path);
+  }
+  if (input.document || !select.empty())
+    selectObjects(input.scene, select);
+  return input;
 }
 
 int runCommand(const RunArgs &args) {
   // Everything the run needs is read first: refused input leaves nothing run.
-  standin::Scene scene = loadInput(args.input);
+  Input input = loadInput(args.input, args.content, args.select);
+  standin::Scene scene = std::move(input.scene);
+  const std::optional<standin::LwsDocument> &document = input.document;
   const std::unique_ptr<standin::Module> module = standin::Module::load(args.module);
 
   // The objects the plug-in works on: the selected objects, in selection order.
@@ -131,12 +148,14 @@ int runCommand(const RunArgs &args) {
       throw std::runtime_error(e.what());
     }
   }
+  if (args.lws)
+    writeLayoutScene(*args.lws, args.content, host.scene(), document ? &*document : nullptr);
   if (args.tree)
     writeStdout(treeText(host.scene(), selectedObjects));
   if (args.svg)
     writeOutput(*args.svg, plan::pictureSvg(plan::pictureOfScene(host.scene(), worked, run)));
 
-  if (!args.transcript && !args.out && !args.tree && !args.svg) {
+  if (!args.transcript && !args.out && !args.lws && !args.tree && !args.svg) {
     writeStdout(summary(host.scene(), worked, objectsBefore, run, args.cancel));
   } else if (!run.rejections.empty() || !run.faults.empty()) {
     // The summary is not printed, but what went wrong should not pass unseen.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/formats/lws.h"
 #include "host/model/scene.h"
 
 namespace tool {
@@ -34,15 +35,29 @@ struct RunArgs {
   std::optional<std::string> transcript; // a file, or "-" for standard output
   std::optional<std::string> out;
   bool tree = false;
-  std::optional<std::string> svg; // a picture of the rig after the run
+  std::optional<std::string> svg;  // a picture of the rig after the run
+  std::optional<std::string> lws;  // the scene after the run as a Layout scene file
+  std::string content;             // Layout's content directory; empty: beside the scene
+  std::vector<std::string> select; // the objects to work on, by name, in this order
 };
 int runCommand(const RunArgs &args);
 
 // The scene of an input file: a scene file, or an LWO2 object file (".lwo").
-standin::Scene loadInput(const std::string &path);
+// The input of run and plan: a JSON scene, an LWO2 object or a Layout scene (with the
+// document its write-back needs), the objects to work on chosen by name, or for a Layout
+// scene every object with bones or skelegons. A Layout scene's warnings (object files not
+// found) go to standard error.
+struct Input {
+  standin::Scene scene;
+  std::optional<standin::LwsDocument> document;
+};
+Input loadInput(const std::string &path, const std::string &contentDir,
+                const std::vector<std::string> &select);
 
 struct PlanArgs {
   std::string input;
+  std::string content;             // Layout's content directory; empty: beside the scene
+  std::vector<std::string> select; // the objects to plan for, by name, in this order
   OptionRequests options;
   bool json = false;
   std::optional<std::string> svg; // a picture of the rig the plan predicts
@@ -55,6 +70,14 @@ struct PanelArgs {
   OptionRequests options;
 };
 int panelCommand(const PanelArgs &args);
+
+// Layout scene files (.lws): input by extension; the objects to work on (by name, or every
+// object with bones or skelegons), and the scene after the run written over the file read
+// (document) or, without one, as a whole new scene.
+bool isLayoutScene(const std::string &path);
+void selectObjects(standin::Scene &scene, const std::vector<std::string> &names);
+void writeLayoutScene(const std::string &out, const std::string &contentDir,
+                      const standin::Scene &after, const standin::LwsDocument *document);
 
 // The bones of each object as an indented tree, with the items hanging on them.
 std::string treeText(const standin::Scene &scene, const std::vector<standin::Handle> &objects);

@@ -1,0 +1,93 @@
+// The pieces of a scene-file line that both the reader and the writer take apart.
+#ifndef PELLION2_HOST_FORMATS_LWS_LINES_H
+#define PELLION2_HOST_FORMATS_LWS_LINES_H
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "host/model/transform.h"
+
+namespace standin::lws {
+
+// A line as indentation, keyword and the rest after the blank that follows the keyword.
+struct LineWords {
+  std::string_view indent, keyword, rest;
+};
+
+inline LineWords lineWords(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+    ++i;
+  LineWords w;
+  w.indent = line.substr(0, i);
+  const std::string_view body = line.substr(i);
+  const std::size_t blank = body.find(' ');
+  w.keyword = body.substr(0, blank);
+  w.rest = blank == std::string_view::npos ? std::string_view() : body.substr(blank + 1);
+  return w;
+}
+
+// The next blank-separated word of text, taken off its front; empty when none is left.
+inline std::string_view nextWord(std::string_view &text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+    ++i;
+  std::size_t j = i;
+  while (j < text.size() && text[j] != ' ' && text[j] != '\t')
+    ++j;
+  const std::string_view word = text.substr(i, j - i);
+  text.remove_prefix(j);
+  return word;
+}
+
+// A finite decimal number, the whole word; read without regard to locale.
+inline std::optional<double> decimal(std::string_view word) {
+  if (!word.empty() && word.front() == '+')
+    word.remove_prefix(1);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+  if (word.empty() || ec != std::errc() || end != word.data() + word.size() || !std::isfinite(v))
+    return std::nullopt;
+  return v;
+}
+
+// A whole number that fits in 32 bits, the whole word.
+inline std::optional<std::int64_t> whole(std::string_view word) {
+  if (!word.empty() && word.front() == '+')
+    word.remove_prefix(1);
+  std::int64_t v = 0;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+  if (word.empty() || ec != std::errc() || end != word.data() + word.size() || v < INT32_MIN ||
+      v > INT32_MAX)
+    return std::nullopt;
+  return v;
+}
+
+// An item ID: one to eight hexadecimal digits, either case.
+inline std::optional<std::uint32_t> hexItemId(std::string_view word) {
+  if (word.empty() || word.size() > 8)
+    return std::nullopt;
+  std::uint32_t v = 0;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v, 16);
+  if (ec != std::errc() || end != word.data() + word.size())
+    return std::nullopt;
+  return v;
+}
+
+// The motion channels 0 to 2 (x y z) and 3 to 5 (heading pitch bank) by number.
+inline double &component(Vec3 &v, std::size_t k) {
+  return k == 0 ? v.x : k == 1 ? v.y : v.z;
+}
+inline double component(const Vec3 &v, std::size_t k) {
+  return k == 0 ? v.x : k == 1 ? v.y : v.z;
+}
+inline bool same(const Vec3 &a, const Vec3 &b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+} // namespace standin::lws
+
+#endif

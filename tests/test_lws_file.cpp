@@ -1,0 +1,593 @@
+// Layout scene files: what is read and refused (with the line), that a scene read and
+// written unchanged is the file read byte for byte, that a run's changes are written where
+// Layout writes them with every link renumbered, and that written scenes read back.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/checks/random_scene.h"
+#include "host/standin.h"
+#include "tests/support/file_fixtures.h"
+#include "tests/support/paths.h"
+#include "tests/support/rig_run.h"
+
+namespace {
+
+using standin::Handle;
+using standin::InputError;
+using standin::Item;
+using standin::ItemType;
+using standin::kNoItem;
+using standin::LwsScene;
+using standin::parseLws;
+using standin::Scene;
+
+namespace fs = std::filesystem;
+
+std::string fixture(const std::string &name) {
+  return testkit::sourceDir() + "/tests/fixtures/lws/" + name;
+}
+
+const Item &at(const Scene &scene, Handle h) {
+  return scene.items[static_cast<std::size_t>(h)];
+}
+
+// The scene read without loading object files (they are not shipped with the fixtures).
+LwsScene readFixture(const std::string &name) {
+  return standin::loadLwsFile(fixture(name), {"", false});
+}
+
+// Every version 3 scene the project ships: the fixtures and the examples.
+std::vector<std::string> version3Scenes() {
+  std::vector<std::string> paths;
+  for (const std::string &dir :
+       {testkit::sourceDir() + "/tests/fixtures/lws", testkit::sourceDir() + "/examples"})
+    for (const fs::directory_entry &entry : fs::directory_iterator(dir))
+      if (entry.path().extension() == ".lws" &&
+          testkit::readFile(entry.path().string()).substr(0, 7).find("\n3") != std::string::npos)
+        paths.push_back(entry.path().string());
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// ---------------------------------------------------------------- round trips
+
+TEST(LwsRoundTrip, EveryShippedVersion3SceneWritesBackByteForByte) {
+  const std::vector<std::string> scenes = version3Scenes();
+  ASSERT_GE(scenes.size(), 5u);
+  for (const std::string &path : scenes) {
+    const std::string text = testkit::readFile(path);
+    const LwsScene read = standin::loadLwsFile(path);
+    EXPECT_EQ(standin::writeLwsOver(read.document, read.scene), text) << path;
+  }
+}
+
+// ---------------------------------------------------------------- what is read
+
+TEST(LwsRead, ItemsLinksAndValuesOfTheArmScene) {
+  const LwsScene read = readFixture("arm_rig.lws");
+  const Scene &s = read.scene;
+  ASSERT_EQ(s.objects.size(), 3u);
+  ASSERT_EQ(s.lights.size(), 1u);
+  ASSERT_EQ(s.cameras.size(), 1u);
+  const Item &arm = at(s, s.objects[0]);
+  EXPECT_EQ(arm.name, "arm"); // the file's name, as Layout shows it
+  ASSERT_TRUE(arm.source);
+  EXPECT_EQ(arm.source->path, "Objects/arm.lwo");
+  EXPECT_EQ(arm.source->layer, 0);
+  EXPECT_FALSE(arm.mesh);
+  EXPECT_EQ(arm.position.x, 0.0); // the first of eight keys, at time 0
+  ASSERT_EQ(arm.bones.size(), 4u);
+
+  struct Expected {
+    const char *name;
+    standin::ItemId id, parent;
+    bool active;
+    std::array<std::int32_t, 3> controllers;
+    double restLength;
+  };
+  const Expected bones[] = {
+      {"Upper Arm", 0x40000000, 0x10000000, true, {3, 0, 3}, 0.5},
+      {"Lower Arm_G", 0x40010000, 0x40000000, true, {3, 3, 3}, 0.5},
+      {"Hand\xE9_F", 0x40020000, 0x40010000, true, {0, 0, 0}, 0.2},
+      {"Finger", 0x40030000, 0x40020000, false, {0, 0, 0}, 0.1},
+  };
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Item &b = at(s, arm.bones[i]);
+    EXPECT_EQ(b.name, bones[i].name);
+    EXPECT_EQ(s.idOf(arm.bones[i]), bones[i].id);
+    EXPECT_EQ(s.idOf(s.effectiveParent(arm.bones[i])), bones[i].parent) << b.name;
+    EXPECT_EQ(b.active, bones[i].active) << b.name;
+    EXPECT_EQ(b.controllers, bones[i].controllers) << b.name; // the glued line is not PController
+    EXPECT_EQ(b.restLength, bones[i].restLength) << b.name;
+  }
+  const Item &upper = at(s, arm.bones[0]);
+  EXPECT_EQ(upper.restPosition.y, 1.0);
+  EXPECT_EQ(upper.restRotation.y, -90.0);      // degrees as written
+  EXPECT_NEAR(upper.rotation.y, -90.0, 1e-12); // radians in the motion
+  EXPECT_EQ(upper.weightMap, std::optional<std::string>("W_Upper"));
+  EXPECT_EQ(at(s, arm.bones[2]).weightMap, std::optional<std::string>("W Hand"));
+  const Item &lower = at(s, arm.bones[1]);
+  EXPECT_EQ(lower.goal, s.objects[1]); // GoalObject 2 counts objects from 1
+  EXPECT_TRUE(lower.fullTimeIK);
+  EXPECT_FALSE(upper.fullTimeIK);
+
+  const Item &goal = at(s, s.objects[1]);
+  EXPECT_EQ(goal.name, "Arm Goal");
+  EXPECT_FALSE(goal.mesh);
+  EXPECT_EQ(goal.parent, arm.bones[1]); // a null on a bone
+  EXPECT_EQ(goal.position.z, 1.0);
+  const Item &target = at(s, s.objects[2]);
+  EXPECT_EQ(target.name, "\x83n\x83\x93\x83h target");
+  EXPECT_EQ(target.parent, arm.bones[3]);
+  EXPECT_NEAR(target.rotation.x, 30.0, 1e-12);
+  EXPECT_EQ(at(s, s.lights[0]).name, "Key Light");
+  EXPECT_EQ(at(s, s.lights[0]).parent, s.objects[1]);
+  EXPECT_EQ(at(s, s.cameras[0]).position.z, -5.0);
+  EXPECT_TRUE(s.selection.empty());
+  ASSERT_EQ(read.document.targets.size(), 1u);
+  EXPECT_EQ(read.document.targets[0].second, arm.bones[3]);
+}
+
+TEST(LwsRead, CrLfSceneWithForwardLinksAndTheOlderLoadForm) {
+  const LwsScene read = standin::loadLwsFile(fixture("legs_crlf.lws"));
+  const Scene &s = read.scene;
+  ASSERT_EQ(s.objects.size(), 3u);
+  EXPECT_EQ(read.document.newline, "\r\n");
+  EXPECT_EQ(at(s, s.objects[0]).name, "legs");
+  EXPECT_EQ(at(s, s.objects[0]).parent, s.objects[2]); // named before it is read
+  EXPECT_EQ(at(s, s.objects[1]).source->layer, 1);     // LoadObjectLayer 2
+  EXPECT_EQ(at(s, s.objects[2]).name, "Root Null");
+  const Item &legs = at(s, s.objects[1]);
+  ASSERT_EQ(legs.bones.size(), 4u);
+  EXPECT_EQ(s.idOf(legs.bones[3]), 0x40030001u);
+  EXPECT_EQ(at(s, legs.bones[3]).parent, legs.bones[2]);
+  EXPECT_EQ(at(s, legs.bones[0]).parent, kNoItem); // on its object
+  // Neither object file is here: one warning each, naming the line and the path.
+  ASSERT_EQ(read.document.warnings.size(), 2u);
+  EXPECT_NE(read.document.warnings[0].find("legs_crlf.lws:14: object file \"Objects/legs.lwo\""),
+            std::string::npos)
+      << read.document.warnings[0];
+  EXPECT_NE(read.document.warnings[1].find("\"C:fra/3D/legs.lwo\" not found (an absolute path"),
+            std::string::npos)
+      << read.document.warnings[1];
+}
+
+// Objects are looked for in the content directory, else beside the scene and in its parent
+// (Layout's Scenes/ and Objects/ folders); the mesh is the layer's, named after the layer.
+TEST(LwsRead, ObjectFilesFromTheContentDirectory) {
+  const testkit::TempDir dir;
+  fs::create_directories(dir.file("content/Objects"));
+  fs::create_directories(dir.file("content/Scenes"));
+  fs::copy_file(testkit::sourceDir() + "/examples/character.lwo",
+                dir.file("content/Objects/character.lwo"));
+  const std::string text = "LWSC\n3\n\nLoadObjectLayer 1 Objects/character.lwo\n"
+                           "ShadowOptions 7\n\nLoadObject Objects/none.lwo\n";
+  const std::string inScenes = dir.write("content/Scenes/a.lws", text);
+  const std::string elsewhere = dir.write("a.lws", text);
+  for (const auto &[path, content] :
+       {std::pair{inScenes, std::string()}, std::pair{elsewhere, dir.file("content")}}) {
+    const LwsScene read = standin::loadLwsFile(path, {content, true});
+    const Item &object = at(read.scene, read.scene.objects[0]);
+    EXPECT_EQ(object.name, "Character") << path;
+    ASSERT_TRUE(object.mesh) << path;
+    EXPECT_EQ(object.mesh->points.size(), 42u);
+    EXPECT_FALSE(at(read.scene, read.scene.objects[1]).mesh);
+    ASSERT_EQ(read.document.warnings.size(), 1u) << path;
+    EXPECT_NE(read.document.warnings[0].find(":7: object file \"Objects/none.lwo\" not found"),
+              std::string::npos)
+        << read.document.warnings[0];
+  }
+  // A layer the file does not have is refused, naming the line.
+  const std::string noLayer =
+      dir.write("content/Scenes/b.lws", "LWSC\n3\n\nLoadObjectLayer 2 Objects/character.lwo\n");
+  EXPECT_THROW(
+      {
+        try {
+          standin::loadLwsFile(noLayer);
+        } catch (const InputError &e) {
+          EXPECT_NE(std::string(e.what()).find("b.lws:4: "), std::string::npos) << e.what();
+          EXPECT_NE(std::string(e.what()).find("has no layer 2"), std::string::npos) << e.what();
+          throw;
+        }
+      },
+      InputError);
+}
+
+// ---------------------------------------------------------------- what is refused
+
+struct Refusal {
+  const char *what;
+  std::string text;
+  int line;
+  const char *reason;
+  friend void PrintTo(const Refusal &r, std::ostream *os) {
+    *os << "line " << r.line << ": " << r.reason;
+  }
+};
+
+const std::string kHead = "LWSC\n3\n\nFirstFrame 1\n\n";
+const std::string kEnvelope =
+    "Channel 0\n{ Envelope\n  1\n  Key 0 0 0 0 0 0 0 0 0\n  Behaviors 1 1\n}\n";
+
+std::string many(const std::string &line, std::size_t n) {
+  std::string text;
+  text.reserve(line.size() * n);
+  for (std::size_t i = 0; i < n; ++i)
+    text += line;
+  return text;
+}
+
+const std::vector<Refusal> &refusals() {
+  static const std::vector<Refusal> list = {
+      {"version 1", "LWSC\n1\n", 2, "scene version 1 is an older format"},
+      {"version 2", "LWSC\n2\n", 2, "scene version 2 is an older format"},
+      {"version 4", "LWSC\n4\n", 2, "scene version 4 is a newer format"},
+      {"version 5", "LWSC\n5\n", 2, "scene version 5 is a newer format"},
+      {"version 7", "LWSC\n7\n", 2, "unknown scene version 7"},
+      {"version not a number", "LWSC\nthree\n", 2, "is not a number"},
+      {"not a scene", "LWOB\n3\n", 1, "not a Layout scene file"},
+      {"empty file", "", 1, "not a Layout scene file"},
+      {"envelope not closed",
+       kHead + "AddNullObject N\nChannel 0\n{ Envelope\n  1\n  Key 0 0 0 0 0 0 0 0 0\n", 8,
+       "not closed"},
+      {"brace with nothing open", kHead + "AddNullObject N\n}\n", 7, "no block open"},
+      {"key count lies", kHead + "AddNullObject N\nChannel 0\n{ Envelope\n  2\n  Key 0 0\n}\n", 9,
+       "key count is 2, but it holds 1 keys"},
+      {"key value not a number",
+       kHead + "AddNullObject N\nChannel 0\n{ Envelope\n  1\n  Key x 0\n}\n", 10,
+       "Key: \"x\" is not a number"},
+      {"key count not a number", kHead + "AddNullObject N\nChannel 0\n{ Envelope\n  one\n}\n", 9,
+       "not a whole number"},
+      {"rest length not a number", kHead + "AddNullObject N\nAddBone\nBoneRestLength long\n", 8,
+       "BoneRestLength: \"long\" is not a number"},
+      {"rest position of two numbers", kHead + "AddNullObject N\nAddBone\nBoneRestPosition 1 2\n",
+       8, "takes 3 numbers"},
+      {"number that is not finite", kHead + "AddNullObject N\nAddBone\nBoneStrength inf\n", 8,
+       "is not a number"},
+      {"controller out of range", kHead + "AddNullObject N\nAddBone\nHController 9\n", 8,
+       "from 0 to 3"},
+      {"parent item missing", kHead + "AddNullObject N\nParentItem 10000003\n", 7,
+       "ParentItem 10000003: the scene has no such item"},
+      {"parent item not hex", kHead + "AddNullObject N\nParentItem 1000000g\n", 7,
+       "is not an item ID"},
+      {"goal object missing", kHead + "AddNullObject N\nAddBone\nGoalObject 2\n", 8,
+       "no object number 2"},
+      {"target item missing", kHead + "AddNullObject N\nTargetItem 40000000\n", 7,
+       "TargetItem 40000000: the scene has no such item"},
+      {"bone before any object", kHead + "AddBone\n", 6, "a bone outside an object"},
+      {"bone after a light", kHead + "AddNullObject N\nAddLight\nAddBone\n", 8,
+       "a bone outside an object (AddBone after a light"},
+      {"bone parent on another object",
+       kHead + "AddNullObject A\nAddBone\nAddNullObject B\nAddBone\nParentItem 40000000\n", 10,
+       "a bone's parent is its own object or one of its bones"},
+      {"own parent", kHead + "AddNullObject A\nParentItem 10000000\n", 7, "its own parent"},
+      {"parent loop",
+       kHead + "AddNullObject A\nParentItem 10000001\nAddNullObject B\nParentItem 10000000\n", 7,
+       "loop"},
+      {"plug-in block not ended", kHead + "AddNullObject A\nPlugin X 1 Y\n{\n", 7, "no EndPlugin"},
+      {"nested too deeply", kHead + many("{ A\n", 65), 70, "nested more than 64 levels"},
+      {"too many bones", kHead + "AddNullObject A\n" + many("AddBone\n", 16385), 16391,
+       "at most 16384 bones"},
+      {"too many objects", kHead + many("AddNullObject\n", 65537), 65542, "at most 65536 objects"},
+      {"object path missing", kHead + "LoadObjectLayer 1\n", 6, "path is missing"},
+      {"layer not a number", kHead + "LoadObjectLayer one x.lwo\n", 6, "is not a number from 1"},
+  };
+  return list;
+}
+
+class LwsRefusal : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(LwsRefusal, NamesTheFileTheLineAndTheProblem) {
+  const Refusal &r = GetParam();
+  const std::string path = "/data/Scenes/broken.lws";
+  try {
+    parseLws(r.text, path, {"", false});
+    FAIL() << r.what << ": accepted";
+  } catch (const InputError &e) {
+    const std::string message = e.what();
+    EXPECT_EQ(message.rfind(path + ":" + std::to_string(r.line) + ": ", 0), 0u)
+        << r.what << ": " << message;
+    EXPECT_NE(message.find(r.reason), std::string::npos) << r.what << ": " << message;
+  }
+}
+
+std::string refusalName(const ::testing::TestParamInfo<Refusal> &info) {
+  std::string name;
+  for (const char c : std::string(info.param.what))
+    name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LwsRefusal, ::testing::ValuesIn(refusals()), refusalName);
+
+// ---------------------------------------------------------------- writing changes back
+
+TEST(LwsWriteBack, ChangedValuesRewrittenMissingLinesAddedWhereLayoutPutsThem) {
+  LwsScene read = readFixture("arm_rig.lws");
+  Scene &s = read.scene;
+  const Item &arm = at(s, s.objects[0]);
+  Item &upper = s.items[static_cast<std::size_t>(arm.bones[0])];
+  upper.name = "Shoulder";
+  upper.restLength = 0.75;
+  upper.controllers = {3, 3, 3}; // PController was missing (the glued line is not one)
+  upper.fullTimeIK = true;       // FullTimeIK was missing
+  upper.position.y = 1.5;
+  s.items[static_cast<std::size_t>(arm.bones[3])].active = true;
+  s.items[static_cast<std::size_t>(arm.bones[2])].weightMap.reset();
+  s.items[static_cast<std::size_t>(s.objects[0])].position.x = 2.0; // first key at time 0
+  s.items[static_cast<std::size_t>(s.objects[1])].parent = kNoItem;
+  s.items[static_cast<std::size_t>(s.objects[2])].name = "Renamed";
+  const std::string out = standin::writeLwsOver(read.document, s);
+
+  const std::string original = testkit::readFile(fixture("arm_rig.lws"));
+  EXPECT_NE(out.find("BoneName Shoulder\nShowBone 1 8\nBoneActive 1\n"), std::string::npos);
+  EXPECT_NE(out.find("BoneRestLength 0.75\n"), std::string::npos);
+  EXPECT_NE(out.find("HController 3\nHLimits 0 0\nPController 3\nHJointStiffness 50PController "
+                     "3\nPLimits 0 0\nBController 3\nBLimits -45 45\nParentItem 10000000\n"
+                     "FullTimeIK 1\nIKAnchor 1\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("BoneName Finger\nShowBone 1 8\nBoneActive 1\n"), std::string::npos);
+  EXPECT_NE(out.find("\nAddNullObject Renamed\n"), std::string::npos);
+  EXPECT_EQ(out.find("ParentItem 40010000\n// the goal"), std::string::npos);
+  // The object's first key took the new value and kept the rest of its line; the other
+  // seven keys are as they were.
+  EXPECT_NE(out.find("{ Envelope\n  8\n  Key 2 0 0 0 0 0 0 0 0\n  Key 0.25 0.5 "),
+            std::string::npos);
+  // A bone's motion at frame 0.
+  EXPECT_NE(out.find("  Key 1.5 0 0 0 0 0 0 0 0\n"), std::string::npos);
+  EXPECT_EQ(out.find("BoneWeightMapName W Hand"), std::string::npos);
+  // Nothing else was added or taken out: two lines more (PController, FullTimeIK), two less
+  // (the null's ParentItem, the weight-map name).
+  const auto count = [](const std::string &t) { return std::count(t.begin(), t.end(), '\n'); };
+  EXPECT_EQ(count(out), count(original));
+  // Read back, the changes are there.
+  const LwsScene back = parseLws(out, "back.lws", {"", false});
+  const Item &shoulder = at(back.scene, at(back.scene, back.scene.objects[0]).bones[0]);
+  EXPECT_EQ(shoulder.name, "Shoulder");
+  EXPECT_EQ(shoulder.controllers, (std::array<std::int32_t, 3>{3, 3, 3}));
+  EXPECT_TRUE(shoulder.fullTimeIK);
+  EXPECT_EQ(shoulder.position.y, 1.5);
+  EXPECT_EQ(at(back.scene, back.scene.objects[1]).parent, kNoItem);
+  EXPECT_EQ(at(back.scene, back.scene.objects[0]).position.x, 2.0);
+}
+
+TEST(LwsWriteBack, AKeyAtFrameZeroIsAddedWhenTheFirstKeyIsLater) {
+  const std::string text = kHead + "AddNullObject N\nObjectMotion\nNumChannels 9\n" +
+                           "Channel 0\n{ Envelope\n  2\n  Key 4 1 0 0 0 0 0 0 0\n  Key 5 2 0 0 "
+                           "0 0 0 0 0\n  Behaviors 1 1\n}\n\nShadowOptions 7\n";
+  LwsScene read = parseLws(text, "n.lws");
+  EXPECT_EQ(at(read.scene, read.scene.objects[0]).position.x, 4.0); // held before its first key
+  read.scene.items[static_cast<std::size_t>(read.scene.objects[0])].position.x = -1;
+  const std::string out = standin::writeLwsOver(read.document, read.scene);
+  EXPECT_NE(out.find("{ Envelope\n  3\n  Key -1 0 0 0 0 0 0 0 0\n  Key 4 1 "), std::string::npos)
+      << out;
+}
+
+// Deleting bones renumbers every link after them; a target that is gone is dropped; new
+// bones and nulls go where Layout writes them.
+TEST(LwsWriteBack, DeletionsRenumberEveryLinkAndAdditionsGoInPlace) {
+  LwsScene read = readFixture("arm_rig.lws");
+  standin::Host host(std::move(read.scene));
+  Scene &s = host.scene();
+  const Handle arm = s.objects[0];
+  const Handle hand = s.items[static_cast<std::size_t>(arm)].bones[2];
+  const Handle finger = s.items[static_cast<std::size_t>(arm)].bones[3];
+  s.selection = {hand};
+  s.current = hand;
+  ASSERT_EQ(host.evaluate("AutoConfirm 1"), 1);
+  ASSERT_EQ(host.evaluate("ClearSelected"), 1);
+  ASSERT_EQ(host.evaluate("SelectItem 40020000"), 1); // Finger, renumbered
+  ASSERT_EQ(host.evaluate("AddChildBone Nail"), 1);
+  ASSERT_EQ(host.evaluate("AddNull Extra"), 1);
+  ASSERT_EQ(host.evaluate("ParentItem 40030000"), 1); // the extra null on Nail
+  const std::string out = standin::writeLwsOver(read.document, s);
+
+  EXPECT_EQ(out.find("Hand\xE9_F"), std::string::npos);
+  EXPECT_EQ(out.find("UnknownBoneSetting"), std::string::npos); // it stood in the dummy's block
+  EXPECT_EQ(s.idOf(finger), 0x40020000u);
+  // Finger and the null and the camera that hung on it or aimed at it follow its new ID.
+  EXPECT_NE(out.find("\nParentItem 40010000\nAddBone\nBoneName Nail\n"), std::string::npos);
+  EXPECT_NE(out.find("target\nShowObject 5 3\n"), std::string::npos);
+  EXPECT_NE(out.find("}\n\nParentItem 40020000\nShadowOptions 7\n\nAddNullObject Extra\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("\nTargetItem 40020000\n"), std::string::npos);
+  EXPECT_NE(out.find("\nParentItem 40030000\nShadowOptions 7\n\nAmbientColor 1 1 1\n"),
+            std::string::npos);
+
+  const LwsScene back = parseLws(out, "back.lws", {"", false});
+  const Item &object = at(back.scene, back.scene.objects[0]);
+  ASSERT_EQ(object.bones.size(), 4u);
+  EXPECT_EQ(at(back.scene, object.bones[3]).name, "Nail");
+  EXPECT_EQ(at(back.scene, object.bones[3]).parent, object.bones[2]);
+  EXPECT_EQ(at(back.scene, object.bones[2]).parent, object.bones[1]);
+  EXPECT_EQ(at(back.scene, back.scene.objects[2]).parent, object.bones[2]);
+  EXPECT_EQ(at(back.scene, back.scene.objects[3]).name, "Extra");
+  EXPECT_EQ(at(back.scene, back.scene.objects[3]).parent, object.bones[3]);
+  EXPECT_EQ(back.document.targets[0].second, object.bones[2]);
+
+  // With the camera's target deleted, its TargetItem line goes too.
+  ASSERT_EQ(host.evaluate("SelectItem 40020000"), 1);
+  ASSERT_EQ(host.evaluate("ClearSelected"), 1);
+  EXPECT_EQ(standin::writeLwsOver(read.document, s).find("TargetItem"), std::string::npos);
+}
+
+TEST(LwsWrite, WhatALineCannotCarryIsRefused) {
+  LwsScene read = readFixture("arm_rig.lws");
+  Scene &s = read.scene;
+  const Handle upper = at(s, s.objects[0]).bones[0];
+  for (const char *name : {"two\nlines", "carriage\rreturn"}) {
+    s.items[static_cast<std::size_t>(upper)].name = name;
+    EXPECT_THROW(standin::writeLwsOver(read.document, s), standin::LwsWriteError) << name;
+    EXPECT_THROW(standin::writeNewLws(s, ""), standin::LwsWriteError) << name;
+  }
+  s.items[static_cast<std::size_t>(upper)].name = "Upper Arm";
+  s.items[static_cast<std::size_t>(upper)].goal = s.lights[0];
+  try {
+    standin::writeLwsOver(read.document, s);
+    FAIL() << "a light as a goal was written";
+  } catch (const standin::LwsWriteError &e) {
+    EXPECT_NE(std::string(e.what()).find("is not an object"), std::string::npos) << e.what();
+  }
+  s.items[static_cast<std::size_t>(upper)].goal = kNoItem;
+  s.items[static_cast<std::size_t>(upper)].position.x = std::nan("");
+  EXPECT_THROW(standin::writeLwsOver(read.document, s), standin::LwsWriteError);
+}
+
+TEST(LwsWrite, NumbersInTheShortestFormThatReadsBack) {
+  EXPECT_EQ(standin::lwsNumber(0.5), "0.5");
+  EXPECT_EQ(standin::lwsNumber(-0.0), "0");
+  EXPECT_EQ(standin::lwsNumber(90), "90");
+  EXPECT_EQ(standin::lwsNumber(0.1 + 0.2), "0.30000000000000004");
+  EXPECT_EQ(standin::lwsNumber(1e-7), "1e-07");
+}
+
+// ---------------------------------------------------------------- random scenes
+
+// The items of both scenes by their IDs: names, kinds, hierarchy, values, goals and flags.
+void expectSameScene(const Scene &a, const Scene &b, const std::string &label,
+                     bool compareLights = true) {
+  constexpr double kClose = 1e-9;
+  const auto near = [&](const standin::Vec3 &x, const standin::Vec3 &y, const std::string &what) {
+    EXPECT_NEAR(x.x, y.x, kClose) << label << what;
+    EXPECT_NEAR(x.y, y.y, kClose) << label << what;
+    EXPECT_NEAR(x.z, y.z, kClose) << label << what;
+  };
+  const auto parentId = [](const Scene &s, Handle h) { return s.idOf(s.effectiveParent(h)); };
+  ASSERT_EQ(a.objects.size(), b.objects.size()) << label;
+  for (std::size_t k = 0; k < a.objects.size(); ++k) {
+    const Item &x = at(a, a.objects[k]), &y = at(b, b.objects[k]);
+    const std::string where = " object " + std::to_string(k);
+    EXPECT_EQ(x.name, y.name) << label << where;
+    EXPECT_EQ(x.mesh.has_value(), y.mesh.has_value()) << label << where;
+    if (x.mesh && y.mesh) {
+      EXPECT_EQ(x.mesh->points.size(), y.mesh->points.size()) << label << where;
+    }
+    EXPECT_EQ(parentId(a, a.objects[k]), parentId(b, b.objects[k])) << label << where;
+    near(x.position, y.position, where + " position");
+    near(x.rotation, y.rotation, where + " rotation");
+    std::vector<Handle> xb, yb;
+    for (const Handle h : x.bones)
+      if (at(a, h).alive)
+        xb.push_back(h);
+    for (const Handle h : y.bones)
+      if (at(b, h).alive)
+        yb.push_back(h);
+    ASSERT_EQ(xb.size(), yb.size()) << label << where;
+    for (std::size_t i = 0; i < xb.size(); ++i) {
+      const Item &p = at(a, xb[i]), &q = at(b, yb[i]);
+      const std::string bone = where + " bone " + std::to_string(i);
+      EXPECT_EQ(p.name, q.name) << label << bone;
+      EXPECT_EQ(parentId(a, xb[i]), parentId(b, yb[i])) << label << bone;
+      near(p.position, q.position, bone + " position");
+      near(p.rotation, q.rotation, bone + " rotation");
+      near(p.restPosition, q.restPosition, bone + " rest position");
+      near(p.restRotation, q.restRotation, bone + " rest direction");
+      EXPECT_EQ(p.restLength, q.restLength) << label << bone;
+      EXPECT_EQ(p.strength, q.strength) << label << bone;
+      EXPECT_EQ(p.active, q.active) << label << bone;
+      EXPECT_EQ(p.weightMap, q.weightMap) << label << bone;
+      EXPECT_EQ(p.controllers, q.controllers) << label << bone;
+      EXPECT_EQ(a.idOf(p.goal), b.idOf(q.goal)) << label << bone;
+      EXPECT_EQ(p.fullTimeIK, q.fullTimeIK) << label << bone;
+    }
+  }
+  if (!compareLights)
+    return;
+  for (const auto &[x, y] : {std::pair{&a.lights, &b.lights}, std::pair{&a.cameras, &b.cameras}}) {
+    ASSERT_EQ(x->size(), y->size()) << label;
+    for (std::size_t k = 0; k < x->size(); ++k)
+      EXPECT_EQ(at(a, (*x)[k]).name, at(b, (*y)[k]).name) << label;
+  }
+}
+
+// Bytes that a file cannot carry in a name (a zero byte in an object file's texts, line
+// breaks in a scene file's lines) replaced by '_'.
+void replaceBytes(std::string &text, const char *bytes) {
+  for (char &c : text)
+    if (std::string_view(bytes, std::strlen(bytes) + 1).find(c) != std::string_view::npos)
+      c = '_';
+}
+
+bool holdsLineBreak(const Scene &scene) {
+  for (const Item &item : scene.items)
+    if (item.name.find_first_of("\r\n") != std::string::npos ||
+        (item.weightMap && item.weightMap->find_first_of("\r\n") != std::string::npos))
+      return true;
+  return false;
+}
+
+// Gives every object with a mesh an object file in dir, its layer named as the object.
+void writeObjectFiles(Scene &scene, const testkit::TempDir &dir) {
+  for (std::size_t k = 0; k < scene.objects.size(); ++k) {
+    Item &object = scene.items[static_cast<std::size_t>(scene.objects[k])];
+    if (!object.mesh)
+      continue;
+    replaceBytes(object.name, "\r\n"); // and the zero byte
+    for (standin::Polygon &polygon : object.mesh->polygons)
+      for (auto &[code, text] : polygon.tags)
+        replaceBytes(text, "");
+    const std::string file = "object" + std::to_string(k) + ".lwo";
+    object.source = Item::Source{
+        dir.write(file, standin::writeObjectFile({{0, object.name, *object.mesh}})), 0};
+    if (object.name.empty())
+      object.name = "object" + std::to_string(k); // an unnamed layer is named by its file
+  }
+}
+
+// A random scene written as a new scene reads back as itself; written back unchanged it is
+// the same text; rigged, written over and read again it is the rigged scene.
+TEST(LwsRandomScenes, WrittenReadBackAndRiggedAgreeWithTheScene) {
+  int rigged = 0;
+  for (std::uint64_t seed = 0; seed < 120; ++seed) {
+    standin::Choices choices = standin::seededChoices(seed);
+    Scene scene = standin::randomScene(choices);
+    const std::string label = "seed " + std::to_string(seed);
+    const testkit::TempDir dir;
+    writeObjectFiles(scene, dir);
+    if (holdsLineBreak(scene)) {
+      EXPECT_THROW(standin::writeNewLws(scene, dir.file("")), standin::LwsWriteError) << label;
+      for (Item &item : scene.items) {
+        replaceBytes(item.name, "\r\n");
+        if (item.weightMap)
+          replaceBytes(*item.weightMap, "\r\n");
+      }
+    }
+    const std::string text = standin::writeNewLws(scene, dir.file(""));
+    const std::string path = dir.write("scene.lws", text);
+    LwsScene read = standin::loadLwsFile(path);
+    EXPECT_TRUE(read.document.warnings.empty()) << label;
+    expectSameScene(scene, read.scene, label, !scene.lights.empty() && !scene.cameras.empty());
+    EXPECT_EQ(standin::writeLwsOver(read.document, read.scene), text) << label;
+
+    for (const Handle o : read.scene.objects)
+      if (!at(read.scene, o).bones.empty())
+        read.scene.selection.push_back(o);
+    if (read.scene.selection.empty())
+      continue;
+    read.scene.current = read.scene.selection.back();
+    standin::Host host(std::move(read.scene));
+    testkit::runRig(host, testkit::sharedModule());
+    std::string after;
+    try {
+      after = standin::writeLwsOver(read.document, host.scene());
+    } catch (const standin::LwsWriteError &) {
+      ADD_FAILURE() << label << ": the rig could not be written";
+      continue;
+    }
+    ++rigged;
+    const LwsScene back = parseLws(after, path);
+    expectSameScene(host.scene(), back.scene, label + " rigged");
+  }
+  EXPECT_GT(rigged, 80);
+}
+
+} // namespace
