@@ -17,32 +17,14 @@
 #include "tests/support/file_fixtures.h"
 #include "tests/support/paths.h"
 #include "tests/support/rig_run.h"
+#include "tests/support/tool_run.h"
 #include "tools/pellion2/tool.h"
 
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string quoted(const std::string &text) {
-  return "'" + text + "'";
-}
-
-// Runs the built tool through the shell with the arguments (already quoted as needed).
-ToolRun tool(const std::string &arguments, const std::string &prefix = "") {
-  static const testkit::TempDir capture;
-  const std::string out = capture.file("stdout"), err = capture.file("stderr");
-  const std::string command = prefix + quoted(testkit::toolPath()) + " " + arguments + " >" +
-                              quoted(out) + " 2>" + quoted(err);
-  const int raw = std::system(command.c_str());
-  ToolRun run;
-  run.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = testkit::readFile(out);
-  run.err = testkit::readFile(err);
-  return run;
-}
+using testkit::quoted;
+using testkit::tool;
+using ToolRun = testkit::Result;
 
 std::string example(const std::string &name) {
   return testkit::examplePath(name);

@@ -18,36 +18,19 @@
 #include "host/standin.h"
 #include "tests/support/file_fixtures.h"
 #include "tests/support/paths.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string quoted(const std::string &text) {
-  return "'" + text + "'";
-}
+using testkit::quoted;
+using testkit::tool;
+using ToolRun = testkit::Result;
 
 // Runs a program through the shell with the arguments (already quoted as needed).
 ToolRun runProgram(const std::string &program, const std::string &arguments) {
-  static const testkit::TempDir capture;
-  const std::string out = capture.file("stdout"), err = capture.file("stderr");
-  const std::string command =
-      quoted(program) + " " + arguments + " >" + quoted(out) + " 2>" + quoted(err);
-  const int raw = std::system(command.c_str());
-  ToolRun run;
-  run.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = testkit::readFile(out);
-  run.err = testkit::readFile(err);
-  return run;
-}
-
-ToolRun tool(const std::string &arguments) {
-  return runProgram(testkit::toolPath(), arguments);
+  return testkit::shell(quoted(program) + " " + arguments);
 }
 
 std::string example(const std::string &name) {

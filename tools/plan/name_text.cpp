@@ -11,6 +11,8 @@
 #include <iconv.h>
 #endif
 
+#include "host/model/text.h"
+
 namespace plan {
 
 namespace {
@@ -72,19 +74,7 @@ std::string fromLatin1(std::string_view bytes) {
 
 // Control characters have no place in XML text; they are shown as \xNN.
 std::string withoutControls(std::string_view utf8) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      out += "\\x";
-      out += hex[byte >> 4];
-      out += hex[byte & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return standin::escapeBytes(utf8, standin::Escape::Controls);
 }
 
 } // namespace

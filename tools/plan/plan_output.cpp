@@ -1,6 +1,7 @@
 // The plan as text for the animator and as JSON for scripts.
 #include <nlohmann/json.hpp>
 
+#include "host/model/text.h"
 #include "tools/plan/plan.h"
 
 namespace plan {
@@ -12,19 +13,7 @@ constexpr int kShownDepth = 16;
 
 // Bytes as they are, control bytes as \xNN (as the tool prints names everywhere).
 std::string shown(std::string_view bytes) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      out += "\\x";
-      out += hex[byte >> 4];
-      out += hex[byte & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return standin::escapeBytes(bytes, standin::Escape::Controls);
 }
 
 std::string quote(std::string_view name) {
