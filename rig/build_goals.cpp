@@ -17,15 +17,14 @@ const LWItemID *selectionNow() {
 
 // The first selected bone of the object in host order, or 0. After AddChildBone the host
 // selects just the new bone, a child of one of ours; that case is answered from the
-// selection alone, so that goal bones cost no walk over the object's bones.
+// selection alone, so that goal bones cost no walk over the object's bones. Any other
+// selection, or none to be had, is walked.
 LWItemID firstSelectedBone(LWItemID object, const BoneTable &table) {
   const LWItemInfo *items = hostServices.itemInfo;
   const LWInterfaceInfo *ui = hostServices.interfaceInfo;
   const LWItemID *selected = selectionNow();
-  if (selected != nullptr && selected[0] == 0) {
-    return 0;
-  }
-  if (selected != nullptr && selected[1] == 0 && items->type(selected[0]) == LWI_BONE) {
+  if (selected != nullptr && selected[0] != 0 && selected[1] == 0 &&
+      items->type(selected[0]) == LWI_BONE) {
     const LWItemID parent = items->parent(selected[0]);
     if (parent == object || table.entryOfItem.count(parent) != 0 ||
         table.entryOfItem.count(selected[0]) != 0) {
@@ -46,10 +45,8 @@ LWItemID firstSelectedObject() {
   const LWItemInfo *items = hostServices.itemInfo;
   const LWInterfaceInfo *ui = hostServices.interfaceInfo;
   const LWItemID *selected = selectionNow();
-  if (selected != nullptr && selected[0] == 0) {
-    return 0;
-  }
-  if (selected != nullptr && selected[1] == 0 && items->type(selected[0]) == LWI_OBJECT) {
+  if (selected != nullptr && selected[0] != 0 && selected[1] == 0 &&
+      items->type(selected[0]) == LWI_OBJECT) {
     return selected[0];
   }
   for (LWItemID item = items->first(LWI_OBJECT, 0); item != 0; item = items->next(item)) {

@@ -36,7 +36,7 @@ void runRig() {
   }
   // The run's own commands change the selection all the time; the snapshot fixes the work.
   std::vector<LWItemID> snapshot;
-  for (const LWItemID *selected = ui->selItems; selected != nullptr && *selected != 0; ++selected) {
+  for (const LWItemID *selected = ui->selItems; *selected != 0; ++selected) {
     if (hostServices.itemInfo->type(*selected) == LWI_OBJECT) {
       snapshot.push_back(*selected);
     }

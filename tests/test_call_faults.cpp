@@ -219,3 +219,66 @@ TEST(CallFaults, SkelegonPassesThatDisagree) {
       EXPECT_NE(t, "AddBone ") << "an unfilled entry was converted";
   }
 }
+
+// Where the plug-in looks the interface record up again for the selection as it is now, and
+// the host gives none: the run falls back on the record it has (the selection at the start)
+// or on walking the items' flags, and builds the same rig with the same commands.
+TEST(CallFaults, FreshLookupsThatGiveNothing) {
+  struct Case {
+    const char *what;
+    const char *file;
+    bool parentInPlace;
+    CallFault fault;
+  };
+  // The activation looks up its five records first; the run's own lookups follow.
+  const Case cases[] = {
+      {"the selection at the start", "character.json", true, {"GlobalFunc", 6}},
+      {"every goal bone's and goal null's", "character.json", true, {"GlobalFunc", 7, true}},
+      {"the conversion's goal searches", "character_skelegons.json", true, {"GlobalFunc", 7, true}},
+      {"Parent In Place after switching it", "character.json", false, {"GlobalFunc", 7}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene before = example(c.file);
+    before.parentInPlace = c.parentInPlace;
+    const std::map<std::string, bool> options = {
+        {"processSkelegons", std::string(c.file) != "character.json"}};
+    Scene cleanAfter, after;
+    const RunResult clean = runWith(before, {}, options, &cleanAfter);
+    RunSetup setup;
+    setup.callFaults = {c.fault};
+    const RunResult run = runWith(before, setup, options, &after);
+    ASSERT_NE(count(run.callLog, "GlobalFunc: call"), 0u) << "no lookup was made to fail";
+    EXPECT_EQ(listed(standin::commandViolations(run)), "");
+    EXPECT_EQ(testkit::joined(run.transcript), testkit::joined(clean.transcript));
+    EXPECT_EQ(standin::writeScene(after), standin::writeScene(cleanAfter));
+  }
+}
+
+// A host that shows no selection at all after "AddChildBone" and "AddNull" (no fresh record,
+// no item flagged selected): each bone keeps its own goal, and the goals are set to none,
+// as the plug-in says it does when it cannot find what it added.
+TEST(CallFaults, AddedItemsThatCannotBeFound) {
+  const Scene before = testkit::chainScene({{"Hip", -1}, {"Spine", 0}}, "Body");
+  RunSetup setup;
+  setup.callFaults = {{"GlobalFunc", 7, true}, {"LWInterfaceInfo.itemFlags", 1, true}};
+  Scene after;
+  const RunResult run = runWith(before, setup, {{"processSkelegons", false}}, &after);
+  EXPECT_EQ(listed(standin::commandViolations(run)), "");
+  EXPECT_TRUE(run.rejections.empty()) << run.rejections.front().command;
+  // The goals go to the bones themselves (not to goal bones), and name no null.
+  EXPECT_EQ(count(run.transcript, "AddChildBone "), 2u);
+  EXPECT_EQ(count(run.transcript, "GoalItem 00000000"), 2u);
+  const std::set<std::string> bones = {
+      "SelectItem " + testkit::hex(after.idOf(testkit::item(after, "Hip"))),
+      "SelectItem " + testkit::hex(after.idOf(testkit::item(after, "Spine")))};
+  std::string selected;
+  std::set<std::string> holders;
+  for (const std::string &line : run.transcript) {
+    if (line.rfind("SelectItem ", 0) == 0)
+      selected = line;
+    if (line == "GoalItem 00000000")
+      holders.insert(selected);
+  }
+  EXPECT_EQ(holders, bones);
+}
