@@ -58,6 +58,13 @@ std::optional<std::string> fromShiftJis(std::string_view bytes) {
 #endif
 }
 
+// Control characters have no place in XML text; they are shown as \xNN.
+std::string withoutControls(std::string_view utf8) {
+  return standin::escapeBytes(utf8, standin::Escape::Controls);
+}
+
+} // namespace
+
 std::string fromLatin1(std::string_view bytes) {
   std::string out;
   for (const char c : bytes) {
@@ -71,13 +78,6 @@ std::string fromLatin1(std::string_view bytes) {
   }
   return out;
 }
-
-// Control characters have no place in XML text; they are shown as \xNN.
-std::string withoutControls(std::string_view utf8) {
-  return standin::escapeBytes(utf8, standin::Escape::Controls);
-}
-
-} // namespace
 
 std::string decodeName(std::string_view bytes) {
   if (isAscii(bytes))

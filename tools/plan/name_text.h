@@ -10,6 +10,8 @@ namespace plan {
 
 // UTF-8 text of a name; control bytes are written as \xNN.
 std::string decodeName(std::string_view bytes);
+// Each byte the character of that code point (Latin-1), as UTF-8.
+std::string fromLatin1(std::string_view bytes);
 // Text for XML character data and attribute values: & < > " ' escaped.
 std::string xmlEscaped(std::string_view utf8);
 

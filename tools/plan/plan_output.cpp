@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/model/text.h"
+#include "tools/plan/name_text.h"
 #include "tools/plan/plan.h"
 
 namespace plan {
@@ -121,17 +122,7 @@ std::string optionsLine(const Options &options) {
 
 // Names are byte strings: each byte one character U+0000 to U+00FF, as in scene files.
 std::string bytesAsText(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      out += c;
-    } else {
-      out += static_cast<char>(0xC0 | (byte >> 6));
-      out += static_cast<char>(0x80 | (byte & 0x3F));
-    }
-  }
-  return out;
+  return fromLatin1(bytes);
 }
 
 nlohmann::json indexOrNull(int index) {
