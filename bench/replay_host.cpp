@@ -1,5 +1,7 @@
 #include "bench/replay_host.h"
 
+#include "host/runtime/record_members.h"
+
 #include <dlfcn.h>
 
 #include <cstring>
@@ -11,6 +13,14 @@
 namespace replay {
 
 namespace {
+
+// Every member a plug-in must not need, as the stand-in lists them, filled with f: the
+// replay host holds no list of its own that could fall behind the interface.
+void fillNotNeeded(void *record, std::string_view recordName, LWUnusedFunc f) {
+  for (const standin::RecordMember &m : standin::membersOf(recordName))
+    if (m.kind == standin::MemberKind::NotNeeded)
+      std::memcpy(static_cast<char *>(record) + m.offset, &f, sizeof f);
+}
 
 constexpr const char *kMemberNames[] = {
     "GlobalFunc",
@@ -325,17 +335,15 @@ LWMeshInfo *LWCALL recordMeshInfo(LWItemID object, std::int32_t frozen) {
     RecordedMesh &mesh = r.meshes.emplace_back();
     mesh.real = real;
     LWMeshInfo &m = mesh.info;
+    fillNotNeeded(&m, "LWMeshInfo", &recordNotPassedOn);
     m.priv = &mesh;
     m.destroy = &recordMeshDestroy;
-    m.numPoints = m.numPolygons = m.scanPoints = &recordNotPassedOn;
     m.scanPolys = &recordScanPolys;
     m.pntBasePos = &recordPntBasePos;
-    m.pntOtherPos = m.pntVLookup = m.pntVSelect = m.pntVGet = &recordNotPassedOn;
     m.polType = &recordPolType;
     m.polSize = &recordPolSize;
     m.polVertex = &recordPolVertex;
     m.polTag = &recordPolTag;
-    m.pntVPGet = m.polFlags = &recordNotPassedOn;
     given = &m;
   }
   end(call, given != nullptr ? 1 : 0);
@@ -518,44 +526,37 @@ void *LWCALL recordGlobal(const char *name, std::int32_t useMode) {
 }
 
 void setUpRecords(Recorder &r) {
-  r.generic.saveScene = r.generic.loadScene = &recordNotPassedOn;
+  fillNotNeeded(&r.generic, "LWLayoutGeneric", &recordNotPassedOn);
+  fillNotNeeded(&r.items, "LWItemInfo", &recordNotPassedOn);
+  fillNotNeeded(&r.objects, "LWObjectInfo", &recordNotPassedOn);
+  fillNotNeeded(&r.ui, "LWInterfaceInfo", &recordNotPassedOn);
+  fillNotNeeded(&r.bones, "LWBoneInfo", &recordNotPassedOn);
+  fillNotNeeded(&r.panels, "LWPanelFuncs", &recordNotPassedOn);
   r.generic.data = &r.data;
-  r.generic.lookup = r.generic.execute = &recordNotPassedOn;
   r.generic.evaluate = &recordEvaluate;
 
   LWItemInfo &i = r.items;
   i.first = &recordFirst;
   i.next = &recordNext;
-  i.firstChild = i.nextChild = &recordNotPassedOn;
   i.parent = &recordParent;
-  i.target = i.goal = &recordNotPassedOn;
   i.type = &recordType;
   i.name = &recordName;
   i.param = &recordParam;
-  i.limits = i.getTag = i.setTag = i.chanGroup = i.server = i.serverFlags = &recordNotPassedOn;
-  i.controller = i.lookAhead = i.goalStrength = i.stiffness = i.axisLocks = &recordNotPassedOn;
   i.flags = &recordItemInfoFlags;
 
   LWObjectInfo &o = r.objects;
-  o.filename = o.numPoints = o.numPolygons = o.shadowOpts = o.dissolve = &recordNotPassedOn;
   o.meshInfo = &recordMeshInfo;
-  o.flags = &recordNotPassedOn;
 
   r.ui.itemFlags = &recordItemFlags;
-  r.ui.schemaPos = r.ui.itemVis = &recordNotPassedOn;
 
   LWBoneInfo &b = r.bones;
   b.flags = &recordBoneFlags;
-  b.restParam = b.restLength = b.limits = b.weightMap = b.strength = b.falloff = b.jointComp =
-      b.muscleFlex = &recordNotPassedOn;
 
   LWPanelFuncs &p = r.panels;
   p.create = &recordCreate;
   p.destroy = &recordDestroy;
   p.open = &recordOpen;
-  p.handle = p.draw = p.close = p.get = p.set = &recordNotPassedOn;
   p.addControl = &recordAddControl;
-  p.nextControl = &recordNotPassedOn;
 }
 
 std::int32_t LWCALL recordActivation(std::int32_t version, GlobalFunc *global, void *local,
@@ -859,57 +860,48 @@ void LWCALL playSet(LWControl *control, std::int32_t tag, LWValue *value) {
 }
 
 void setUpRecords(Player::State &s) {
-  s.generic.saveScene = s.generic.loadScene = &playNotOnTape;
+  fillNotNeeded(&s.generic, "LWLayoutGeneric", &playNotOnTape);
+  fillNotNeeded(&s.items, "LWItemInfo", &playNotOnTape);
+  fillNotNeeded(&s.objects, "LWObjectInfo", &playNotOnTape);
+  fillNotNeeded(&s.ui, "LWInterfaceInfo", &playNotOnTape);
+  fillNotNeeded(&s.bones, "LWBoneInfo", &playNotOnTape);
+  fillNotNeeded(&s.mesh, "LWMeshInfo", &playNotOnTape);
+  fillNotNeeded(&s.panels, "LWPanelFuncs", &playNotOnTape);
   s.generic.data = &s.data;
-  s.generic.lookup = s.generic.execute = &playNotOnTape;
   s.generic.evaluate = &playEvaluate;
 
   LWItemInfo &i = s.items;
   i.first = &playFirst;
   i.next = &playNext;
-  i.firstChild = i.nextChild = &playNotOnTape;
   i.parent = &playParent;
-  i.target = i.goal = &playNotOnTape;
   i.type = &playType;
   i.name = &playName;
   i.param = &playParam;
-  i.limits = i.getTag = i.setTag = i.chanGroup = i.server = i.serverFlags = &playNotOnTape;
-  i.controller = i.lookAhead = i.goalStrength = i.stiffness = i.axisLocks = &playNotOnTape;
   i.flags = &playItemInfoFlags;
 
   LWObjectInfo &o = s.objects;
-  o.filename = o.numPoints = o.numPolygons = o.shadowOpts = o.dissolve = &playNotOnTape;
   o.meshInfo = &playMeshInfo;
-  o.flags = &playNotOnTape;
 
   LWMeshInfo &m = s.mesh;
   m.destroy = &playMeshDestroy;
-  m.numPoints = m.numPolygons = m.scanPoints = &playNotOnTape;
   m.scanPolys = &playScanPolys;
   m.pntBasePos = &playPntBasePos;
-  m.pntOtherPos = m.pntVLookup = m.pntVSelect = m.pntVGet = &playNotOnTape;
   m.polType = &playPolType;
   m.polSize = &playPolSize;
   m.polVertex = &playPolVertex;
   m.polTag = &playPolTag;
-  m.pntVPGet = m.polFlags = &playNotOnTape;
 
   s.ui.curTime = s.tape.curTime;
   s.ui.itemFlags = &playItemFlags;
-  s.ui.schemaPos = s.ui.itemVis = &playNotOnTape;
 
   LWBoneInfo &b = s.bones;
   b.flags = &playBoneFlags;
-  b.restParam = b.restLength = b.limits = b.weightMap = b.strength = b.falloff = b.jointComp =
-      b.muscleFlex = &playNotOnTape;
 
   LWPanelFuncs &p = s.panels;
   p.create = &playCreate;
   p.destroy = &playDestroy;
   p.open = &playOpen;
-  p.handle = p.draw = p.close = p.get = p.set = &playNotOnTape;
   p.addControl = &playAddControl;
-  p.nextControl = &playNotOnTape;
 
   s.controls.resize(s.tape.controls);
   for (PlayedControl &c : s.controls) {
