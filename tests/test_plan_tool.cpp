@@ -62,7 +62,7 @@ TEST(PlanTool, TextSaysWhatHappensToEachBone) {
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin:\n" << run.out;
 }
 
-// The JSON shape of README.md, with the numbers of the plan.
+// The JSON shape of docs/plan.md, with the numbers of the plan.
 TEST(PlanTool, JsonHasTheDocumentedShape) {
   const std::string input = testkit::sourceDir() + "/tests/fixtures/scenes/rig_names_bytes.json";
   const testkit::Result run =
@@ -129,7 +129,7 @@ TEST(PlanTool, RunAndPlanWriteTheirPictures) {
             std::string::npos);
 }
 
-// The picture README.md shows is the tool's picture of the example as it stands.
+// The picture docs/plan.md shows is the tool's picture of the example as it stands.
 TEST(PlanTool, ReadmePictureIsCurrent) {
   testkit::TempDir dir;
   testkit::tool("plan " + example("character.json") + " --svg " + quoted(dir.file("now.svg")));
