@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "host/checks/random_scene.h"
-#include "host/checks/run_invariants.h"
 #include "host/standin.h"
+#include "run_checks/random_scene.h"
+#include "run_checks/run_invariants.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "plugin/command_channel.h"
+#include "host_access/command_channel.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "plugin/host_services.h"
+#include "host_access/host_services.h"
 
 char commandBuffer[kCommandBufferSize];
 

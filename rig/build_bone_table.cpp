@@ -1,5 +1,5 @@
-#include "plugin/command_channel.h"
-#include "plugin/host_services.h"
+#include "host_access/command_channel.h"
+#include "host_access/host_services.h"
 #include "rig/bone_table.h"
 
 namespace {

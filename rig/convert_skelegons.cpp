@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "plugin/command_channel.h"
-#include "plugin/host_services.h"
+#include "host_access/command_channel.h"
+#include "host_access/host_services.h"
 #include "rig/skelegon_table.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "host/model/text.h"
 #include "host/runtime/commands.h"
-#include "host/runtime/host_core.h"
+#include "host/runtime/internal/host_core.h"
 
 namespace standin {
 

@@ -1,7 +1,7 @@
 // Deleting bones by what links to them, as Scene::deleteBones does by a pass over the scene.
 #include <algorithm>
 
-#include "host/runtime/scene_index.h"
+#include "host/runtime/internal/scene_index.h"
 
 namespace standin {
 
