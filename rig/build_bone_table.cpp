@@ -60,6 +60,7 @@ BoneTable buildBoneTable(LWItemID object) {
   std::size_t count = 0;
   for (LWItemID bone = items->first(LWI_BONE, object); bone != 0; bone = items->next(bone)) {
     if (issueCommand("SelectItem %08x", bone)) {
+      // Controller 3 of heading, pitch and bank is inverse kinematics.
       issueCommand("HController 3");
       issueCommand("PController 3");
       issueCommand("BController 3");
