@@ -61,7 +61,8 @@ while IFS= read -r line; do
       exit 1
     }
     read -ra own <<<"${rest%% :*}"
-    uses[$name]=" ${rest#* :} "
+    read -ra used <<<"${rest#* :}"
+    uses[$name]=" ${used[*]} "
     for folder in "${own[@]}"; do
       folders+=("$folder")
       folder_layer+=("$name")
@@ -178,7 +179,7 @@ while IFS= read -r match; do
   elif [[ $theirs != "$own" && $target == */internal/* ]]; then
     fail "$file" "$number" "includes $shown$via, a header internal to layer $theirs"
   elif [[ $theirs != "$own" && ${uses[$own]} != *" $theirs "* && ${uses[$own]} != *" $target "* ]]; then
-    used=${uses[$own]# } used=${used% }
+    used=${uses[$own]:1:-1}
     fail "$file" "$number" "includes $shown$via of layer $theirs; layer $own uses ${used:-no other layer} ($rules)"
   fi
 done < <(grep -HnE "$include_pattern" -- "${files[@]}" || true)
