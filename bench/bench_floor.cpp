@@ -18,7 +18,7 @@
 #include "bench/bench_scenes.h"
 #include "bench/command_texts.h"
 #include "bench/replay_host.h"
-#include "plugin/command_channel.h"
+#include "host_access/command_channel.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "plugin/command_channel.h"
+#include "host_access/command_channel.h"
 
 namespace bench {
 

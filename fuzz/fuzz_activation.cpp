@@ -1,5 +1,5 @@
 // Whole activations of the built module in the stand-in. The input decides a small scene
-// (host/checks/random_scene.h), the eleven options, at times a failing host, a host that
+// (run_checks/random_scene.h), the eleven options, at times a failing host, a host that
 // makes added bones active and one that gives no "LW Bone Info 3". After every run
 // the run's invariants are checked; a broken one stops the fuzzer with the input that broke it.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "host/checks/random_scene.h"
-#include "host/checks/run_invariants.h"
 #include "host/standin.h"
+#include "run_checks/random_scene.h"
+#include "run_checks/run_invariants.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The Layout stand-in as a whole, for its users (the tool, the tests, the fuzz targets and
 // the benchmarks): the scene model, the scene and object files, module loading and the host
-// that runs an activation. The run checks are apart, in host/checks/run_invariants.h.
+// that runs an activation. What a run of the plug-in must leave behind is not the host's to
+// know: it is in run_checks/run_invariants.h.
 #ifndef PELLION2_HOST_STANDIN_H
 #define PELLION2_HOST_STANDIN_H
 

@@ -1,8 +1,8 @@
 #include "plugin/activation.h"
 
+#include "host_access/host_services.h"
 #include "options/options_panel.h"
 #include "options/rig_options.h"
-#include "plugin/host_services.h"
 #include "rig/run_rig.h"
 
 std::int32_t runActivation(GlobalFunc *global, void *local) {

@@ -13,8 +13,13 @@
 
 namespace {
 
+// The host takes a null start-up result for "the module cannot start" and hands any other
+// value back to moduleShutdown unread. The module keeps no state, so the result is only a
+// token: any value but null does.
+constexpr std::uintptr_t kStartedToken = 4;
+
 void *LWCALL moduleStartup(void) {
-  return reinterpret_cast<void *>(static_cast<std::uintptr_t>(4));
+  return reinterpret_cast<void *>(kStartedToken);
 }
 
 void LWCALL moduleShutdown(void * /*startupResult*/) {}

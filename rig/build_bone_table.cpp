@@ -1,5 +1,5 @@
-#include "plugin/command_channel.h"
-#include "plugin/host_services.h"
+#include "host_access/command_channel.h"
+#include "host_access/host_services.h"
 #include "rig/bone_table.h"
 
 namespace {
@@ -60,6 +60,7 @@ BoneTable buildBoneTable(LWItemID object) {
   std::size_t count = 0;
   for (LWItemID bone = items->first(LWI_BONE, object); bone != 0; bone = items->next(bone)) {
     if (issueCommand("SelectItem %08x", bone)) {
+      // Controller 3 of heading, pitch and bank is inverse kinematics.
       issueCommand("HController 3");
       issueCommand("PController 3");
       issueCommand("BController 3");

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "host_access/command_channel.h"
+#include "host_access/host_services.h"
 #include "options/rig_options.h"
-#include "plugin/command_channel.h"
-#include "plugin/host_services.h"
 #include "rig/bone_table.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "plugin/command_channel.h"
-#include "plugin/host_services.h"
+#include "host_access/command_channel.h"
+#include "host_access/host_services.h"
 #include "rig/skelegon_table.h"
 
 namespace {
@@ -45,7 +45,10 @@ bool addBone(const SkelegonEntry &entry, LWItemID bone) {
 } // namespace
 
 LWItemID predictBoneId(LWItemID object, std::int32_t index) {
-  return (object & 0xFFFFu) | 0x40000000u | (static_cast<LWItemID>(index) << 16);
+  constexpr LWItemID kObjectBits = 0xFFFFu;   // the object's own low 16 bits
+  constexpr LWItemID kBoneMark = 0x40000000u; // bit 30: the ID is a bone's
+  constexpr int kIndexShift = 16;             // the bone's index from 0, in bits 16 to 29
+  return (object & kObjectBits) | kBoneMark | (static_cast<LWItemID>(index) << kIndexShift);
 }
 
 double restLength(const SkelegonEntry &entry) {

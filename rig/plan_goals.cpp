@@ -1,5 +1,5 @@
+#include "host_access/command_channel.h"
 #include "options/rig_options.h"
-#include "plugin/command_channel.h"
 #include "rig/bone_table.h"
 
 void planGoals(BoneTable &table) {

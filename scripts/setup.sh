@@ -8,7 +8,7 @@
 #                           every machine), the i686 mingw-w64 cross compiler, wine for the
 #                           Windows loader tests, Chromium and assimp as outside judges of the
 #                           pictures and scene files the tool writes, and the de_DE.UTF-8
-#                           locale one test runs under.
+#                           locale the locale tests run under.
 set -euo pipefail
 
 what=${1:-all}
@@ -62,7 +62,7 @@ if ((${#missing[@]} > 0)); then
   "${sudo[@]}" apt-get install -y -q "${recommends[@]}" "${missing[@]}"
 fi
 
-# The comma-decimal locale that the command formatting test switches to.
+# The comma-decimal locale that the locale tests switch to (they fail without it).
 if [[ $what == all ]] && ! locale -a 2>/dev/null | grep -qiE '^de_DE\.utf-?8$'; then
   echo "setup: generating the de_DE.UTF-8 locale"
   if grep -qE '^# *de_DE\.UTF-8 UTF-8' /etc/locale.gen; then

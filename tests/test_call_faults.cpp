@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/checks/run_invariants.h"
+#include "run_checks/run_invariants.h"
 #include "tests/support/paths.h"
 #include "tests/support/rig_run.h"
 

@@ -1,13 +1,13 @@
 // Command texts as the channel formats them, independent of the process's C locale.
-#include <clocale>
 #include <cmath>
 #include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "plugin/command_channel.h"
-#include "plugin/host_services.h"
+#include "host_access/command_channel.h"
+#include "host_access/host_services.h"
+#include "tests/support/locale.h"
 
 namespace {
 
@@ -43,15 +43,12 @@ TEST(CommandChannel, FixedNotationWithSixDecimals) {
 }
 
 TEST(CommandChannel, CommaDecimalLocaleChangesNothing) {
-  const char *before = std::setlocale(LC_ALL, nullptr);
-  const std::string saved = before != nullptr ? before : "C";
-  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
-      << "the de_DE.UTF-8 locale is needed (the README's set-up generates it)";
+  const testkit::CommaDecimalLocale locale;
+  ASSERT_TRUE(locale.active()) << testkit::CommaDecimalLocale::kMissing;
   char check[32];
   std::snprintf(check, sizeof check, "%.1f", 1.5);
   EXPECT_STREQ(check, "1,5"); // the locale really is in force
   EXPECT_EQ(position(1.5, -0.25, 1234.5), "Position 1.500000 -0.250000 1234.500000");
-  std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST(CommandChannel, ItemIdsAreEightLowerCaseDigits) {

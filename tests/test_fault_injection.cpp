@@ -8,8 +8,8 @@
 #include <set>
 #include <utility>
 
-#include "host/checks/run_invariants.h"
 #include "host/runtime/commands.h"
+#include "run_checks/run_invariants.h"
 #include "tests/support/paths.h"
 #include "tests/support/rig_run.h"
 

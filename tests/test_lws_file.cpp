@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/checks/random_scene.h"
 #include "host/standin.h"
+#include "run_checks/random_scene.h"
 #include "tests/support/file_fixtures.h"
 #include "tests/support/paths.h"
 #include "tests/support/rig_run.h"

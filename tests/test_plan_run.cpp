@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/checks/random_scene.h"
+#include "run_checks/random_scene.h"
 #include "tests/support/paths.h"
 #include "tests/support/rig_run.h"
 #include "tools/plan/plan.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/checks/random_scene.h"
-#include "host/checks/run_invariants.h"
+#include "run_checks/random_scene.h"
+#include "run_checks/run_invariants.h"
 #include "tests/support/paths.h"
 #include "tests/support/rig_check.h"
 #include "tests/support/rig_run.h"

@@ -1,5 +1,4 @@
 // Scene files: what is read, what is refused and where, and that written scenes read back.
-#include <clocale>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -10,6 +9,7 @@
 #include "host/standin.h"
 #include "tests/support/basics.h"
 #include "tests/support/file_fixtures.h"
+#include "tests/support/locale.h"
 
 namespace {
 
@@ -397,19 +397,14 @@ TEST(SceneFile, WrittenSceneReadsBackToTheSameText) {
 TEST(SceneFile, WritingIgnoresTheLocale) {
   const Scene s = parseScene(kRich, "rich.json");
   const std::string plain = writeScene(s);
-  const char *old = std::setlocale(LC_ALL, nullptr);
-  const std::string saved = old ? old : "C";
-  bool changed = false;
-  for (const char *name : {"de_DE.UTF-8", "de_DE", "fr_FR.UTF-8", "C.UTF-8"})
-    if (std::setlocale(LC_ALL, name)) {
-      changed = true;
-      break;
-    }
-  const std::string localised = writeScene(s);
-  const Scene back = parseScene(localised, "localised.json");
-  std::setlocale(LC_ALL, saved.c_str());
-  if (!changed)
-    GTEST_SKIP() << "no other locale installed";
+  std::string localised;
+  Scene back;
+  {
+    const testkit::CommaDecimalLocale locale;
+    ASSERT_TRUE(locale.active()) << testkit::CommaDecimalLocale::kMissing;
+    localised = writeScene(s);
+    back = parseScene(localised, "localised.json");
+  }
   EXPECT_EQ(localised, plain);
   EXPECT_EQ(object(back, 0).position.x, 0.1);
 }

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/host_services.h"
+#include "host_access/host_services.h"
 #include "rig/skelegon_table.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The stand-in's command interpreter, driven through Host::evaluate.
-#include <clocale>
 #include <cmath>
 
 #include <gtest/gtest.h>
 
 #include "host/standin.h"
+#include "tests/support/locale.h"
 #include "tests/support/standin_fixture.h"
 
 using namespace standin;
@@ -458,23 +458,17 @@ TEST(StandinCommands, BoneSettersAndToggles) {
 }
 
 TEST(StandinCommands, NumbersAreReadWhateverTheLocale) {
-  const char *locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
-  const std::string saved = std::setlocale(LC_ALL, nullptr);
-  bool set = false;
-  for (const char *l : locales)
-    if (std::setlocale(LC_ALL, l) != nullptr) {
-      set = true;
-      break;
-    }
   Host host(testkit::smallScene());
-  const std::int32_t done = host.evaluate("Position 0.250000 -1.500000 2.000000");
-  const std::int32_t comma = host.evaluate("Position 0,25 1 2");
-  std::setlocale(LC_ALL, saved.c_str());
+  std::int32_t done = 0, comma = 0;
+  {
+    const testkit::CommaDecimalLocale locale;
+    ASSERT_TRUE(locale.active()) << testkit::CommaDecimalLocale::kMissing;
+    done = host.evaluate("Position 0.250000 -1.500000 2.000000");
+    comma = host.evaluate("Position 0,25 1 2");
+  }
   EXPECT_EQ(done, 1);
   EXPECT_EQ(comma, 0);
   EXPECT_EQ(host.scene().items[host.scene().objects[0]].position.x, 0.25);
-  if (!set)
-    GTEST_SKIP() << "no comma-decimal locale installed; checked in the C locale only";
 }
 
 TEST(StandinCommands, ALongTextIsCarriedOutAndCountedAsAFault) {

@@ -100,7 +100,7 @@ std::string writeObjectFile(const std::vector<ObjectLayer> &layers) {
       std::map<std::uint32_t, std::string> ptags; // tag type to PTAG body
       for (std::size_t i = start; i < stop; ++i) {
         const Polygon &poly = polys[i];
-        if (poly.points.size() > 0x3FF)
+        if (poly.points.size() > 0x3FF) // the count's 10 bits; the top 6 are flags
           throw InputError("object file: a polygon has " + std::to_string(poly.points.size()) +
                            " points; the format holds at most 1023");
         putU2(pols, static_cast<std::uint32_t>(poly.points.size()));

@@ -42,7 +42,7 @@ public:
     if (doc.contains("objects")) {
       const json &objects = array(doc["objects"], "/objects");
       // Bone IDs carry 16 bits of their object's index.
-      if (objects.size() > 0x10000)
+      if (objects.size() > kMaxObjects)
         fail("/objects", "a scene holds at most 65536 objects");
       for (std::size_t k = 0; k < objects.size(); ++k)
         readObject(objects[k], "/objects/" + std::to_string(k));

@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "host/model/text.h"
-#include "host/runtime/host_core.h"
+#include "host/runtime/internal/host_core.h"
 #include "host/runtime/skelegons_to_bones.h"
 
 namespace standin {

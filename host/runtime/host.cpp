@@ -1,7 +1,7 @@
 // The stand-in host: one scene, and one activation of a server at a time.
 #include <stdexcept>
 
-#include "host/runtime/host_core.h"
+#include "host/runtime/internal/host_core.h"
 
 namespace standin {
 
@@ -21,8 +21,8 @@ Host::~Host() {
 const RunResult &Host::activate(const Module &module, const RunSetup &setup) {
   const ServerRecord *server = module.findServer(setup.serverClass, setup.serverName);
   if (server == nullptr)
-    throw InputError(module.path() + ": no server of class \"" + setup.serverClass + "\" named \"" +
-                     setup.serverName + "\"");
+    throw InputError(module.path() + ": no server of class \"" + setup.serverClass + "\"" +
+                     (setup.serverName.empty() ? "" : " named \"" + setup.serverName + "\""));
   if (activeHost != nullptr)
     throw std::logic_error("another activation is running");
   impl_->beginActivation(setup);

@@ -6,7 +6,7 @@
 
 #include "host/model/text.h"
 #include "host/runtime/commands.h"
-#include "host/runtime/host_core.h"
+#include "host/runtime/internal/host_core.h"
 
 namespace standin {
 
@@ -147,11 +147,13 @@ const std::string &HostCore::identity(Handle h) {
 }
 
 std::int32_t HostCore::command(std::string_view text) {
+  // The longest command text the host takes: its buffer of 256 bytes, the null included.
+  constexpr std::size_t kLongestCommand = 255;
   RunResult &r = record();
   r.transcript.emplace_back(text);
-  if (text.size() > 255)
-    fault("command text of " + std::to_string(text.size()) +
-          " characters, longer than the 255 the host takes: " + quoted(text));
+  if (text.size() > kLongestCommand)
+    fault("command text of " + std::to_string(text.size()) + " characters, longer than the " +
+          std::to_string(kLongestCommand) + " the host takes: " + quoted(text));
 
   const bool injected = setup.rejectCommands.count(r.transcript.size()) != 0;
   CommandEffect effect;

@@ -2,7 +2,7 @@
 #include "host/runtime/module.h"
 
 #include "host/model/text.h"
-#include "host/runtime/module_loader.h"
+#include "host/runtime/internal/module_loader.h"
 
 namespace standin {
 
@@ -69,7 +69,7 @@ const ServerRecord *Module::findServer(const std::string &className,
                                        const std::string &name) const {
   for (const ServerRecord *s : servers())
     if (s->className != nullptr && s->name != nullptr && s->activate != nullptr &&
-        className == s->className && name == s->name)
+        className == s->className && (name.empty() || name == s->name))
       return s;
   return nullptr;
 }

@@ -24,7 +24,8 @@ public:
   const std::string &path() const { return path_; }
   // Every server of the table, in table order, up to the all-null record.
   std::vector<const ServerRecord *> servers() const;
-  // The server of the class and name, or null.
+  // The server of the class and name, or null; with an empty name, the table's first server
+  // of the class.
   const ServerRecord *findServer(const std::string &className, const std::string &name) const;
 
 private:

@@ -1,7 +1,7 @@
 // Loading a module file on POSIX systems.
 #include <dlfcn.h>
 
-#include "host/runtime/module_loader.h"
+#include "host/runtime/internal/module_loader.h"
 
 namespace standin {
 

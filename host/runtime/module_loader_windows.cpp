@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "host/runtime/module_loader.h"
+#include "host/runtime/internal/module_loader.h"
 
 namespace standin {
 

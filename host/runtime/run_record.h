@@ -47,8 +47,10 @@ struct RunSetup {
   std::set<std::size_t> rejectCommands;
   std::vector<CallFault> callFaults; // members must be named as record_members.h names them
   bool keepCallLog = true;           // off: no call log (a long run's log is most of its memory)
+  // The server activated: the module's first of the class unless a name is given, as a
+  // module that registers one generic plug-in needs nothing more.
   std::string serverClass = "LayoutGeneric";
-  std::string serverName = "Varn_Pellion2";
+  std::string serverName;
 };
 
 struct Rejection {

@@ -1,7 +1,8 @@
-// Deleting bones by what links to them, as Scene::deleteBones does by a pass over the scene.
+// Deleting bones by what links to them, rather than by a pass over the whole scene (the plain
+// reading, which the tests keep as tests/support/delete_bones_oracle.h).
 #include <algorithm>
 
-#include "host/runtime/scene_index.h"
+#include "host/runtime/internal/scene_index.h"
 
 namespace standin {
 
@@ -57,7 +58,8 @@ void SceneIndex::deleteBones(Scene &s, const std::vector<Handle> &bones, WorldCa
     Handle parent;
     Frame world, parentWorld;
   };
-  // As in Scene::deleteBones, every world is taken before anything changes.
+  // Every world is taken before anything changes, so that no orphan's world is read through a
+  // parent already moved.
   std::vector<Orphan> orphans;
   for (Handle d : doomed) {
     for (Handle c : children_[d])

@@ -1,6 +1,6 @@
 // The selection: flags by handle, the list of IDs as it is now, and the snapshots of it that
 // lookups of the interface record hand out.
-#include "host/runtime/host_core.h"
+#include "host/runtime/internal/host_core.h"
 
 namespace standin {
 

@@ -1,7 +1,7 @@
 // World frames remembered between commands.
 #include <stdexcept>
 
-#include "host/runtime/world_cache.h"
+#include "host/runtime/internal/world_cache.h"
 
 namespace standin {
 

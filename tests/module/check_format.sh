@@ -3,14 +3,32 @@
 # Usage: check_format.sh CLANG_FORMAT SOURCE_DIR
 set -euo pipefail
 cd "$2"
+command -v "$1" >/dev/null || {
+  echo "$1 is not installed (scripts/setup.sh all installs it): the format cannot be checked"
+  exit 1
+}
+command -v git >/dev/null || {
+  echo "git is not installed: the check lists the sources through git"
+  exit 1
+}
+git rev-parse --is-inside-work-tree >/dev/null 2>&1 || {
+  echo "$PWD is not a git work tree: the check lists the sources through git"
+  exit 1
+}
 unformatted=()
+checked=0
 while IFS= read -r -d '' file; do
   if ! "$1" --dry-run --Werror "$file" > /dev/null 2>&1; then
     unformatted+=("$file")
   fi
+  checked=$((checked + 1))
 done < <(git ls-files -z '*.cpp' '*.h')
+if [ $checked -eq 0 ]; then
+  echo "git lists no C++ sources in $PWD"
+  exit 1
+fi
 if [ ${#unformatted[@]} -gt 0 ]; then
   printf 'not formatted (run clang-format -i): %s\n' "${unformatted[@]}"
   exit 1
 fi
-echo "all sources formatted"
+echo "all $checked sources formatted"

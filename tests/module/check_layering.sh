@@ -1,108 +1,191 @@
 #!/usr/bin/env bash
-# Dependencies point one way. Reads every #include of every tracked C++ source and fails on
-# any that crosses a boundary the rules below do not allow, unless the pair is on the short
-# allow-list. The plug-in also includes nothing but the standard library and the interface.
+# Dependencies point one way, as cmake/layers.txt says. Every #include of every C++ source,
+# quoted or in angle brackets, is resolved as the compiler resolves it against the project's
+# one include directory (the source tree): a quoted one first beside the including file,
+# then from the top; "." and ".." are resolved. An include that lands on a project file must
+# be of the includer's own layer or of one it uses (and in another layer's internal/ folder,
+# never); one that lands outside the project must be a standard header, or the layer must
+# use "outside".
 #
-#   interface/        the host interface: nothing of the project
-#   plugin/ options/  the plug-in; of plugin/, only activation.cpp (the composition root)
-#   rig/              includes options/ and rig/
-#   host/model        nothing of the project
-#   host/formats      host/model
-#   host/runtime      host/model and the interface
-#   host/checks       host/model, host/runtime and the interface
-#   host/standin.h    the stand-in's parts
-#   tools/            host/ and tools/
-#   fuzz/             host/
-#   bench/            host/ and the interface (its replay host answers the plug-in itself)
-#   tests/            anything
-#
-# Usage: check_layering.sh SOURCE_DIR [FILE...]   (files default to the tracked sources)
+# Usage: check_layering.sh SOURCE_DIR [FILE...]
+#   FILE... relative to SOURCE_DIR; by default every C++ source git knows of there, tracked
+#   or new and not ignored (so the check needs git and the repository).
 set -euo pipefail
 cd "$1"
 shift
+rules=cmake/layers.txt
+[[ -f $rules ]] || {
+  echo "no $rules in $PWD"
+  exit 1
+}
 if (($# > 0)); then
   files=("$@")
 else
-  mapfile -t files < <(git ls-files '*.cpp' '*.h')
+  command -v git >/dev/null || {
+    echo "git is not installed: the check lists the sources through git"
+    exit 1
+  }
+  git rev-parse --is-inside-work-tree >/dev/null 2>&1 || {
+    echo "$PWD is not a git work tree: the check lists the sources through git"
+    exit 1
+  }
+  files=()
+  while IFS= read -r -d '' file; do
+    [[ -f $file ]] && files+=("$file") # a tracked file deleted in the work tree is gone
+  done < <(git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h')
 fi
-
-# Folders a file's folder may include, besides its own.
-allowed_for() { # FILE
-  case $1 in
-  interface/*) echo "" ;;
-  plugin/activation.cpp) echo "interface/ options/ rig/" ;;
-  plugin/*) echo "interface/" ;;
-  options/*) echo "interface/ plugin/" ;;
-  rig/*) echo "interface/ plugin/ options/" ;;
-  host/model/*) echo "" ;;
-  host/formats/*) echo "host/model/" ;;
-  host/runtime/*) echo "host/model/ interface/" ;;
-  host/checks/*) echo "host/model/ host/runtime/ interface/" ;;
-  host/standin.h) echo "host/model/ host/formats/ host/runtime/" ;;
-  tools/*) echo "host/" ;;
-  fuzz/*) echo "host/" ;;
-  bench/*) echo "host/ interface/" ;;
-  tests/*) echo "interface/ plugin/ options/ rig/ host/ tools/ tests/" ;;
-  *) echo "" ;;
-  esac
-}
-
-# The folder that counts as a file's own.
-own_folder() { # FILE
-  case $1 in
-  host/model/* | host/formats/* | host/runtime/* | host/checks/*) echo "$1" | cut -d/ -f1-2 | sed 's#$#/#' ;;
-  host/*) echo "host/" ;;
-  tools/*) echo "tools/" ;;
-  *) echo "$1" | cut -d/ -f1 | sed 's#$#/#' ;;
-  esac
-}
-
-# Pairs allowed though they cross a boundary: "FILE INCLUDE", one a line.
-allow_list=(
-  # The benchmarks time the plug-in's own formatter alone, as the floor of a run.
-  "bench/command_texts.cpp plugin/command_channel.h"
-  "bench/bench_floor.cpp plugin/command_channel.h"
-  # The plan is timed beside the run it predicts.
-  "bench/bench_plan.cpp tools/plan/plan.h"
-  "bench/bench_plan.cpp tools/plan/rig_picture.h"
-)
-
-# Headers the plug-in must never reach: everything but the standard library.
-forbidden_system='^(nlohmann/|CLI/|gtest/|gmock/|benchmark/|fuzzer/|windows\.h|dlfcn\.h|unistd\.h|sys/)'
-
-failures=0
-for file in "${files[@]}"; do
-  own=$(own_folder "$file")
-  allowed=" $own $(allowed_for "$file") "
-  while IFS= read -r line; do
-    number=${line%%:*}
-    include=$(sed -E 's/^[^#]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/' <<<"${line#*:}")
-    crossing=yes
-    for folder in $allowed; do
-      [[ $include == "$folder"* ]] && crossing=no
-    done
-    for pair in "${allow_list[@]}"; do
-      [[ "$file $include" == "$pair" ]] && crossing=no
-    done
-    if [[ $crossing == yes ]]; then
-      echo "$file:$number: includes \"$include\", which $own may not include"
-      failures=$((failures + 1))
-    fi
-  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
-  case $file in
-  plugin/* | options/* | rig/* | interface/*)
-    while IFS= read -r line; do
-      header=$(sed -E 's/^[^<]*<([^>]*)>.*/\1/' <<<"${line#*:}")
-      if [[ $header =~ $forbidden_system ]]; then
-        echo "$file:${line%%:*}: includes <$header>; the plug-in uses the standard library alone"
-        failures=$((failures + 1))
-      fi
-    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<' "$file" || true)
-    ;;
-  esac
-done
-if ((failures > 0)); then
-  echo "$failures includes cross a boundary"
+if ((${#files[@]} == 0)); then
+  echo "no sources to check"
   exit 1
 fi
-echo "${#files[@]} sources: every include keeps to the layering"
+
+# ---------------------------------------------------------------- the rules
+declare -A uses=() std=()
+folders=() folder_layer=() # longest first
+line_number=0
+while IFS= read -r line; do
+  line_number=$((line_number + 1))
+  line=${line%%#*}
+  read -ra words <<<"$line"
+  ((${#words[@]} > 0)) || continue
+  case ${words[0]} in
+  std) for header in "${words[@]:1}"; do std[$header]=1; done ;;
+  layer)
+    name=${words[1]:-} rest=" ${words[*]:2} "
+    if [[ -z $name || $rest != *" : "* && $rest != *" :" ]]; then
+      echo "$rules:$line_number: expected \"layer NAME FOLDER... : USES...\""
+      exit 1
+    fi
+    [[ -z ${uses[$name]+set} ]] || {
+      echo "$rules:$line_number: layer $name is named twice"
+      exit 1
+    }
+    read -ra own <<<"${rest%% :*}"
+    read -ra used <<<"${rest#* :}"
+    uses[$name]=" ${used[*]} "
+    for folder in "${own[@]}"; do
+      folders+=("$folder")
+      folder_layer+=("$name")
+    done
+    ;;
+  *)
+    echo "$rules:$line_number: a line is \"layer ...\" or \"std ...\", not \"${words[0]}\""
+    exit 1
+    ;;
+  esac
+done <"$rules"
+# A used layer must be a layer (or "outside"), a used header a file of the tree.
+for name in "${!uses[@]}"; do
+  for used in ${uses[$name]}; do
+    if [[ $used == */* ]]; then
+      [[ -f $used ]] || {
+        echo "$rules: layer $name uses $used, which is no file"
+        exit 1
+      }
+    elif [[ $used != outside && -z ${uses[$used]+set} ]]; then
+      echo "$rules: layer $name uses $used, which is no layer"
+      exit 1
+    fi
+  done
+done
+# Longest folder first, so that the first match is the deepest.
+order=()
+for i in "${!folders[@]}"; do order+=("${#folders[i]} $i"); done
+mapfile -t order < <(printf '%s\n' "${order[@]}" | sort -rn)
+
+layer_of() { # PATH -> REPLY: its layer, "" for none
+  local entry folder
+  REPLY=""
+  for entry in "${order[@]}"; do
+    folder=${folders[${entry#* }]}
+    if [[ $folder == */ && $1 == "$folder"* || $1 == "$folder" ]]; then
+      REPLY=${folder_layer[${entry#* }]}
+      return
+    fi
+  done
+}
+
+normalise() { # PATH -> REPLY: "." and ".." resolved; "" when it climbs out of the tree
+  local IFS=/ part
+  local -a parts out=()
+  read -ra parts <<<"$1"
+  for part in "${parts[@]}"; do
+    case $part in
+    '' | .) ;;
+    ..)
+      ((${#out[@]} > 0)) || {
+        REPLY=""
+        return
+      }
+      unset 'out[-1]'
+      ;;
+    *) out+=("$part") ;;
+    esac
+  done
+  REPLY="${out[*]}"
+}
+
+# ---------------------------------------------------------------- the sources
+failures=0
+fail() { # FILE LINE MESSAGE
+  echo "$1:$2: $3"
+  failures=$((failures + 1))
+}
+declare -A file_layer=()
+for file in "${files[@]}"; do
+  layer_of "$file"
+  if [[ -z $REPLY ]]; then
+    fail "$file" 1 "belongs to no layer of $rules"
+  fi
+  file_layer[$file]=$REPLY
+done
+
+include_pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*(["<])([^">]*)[">]'
+while IFS= read -r match; do
+  file=${match%%:*} match=${match#*:}
+  number=${match%%:*} text=${match#*:}
+  [[ $text =~ $include_pattern ]] || continue
+  form=${BASH_REMATCH[1]} written=${BASH_REMATCH[2]}
+  own=${file_layer[$file]}
+  [[ -n $own ]] || continue
+  shown="$written"
+  [[ $form == '"' ]] && shown="\"$written\"" || shown="<$written>"
+  # Where the compiler finds it.
+  target=""
+  if [[ $form == '"' && $file == */* ]]; then
+    normalise "${file%/*}/$written"
+    [[ -n $REPLY && -f $REPLY ]] && target=$REPLY
+  fi
+  if [[ -z $target ]]; then
+    normalise "$written"
+    [[ -n $REPLY && -f $REPLY ]] && target=$REPLY
+  fi
+  if [[ -z $target ]]; then
+    if [[ $written == /* ]]; then
+      fail "$file" "$number" "includes $shown by an absolute path"
+    elif [[ $written == *..* && -z $REPLY ]]; then
+      fail "$file" "$number" "includes $shown, which climbs out of the source tree"
+    elif [[ -z ${std[$written]+set} && ${uses[$own]} != *" outside "* ]]; then
+      fail "$file" "$number" "includes $shown, from outside the project; layer $own may include the standard library alone"
+    fi
+    continue
+  fi
+  layer_of "$target"
+  theirs=$REPLY
+  via=""
+  [[ $target != "$written" ]] && via=" ($target)"
+  if [[ -z $theirs ]]; then
+    fail "$file" "$number" "includes $shown$via, which belongs to no layer of $rules"
+  elif [[ $theirs != "$own" && $target == */internal/* ]]; then
+    fail "$file" "$number" "includes $shown$via, a header internal to layer $theirs"
+  elif [[ $theirs != "$own" && ${uses[$own]} != *" $theirs "* && ${uses[$own]} != *" $target "* ]]; then
+    used=${uses[$own]:1:-1}
+    fail "$file" "$number" "includes $shown$via of layer $theirs; layer $own uses ${used:-no other layer} ($rules)"
+  fi
+done < <(grep -HnE "$include_pattern" -- "${files[@]}" || true)
+
+if ((failures > 0)); then
+  echo "$failures includes or sources break the layering of $rules"
+  exit 1
+fi
+echo "${#files[@]} sources: every include keeps to the layering of $rules"

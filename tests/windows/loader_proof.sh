@@ -2,13 +2,19 @@
 # Runs one scene through the Windows build of the tool (pellion2.exe and Pellion2.p under
 # wine, loaded by the Windows loader) and through the native build, with the same options,
 # and compares the command transcripts and the scenes written after the run byte for byte.
+# EXPECT says what both must do: "runs" (exit 0, and the outputs are compared) or "refused"
+# (both refuse the input, status 2, and nothing is compared); anything else fails.
 #
-# usage: loader_proof.sh WINE NATIVE_TOOL WINDOWS_TOOL WORKDIR SCENE [NAME=0|1 ...]
+# usage: loader_proof.sh WINE NATIVE_TOOL WINDOWS_TOOL WORKDIR runs|refused SCENE [NAME=0|1 ...]
 # WINEPREFIX must name the test run's prefix.
 set -uo pipefail
 
-wine=$1 native=$2 windows=$3 workdir=$4 scene=$5
-shift 5
+wine=$1 native=$2 windows=$3 workdir=$4 expect=$5 scene=$6
+shift 6
+if [[ $expect != runs && $expect != refused ]]; then
+  echo "FAIL: expected \"runs\" or \"refused\", not \"$expect\""
+  exit 1
+fi
 sets=()
 for setting in "$@"; do
   sets+=(--set "$setting")
@@ -34,10 +40,21 @@ if [[ $native_status != "$windows_status" ]]; then
   echo "windows stderr:" && cat "$workdir/windows/stderr.txt"
   exit 1
 fi
+if [[ $expect == refused ]]; then
+  # The input refused (status 2) by both: nothing was run, so nothing more to compare.
+  if [[ $native_status == 2 ]]; then
+    echo "ok: $label: both refuse it, as expected: $(<"$workdir/native/stderr.txt")"
+    exit 0
+  fi
+  echo "FAIL: $label: both exit with $native_status; the scene is listed as one both refuse (status 2)"
+  cat "$workdir/native/stderr.txt"
+  exit 1
+fi
 if [[ $native_status != 0 ]]; then
-  # Refused alike by both: nothing was run, so there is nothing more to compare.
-  echo "ok: $label: both refuse it with status $native_status"
-  exit 0
+  echo "FAIL: $label: both exit with $native_status, where the run was expected to succeed"
+  echo "(a scene both must refuse is listed as such in tests/CMakeLists.txt)"
+  cat "$workdir/native/stderr.txt"
+  exit 1
 fi
 
 failed=0

@@ -42,7 +42,6 @@ struct RunArgs {
 };
 int runCommand(const RunArgs &args);
 
-// The scene of an input file: a scene file, or an LWO2 object file (".lwo").
 // The input of run and plan: a JSON scene, an LWO2 object or a Layout scene (with the
 // document its write-back needs), the objects to work on chosen by name, or for a Layout
 // scene every object with bones or skelegons. A Layout scene's warnings (object files not

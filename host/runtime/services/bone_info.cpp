@@ -1,6 +1,6 @@
 // "LW Bone Info 3": the bone's active flag. A host may give no such record; the plug-in
 // then reads no bone state.
-#include "host/runtime/services/guard.h"
+#include "host/runtime/internal/guard.h"
 
 namespace standin {
 

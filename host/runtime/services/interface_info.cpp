@@ -1,6 +1,6 @@
 // "LW Interface Info 3": the item flags, read live; the data members (selection, general
 // flags) are filled at each lookup of the record (HostCore::snapshotInterface).
-#include "host/runtime/services/guard.h"
+#include "host/runtime/internal/guard.h"
 
 namespace standin {
 

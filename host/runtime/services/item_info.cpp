@@ -1,7 +1,7 @@
 // "LW Item Info 3": walks of items, parents, types, names, world positions and flags.
 #include <charconv>
 
-#include "host/runtime/services/guard.h"
+#include "host/runtime/internal/guard.h"
 
 namespace standin {
 

@@ -1,6 +1,6 @@
 // The layout-generic record: evaluate carries one command text out; and GlobalFunc, the
 // entry that hands out the service records by name.
-#include "host/runtime/services/guard.h"
+#include "host/runtime/internal/guard.h"
 
 namespace standin {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "host/runtime/internal/guard.h"
 #include "host/runtime/record_members.h"
-#include "host/runtime/services/guard.h"
 
 namespace standin {
 

@@ -1,5 +1,5 @@
 // "LW Object Info 4" and the mesh records its meshInfo hands out.
-#include "host/runtime/services/guard.h"
+#include "host/runtime/internal/guard.h"
 
 namespace standin {
 

@@ -1,7 +1,7 @@
 // "LWPanelServices": panels, their controls and the animator's script played by open.
 #include <cstring>
 
-#include "host/runtime/services/guard.h"
+#include "host/runtime/internal/guard.h"
 
 namespace standin {
 

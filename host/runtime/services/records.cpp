@@ -2,8 +2,8 @@
 // activation's start and end do with them.
 #include <stdexcept>
 
+#include "host/runtime/internal/guard.h"
 #include "host/runtime/record_members.h"
-#include "host/runtime/services/guard.h"
 
 namespace standin {
 

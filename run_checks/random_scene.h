@@ -4,8 +4,8 @@
 // aimed at the suffix, duplicate-number and base-name rules, meshes whose skelegons share
 // points, loop, have zero length or odd vertex counts, odd selections and old goals, bones
 // already inactive or in full-time IK, and Parent In Place off.
-#ifndef PELLION2_HOST_CHECKS_RANDOM_SCENE_H
-#define PELLION2_HOST_CHECKS_RANDOM_SCENE_H
+#ifndef PELLION2_RUN_CHECKS_RANDOM_SCENE_H
+#define PELLION2_RUN_CHECKS_RANDOM_SCENE_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The stand-in host's inner state, shared by the activation, the command interpreter and
 // the service records. Not part of the stand-in's public interface.
-#ifndef PELLION2_HOST_RUNTIME_HOST_CORE_H
-#define PELLION2_HOST_RUNTIME_HOST_CORE_H
+#ifndef PELLION2_HOST_RUNTIME_INTERNAL_HOST_CORE_H
+#define PELLION2_HOST_RUNTIME_INTERNAL_HOST_CORE_H
 
 #include <cstdint>
 #include <memory>
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "host/runtime/host.h"
-#include "host/runtime/scene_index.h"
-#include "host/runtime/world_cache.h"
+#include "host/runtime/internal/scene_index.h"
+#include "host/runtime/internal/world_cache.h"
 #include "interface/lwhost.h"
 
 namespace standin {

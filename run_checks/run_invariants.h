@@ -1,8 +1,8 @@
 // What must hold after any run of the plug-in, whatever scene it was given: the checks the
 // fuzz targets make after every activation, and that tests can make after theirs. They need
 // the run's command effects, so the run must keep its call log.
-#ifndef PELLION2_HOST_CHECKS_RUN_INVARIANTS_H
-#define PELLION2_HOST_CHECKS_RUN_INVARIANTS_H
+#ifndef PELLION2_RUN_CHECKS_RUN_INVARIANTS_H
+#define PELLION2_RUN_CHECKS_RUN_INVARIANTS_H
 
 #include <string>
 #include <vector>

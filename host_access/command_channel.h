@@ -1,7 +1,7 @@
 // The one channel through which the plug-in changes the scene: Layout command texts,
 // formatted into one module-wide buffer and handed to the host's evaluate.
-#ifndef PELLION2_PLUGIN_COMMAND_CHANNEL_H
-#define PELLION2_PLUGIN_COMMAND_CHANNEL_H
+#ifndef PELLION2_HOST_ACCESS_COMMAND_CHANNEL_H
+#define PELLION2_HOST_ACCESS_COMMAND_CHANNEL_H
 
 #include <cstdarg>
 #include <cstddef>

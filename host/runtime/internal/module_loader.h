@@ -1,6 +1,6 @@
 // The system's part of loading a module; one source file per system implements it.
-#ifndef PELLION2_HOST_RUNTIME_MODULE_LOADER_H
-#define PELLION2_HOST_RUNTIME_MODULE_LOADER_H
+#ifndef PELLION2_HOST_RUNTIME_INTERNAL_MODULE_LOADER_H
+#define PELLION2_HOST_RUNTIME_INTERNAL_MODULE_LOADER_H
 
 #include <string>
 

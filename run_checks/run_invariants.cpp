@@ -1,4 +1,4 @@
-#include "host/checks/run_invariants.h"
+#include "run_checks/run_invariants.h"
 
 #include "host/model/text.h"
 #include "host/runtime/commands.h"

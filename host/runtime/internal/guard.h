@@ -1,8 +1,8 @@
 // What every service function shares: it reaches the active host, counts its call for the
 // per-call fault injector, keeps anything thrown from the plug-in, and records misuse of
 // the interface as a plug-in fault. Inner part of the runtime.
-#ifndef PELLION2_HOST_RUNTIME_SERVICES_GUARD_H
-#define PELLION2_HOST_RUNTIME_SERVICES_GUARD_H
+#ifndef PELLION2_HOST_RUNTIME_INTERNAL_GUARD_H
+#define PELLION2_HOST_RUNTIME_INTERNAL_GUARD_H
 
 #include <exception>
 #include <string>
@@ -10,7 +10,7 @@
 
 #include "host/model/fourcc.h"
 #include "host/model/text.h"
-#include "host/runtime/host_core.h"
+#include "host/runtime/internal/host_core.h"
 
 namespace standin {
 

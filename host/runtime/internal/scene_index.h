@@ -1,10 +1,10 @@
-#ifndef PELLION2_HOST_RUNTIME_SCENE_INDEX_H
-#define PELLION2_HOST_RUNTIME_SCENE_INDEX_H
+#ifndef PELLION2_HOST_RUNTIME_INTERNAL_SCENE_INDEX_H
+#define PELLION2_HOST_RUNTIME_INTERNAL_SCENE_INDEX_H
 
 #include <vector>
 
 #include "host/model/scene.h"
-#include "host/runtime/world_cache.h"
+#include "host/runtime/internal/world_cache.h"
 
 namespace standin {
 

@@ -1,6 +1,6 @@
 // The host records of the current activation, looked up afresh at its start.
-#ifndef PELLION2_PLUGIN_HOST_SERVICES_H
-#define PELLION2_PLUGIN_HOST_SERVICES_H
+#ifndef PELLION2_HOST_ACCESS_HOST_SERVICES_H
+#define PELLION2_HOST_ACCESS_HOST_SERVICES_H
 
 #include "interface/lwhost.h"
 

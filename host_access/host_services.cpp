@@ -1,4 +1,4 @@
-#include "plugin/host_services.h"
+#include "host_access/host_services.h"
 
 HostServices hostServices = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 

@@ -1,11 +1,11 @@
-#include "plugin/command_channel.h"
+#include "host_access/command_channel.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "plugin/host_services.h"
+#include "host_access/host_services.h"
 
 char commandBuffer[kCommandBufferSize];
 
@@ -41,7 +41,7 @@ bool putFixed(Writer &writer, double value) {
   if (value == 0.0) {
     value = 0.0;
   }
-  char digits[400];
+  char digits[400]; // the longest double in fixed notation, 309 digits, sign, point and six
   const auto result =
       std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
   if (result.ec != std::errc()) {

@@ -1,4 +1,4 @@
-#include "host/checks/random_scene.h"
+#include "run_checks/random_scene.h"
 
 #include <iterator>
 #include <memory>
