@@ -11,7 +11,7 @@
 #   host/runtime      host/model and the interface
 #   host/checks       host/model, host/runtime and the interface
 #   host/standin.h    the stand-in's parts
-#   tools/            host/ and tools/
+#   tools/            host/, tools/ and the plug-in's list of options
 #   fuzz/             host/
 #   bench/            host/ and the interface (its replay host answers the plug-in itself)
 #   tests/            anything
@@ -39,7 +39,7 @@ allowed_for() { # FILE
   host/runtime/*) echo "host/model/ interface/" ;;
   host/checks/*) echo "host/model/ host/runtime/ interface/" ;;
   host/standin.h) echo "host/model/ host/formats/ host/runtime/" ;;
-  tools/*) echo "host/" ;;
+  tools/*) echo "host/ options/option_list.h" ;;
   fuzz/*) echo "host/" ;;
   bench/*) echo "host/ interface/" ;;
   tests/*) echo "interface/ plugin/ options/ rig/ host/ tools/ tests/" ;;

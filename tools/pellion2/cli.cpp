@@ -1,5 +1,6 @@
 // pellion2 run SCENE|OBJECT.lwo [options] and pellion2 panel [options]: the command line.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -16,13 +17,7 @@
 namespace tool {
 
 const std::array<const char *, kOptionCount> &optionNames() {
-  static const std::array<const char *, kOptionCount> names = {
-      "processSkelegons",  "convertSkelegonsInPlugin",
-      "stripNameFlags",    "floatingDummies",
-      "deactivateFlagged", "goalAtEachTip",
-      "noGoalFlag",        "goalFlag",
-      "insertGoalBones",   "optimizeGoalParents",
-      "fullTimeIK"};
+  static const std::array<const char *, kOptionCount> names = std::to_array(kRigOptionNames);
   return names;
 }
 

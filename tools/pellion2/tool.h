@@ -11,6 +11,7 @@
 
 #include "host/formats/lws.h"
 #include "host/model/scene.h"
+#include "options/option_list.h"
 
 namespace tool {
 
@@ -20,7 +21,7 @@ struct UsageError : std::runtime_error {
 };
 
 // The eleven options by field name, in panel order (position 1 first).
-constexpr std::size_t kOptionCount = 11;
+constexpr std::size_t kOptionCount = kRigOptionCount;
 const std::array<const char *, kOptionCount> &optionNames();
 
 // The values asked for with --set NAME=0|1, by panel position; the last one named wins.

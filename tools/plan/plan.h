@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/model/scene.h"
+#include "options/option_list.h"
 
 namespace plan {
 
@@ -37,8 +38,8 @@ struct OptionField {
   const char *name;
   bool Options::*field;
 };
-// In panel order.
-const std::array<OptionField, 11> &optionFields();
+// In panel order, by the plug-in's list of options.
+const std::array<OptionField, kRigOptionCount> &optionFields();
 // False for an unknown name.
 bool setOption(Options &options, std::string_view name, bool value);
 
