@@ -83,8 +83,8 @@ void writeLayoutScene(const std::string &out, const std::string &contentDir,
 // The bones of each object as an indented tree, with the items hanging on them.
 std::string treeText(const standin::Scene &scene, const std::vector<standin::Handle> &objects);
 
-// Shift-JIS (code page 932) bytes as UTF-8: ASCII, half-width and JIS X 0208 kana, the
-// long-vowel mark and the kanji of the panel's labels; any other byte as \xNN.
+// Shift-JIS (code page 932) bytes as UTF-8, each character by the plan's decoder; control
+// bytes, and the bytes of a character the code page does not define, as \xNN.
 std::string decodeShiftJis(const std::string &bytes);
 
 // ---------------------------------------------------------------- output

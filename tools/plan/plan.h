@@ -1,8 +1,8 @@
 // What a run of the plug-in would do to a scene, worked out before the run: the skelegon
 // conversion, every bone's base name, flag and fate, every goal with its names and parent,
 // and the commands issued. It reads the rules from the scene alone, with the stand-in's
-// model, and shares no code with the plug-in: the two readings are checked against each
-// other by running both.
+// model, and shares no code with the plug-in but its list of options: the two readings are
+// checked against each other by running both.
 #ifndef PELLION2_TOOLS_PLAN_PLAN_H
 #define PELLION2_TOOLS_PLAN_PLAN_H
 
