@@ -18,7 +18,7 @@
 #include "tests/support/paths.h"
 #include "tests/support/rig_run.h"
 #include "tests/support/tool_run.h"
-#include "tools/pellion2/tool.h"
+#include "tools/pellion2/shift_jis.h"
 
 namespace {
 

@@ -12,7 +12,11 @@
 #include <CLI/CLI.hpp>
 
 #include "host/standin.h"
-#include "tools/pellion2/tool.h"
+#include "tools/pellion2/option_requests.h"
+#include "tools/pellion2/output.h"
+#include "tools/pellion2/panel_view.h"
+#include "tools/pellion2/plan_command.h"
+#include "tools/pellion2/run.h"
 
 namespace tool {
 

@@ -11,7 +11,9 @@
 
 #include "host/formats/input_file.h"
 #include "host/standin.h"
-#include "tools/pellion2/tool.h"
+#include "tools/pellion2/layout_scene.h"
+#include "tools/pellion2/option_requests.h"
+#include "tools/pellion2/output.h"
 
 namespace tool {
 

@@ -8,7 +8,12 @@
 
 #include "host/formats/input_file.h"
 #include "host/standin.h"
-#include "tools/pellion2/tool.h"
+#include "tools/pellion2/input.h"
+#include "tools/pellion2/layout_scene.h"
+#include "tools/pellion2/option_requests.h"
+#include "tools/pellion2/output.h"
+#include "tools/pellion2/run.h"
+#include "tools/pellion2/tree.h"
 #include "tools/plan/rig_picture.h"
 
 namespace tool {

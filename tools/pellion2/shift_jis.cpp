@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/pellion2/tool.h"
+#include "tools/pellion2/shift_jis.h"
 #include "tools/plan/name_text.h"
 
 namespace tool {
