@@ -19,20 +19,12 @@
 
 namespace plan {
 
-// The eleven options of the panel.
+// The eleven options of the panel, each a field of the plug-in's name, all on as at load.
+#define PELLION2_OPTION_FIELD(field, label) bool field = true;
 struct Options {
-  bool processSkelegons = true;
-  bool convertSkelegonsInPlugin = true;
-  bool stripNameFlags = true;
-  bool floatingDummies = true;
-  bool deactivateFlagged = true;
-  bool goalAtEachTip = true;
-  bool noGoalFlag = true;
-  bool goalFlag = true;
-  bool insertGoalBones = true;
-  bool optimizeGoalParents = true;
-  bool fullTimeIK = true;
+  PELLION2_OPTION_LIST(PELLION2_OPTION_FIELD)
 };
+#undef PELLION2_OPTION_FIELD
 
 struct OptionField {
   const char *name;
