@@ -12,6 +12,18 @@
 
 namespace replay {
 
+// The records GlobalFunc hands out and the generic record, the recorder's and the player's
+// alike; their function slots are filled from the table of members below.
+struct ServiceRecords {
+  LWLayoutGeneric generic{};
+  LWItemInfo items{};
+  LWObjectInfo objects{};
+  LWInterfaceInfo ui{};
+  LWPanelFuncs panels{};
+  LWBoneInfo bones{};
+  char data = 0; // what the generic record's data points at
+};
+
 namespace {
 
 // A record's function slot of any type; written back only into a slot of its own type.
@@ -97,7 +109,7 @@ struct ScanRelay {
 
 constexpr std::size_t kNotOpen = static_cast<std::size_t>(-1);
 
-struct Recorder {
+struct Recorder : ServiceRecords {
   Tape tape;
   const ServerRecord *server = nullptr;
   GlobalFunc *realGlobal = nullptr;
@@ -108,13 +120,6 @@ struct Recorder {
   LWPanelFuncs *realPanels = nullptr;
   LWBoneInfo *realBones = nullptr;
 
-  LWLayoutGeneric generic{};
-  LWItemInfo items{};
-  LWObjectInfo objects{};
-  LWInterfaceInfo ui{};
-  LWPanelFuncs panels{};
-  LWBoneInfo bones{};
-  char data = 0;
   std::deque<RecordedMesh> meshes; // a deque: the plug-in holds pointers into it
   std::deque<RecordedControl> controls;
   std::unordered_map<const LWControl *, RecordedControl *> controlOfReal;
@@ -460,7 +465,7 @@ struct PlayedControl {
 
 } // namespace
 
-struct Player::State {
+struct Player::State : ServiceRecords {
   const Tape &tape;
   const ServerRecord *server = nullptr;
   const Answer *answers = nullptr;
@@ -469,16 +474,9 @@ struct Player::State {
   std::vector<const LWItemID *> selections;
   std::vector<std::uint32_t> generalFlags; // beside each selection
 
-  LWLayoutGeneric generic{};
-  LWItemInfo items{};
-  LWObjectInfo objects{};
-  LWInterfaceInfo ui{};
-  LWPanelFuncs panels{};
-  LWBoneInfo bones{};
   LWMeshInfo mesh{};
   std::vector<PlayedControl> controls;
   void *records[kServiceCount] = {};
-  char data = 0;
   char panel = 0;
 
   std::size_t cursor = 0;
@@ -796,9 +794,7 @@ void wire(void *record, std::string_view recordName, AnyFunction Wiring::*side,
   }
 }
 
-// The records GlobalFunc hands out, the same for the recorder and the player.
-template <typename Records>
-void wireServices(Records &r, AnyFunction Wiring::*side, AnyFunction notNeeded) {
+void wireServices(ServiceRecords &r, AnyFunction Wiring::*side, AnyFunction notNeeded) {
   wire(&r.generic, "LWLayoutGeneric", side, notNeeded);
   wire(&r.items, "LWItemInfo", side, notNeeded);
   wire(&r.objects, "LWObjectInfo", side, notNeeded);
