@@ -2,12 +2,12 @@
 // its picture, and the run of the module in the stand-in. Items per second count bones, so
 // that the time per bone of two sizes can be compared.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_scenes.h"
 #include "host/standin.h"
 #include "tools/plan/plan.h"
 #include "tools/plan/rig_picture.h"
@@ -88,12 +88,6 @@ void BM_PlanAndPicture(benchmark::State &state) {
   state.counters["svgBytes"] = static_cast<double>(bytes);
 }
 
-const standin::Module &module() {
-  static const std::unique_ptr<standin::Module> loaded =
-      standin::Module::load(PELLION2_MODULE_PATH);
-  return *loaded;
-}
-
 void BM_Run(benchmark::State &state) {
   const int bones = static_cast<int>(state.range(0));
   const standin::Scene scene = chains(bones);
@@ -103,21 +97,7 @@ void BM_Run(benchmark::State &state) {
                        {standin::PanelStep::Kind::Set, 9, 0},
                        {standin::PanelStep::Kind::Ok, 0, 0}};
   setup.keepCallLog = false;
-  std::size_t commands = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto host = std::make_unique<standin::Host>(scene);
-    state.ResumeTiming();
-    const standin::RunResult &run = host->activate(module(), setup);
-    state.PauseTiming();
-    if (!run.rejections.empty() || !run.faults.empty())
-      state.SkipWithError("the run had rejections or plug-in faults");
-    commands = run.transcript.size();
-    host.reset();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * bones);
-  state.counters["commands"] = static_cast<double>(commands);
+  bench::timeRuns(state, scene, setup, bones);
 }
 
 BENCHMARK(BM_Plan)->Arg(1024)->Arg(16383)->Unit(benchmark::kMillisecond)->MinTime(1.0);

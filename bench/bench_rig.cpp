@@ -2,7 +2,6 @@
 // object, run through the stand-in as the host would run them. Items per second count
 // bones, so that the time per bone of two sizes can be compared.
 #include <cstdint>
-#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -15,22 +14,7 @@ void runPhases(benchmark::State &state, bool goalBones) {
   const int bones = static_cast<int>(state.range(0));
   const standin::Scene scene = bench::rigScene(bones);
   const standin::RunSetup setup = bench::rigSetup(goalBones);
-  std::size_t commands = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto host = std::make_unique<standin::Host>(scene);
-    state.ResumeTiming();
-    const standin::RunResult &run = host->activate(bench::pellion2Module(), setup);
-    state.PauseTiming();
-    if (!run.rejections.empty() || !run.faults.empty()) {
-      state.SkipWithError("the run had rejections or plug-in faults");
-    }
-    commands = run.transcript.size();
-    host.reset();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * bones);
-  state.counters["commands"] = static_cast<double>(commands);
+  bench::timeRuns(state, scene, setup, bones);
 }
 
 void BM_RigPhases(benchmark::State &state) {

@@ -181,4 +181,24 @@ standin::RunSetup conversionSetup() {
       [](int control) { return control != kGoalAtEachTip && control != kStripNameFlags; });
 }
 
+void timeRuns(benchmark::State &state, const standin::Scene &scene, const standin::RunSetup &setup,
+              int bones) {
+  std::size_t commands = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto host = std::make_unique<standin::Host>(scene);
+    state.ResumeTiming();
+    const standin::RunResult &run = host->activate(pellion2Module(), setup);
+    state.PauseTiming();
+    if (!run.rejections.empty() || !run.faults.empty()) {
+      state.SkipWithError("the run had rejections or plug-in faults");
+    }
+    commands = run.transcript.size();
+    host.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * bones);
+  state.counters["commands"] = static_cast<double>(commands);
+}
+
 } // namespace bench

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
 #include "host/standin.h"
 
 namespace bench {
@@ -26,6 +28,12 @@ standin::Scene skelegonScene(int count);
 // The conversion panel script: the plug-in's own conversion, every option on but
 // goalAtEachTip and stripNameFlags.
 standin::RunSetup conversionSetup();
+
+// Times one activation of the plug-in module per iteration, each in a fresh stand-in on the
+// scene (making and dropping the host untimed). Items count the scene's bones; a run with
+// rejections or plug-in faults is reported as an error.
+void timeRuns(benchmark::State &state, const standin::Scene &scene, const standin::RunSetup &setup,
+              int bones);
 
 } // namespace bench
 

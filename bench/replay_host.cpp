@@ -6,51 +6,47 @@
 
 #include <cstring>
 #include <deque>
-#include <iterator>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
 
 namespace replay {
 
+// The records GlobalFunc hands out and the generic record, the recorder's and the player's
+// alike; their function slots are filled from the table of members below.
+struct ServiceRecords {
+  LWLayoutGeneric generic{};
+  LWItemInfo items{};
+  LWObjectInfo objects{};
+  LWInterfaceInfo ui{};
+  LWPanelFuncs panels{};
+  LWBoneInfo bones{};
+  char data = 0; // what the generic record's data points at
+};
+
 namespace {
 
-// Every member a plug-in must not need, as the stand-in lists them, filled with f: the
-// replay host holds no list of its own that could fall behind the interface.
-void fillNotNeeded(void *record, std::string_view recordName, LWUnusedFunc f) {
-  for (const standin::RecordMember &m : standin::membersOf(recordName))
-    if (m.kind == standin::MemberKind::NotNeeded)
-      std::memcpy(static_cast<char *>(record) + m.offset, &f, sizeof f);
+// A record's function slot of any type; written back only into a slot of its own type.
+using AnyFunction = LWUnusedFunc;
+
+template <auto Slot> struct SlotOf;
+template <typename Record, typename Function, Function Record::*Slot> struct SlotOf<Slot> {
+  using record = Record;
+  using type = Function;
+};
+
+// The function for the slot, checked to be of the slot's type.
+template <auto Slot> AnyFunction as(typename SlotOf<Slot>::type function) {
+  return reinterpret_cast<AnyFunction>(function);
 }
 
-constexpr const char *kMemberNames[] = {
-    "GlobalFunc",
-    "LWLayoutGeneric.evaluate",
-    "LWItemInfo.first",
-    "LWItemInfo.next",
-    "LWItemInfo.parent",
-    "LWItemInfo.type",
-    "LWItemInfo.name",
-    "LWItemInfo.param",
-    "LWObjectInfo.meshInfo",
-    "LWMeshInfo.destroy",
-    "LWMeshInfo.scanPolys",
-    "LWMeshInfo.pntBasePos",
-    "LWMeshInfo.polType",
-    "LWMeshInfo.polSize",
-    "LWMeshInfo.polVertex",
-    "LWMeshInfo.polTag",
-    "LWInterfaceInfo.itemFlags",
-    "LWItemInfo.flags",
-    "LWBoneInfo.flags",
-    "LWPanelFuncs.create",
-    "LWPanelFuncs.destroy",
-    "LWPanelFuncs.open",
-    "LWPanelFuncs.addControl",
-    "LWControl.draw",
-    "LWControl.get",
-    "LWControl.set",
+// What the recorder and the player put into one member the stand-in carries out.
+struct Wiring {
+  Member member;
+  std::string_view record, field; // as the stand-in's list of record members names them
+  const char *name;               // "LWItemInfo.first"
+  AnyFunction recorder, player;
 };
-static_assert(std::size(kMemberNames) == static_cast<std::size_t>(Member::ControlSet) + 1);
 
 // The answer of GlobalFunc: which record it gave.
 enum Service : std::uint32_t {
@@ -113,7 +109,7 @@ struct ScanRelay {
 
 constexpr std::size_t kNotOpen = static_cast<std::size_t>(-1);
 
-struct Recorder {
+struct Recorder : ServiceRecords {
   Tape tape;
   const ServerRecord *server = nullptr;
   GlobalFunc *realGlobal = nullptr;
@@ -124,13 +120,6 @@ struct Recorder {
   LWPanelFuncs *realPanels = nullptr;
   LWBoneInfo *realBones = nullptr;
 
-  LWLayoutGeneric generic{};
-  LWItemInfo items{};
-  LWObjectInfo objects{};
-  LWInterfaceInfo ui{};
-  LWPanelFuncs panels{};
-  LWBoneInfo bones{};
-  char data = 0;
   std::deque<RecordedMesh> meshes; // a deque: the plug-in holds pointers into it
   std::deque<RecordedControl> controls;
   std::unordered_map<const LWControl *, RecordedControl *> controlOfReal;
@@ -139,6 +128,11 @@ struct Recorder {
 };
 
 Recorder *recorder = nullptr;
+
+// The recorder's records, their functions from the one table of members below.
+void setUpRecords(Recorder &r);
+void wireMesh(RecordedMesh &mesh);
+void wireControl(RecordedControl &c);
 
 bool sameSelection(const Selection &kept, const LWItemID *shown, std::uint32_t generalFlags) {
   if (kept.generalFlags != generalFlags) {
@@ -212,34 +206,6 @@ std::int32_t LWCALL recordEvaluate(void * /*data*/, const char *command) {
   return done;
 }
 
-LWItemID LWCALL recordFirst(std::int32_t type, LWItemID parent) {
-  const std::size_t call = begin(Member::First);
-  const LWItemID item = recorder->realItems->first(type, parent);
-  end(call, item);
-  return item;
-}
-
-LWItemID LWCALL recordNext(LWItemID item) {
-  const std::size_t call = begin(Member::Next);
-  const LWItemID next = recorder->realItems->next(item);
-  end(call, next);
-  return next;
-}
-
-LWItemID LWCALL recordParent(LWItemID item) {
-  const std::size_t call = begin(Member::Parent);
-  const LWItemID parent = recorder->realItems->parent(item);
-  end(call, parent);
-  return parent;
-}
-
-std::int32_t LWCALL recordType(LWItemID item) {
-  const std::size_t call = begin(Member::Type);
-  const std::int32_t type = recorder->realItems->type(item);
-  end(call, static_cast<std::uint32_t>(type));
-  return type;
-}
-
 const char *LWCALL recordName(LWItemID item) {
   const std::size_t call = begin(Member::Name);
   const char *name = recorder->realItems->name(item);
@@ -257,13 +223,6 @@ void LWCALL recordParam(LWItemID item, std::int32_t parameter, double time, doub
 
 LWMeshInfo *realMesh(LWMeshInfo *mesh) {
   return static_cast<RecordedMesh *>(mesh->priv)->real;
-}
-
-void LWCALL recordMeshDestroy(LWMeshInfo *mesh) {
-  const std::size_t call = begin(Member::MeshDestroy);
-  LWMeshInfo *real = realMesh(mesh);
-  real->destroy(real);
-  end(call, 0);
 }
 
 std::int32_t LWCALL relayScan(void *data, LWPolID polygon) {
@@ -294,30 +253,6 @@ void LWCALL recordPntBasePos(LWMeshInfo *mesh, LWPntID point, float out[3]) {
   end(call, countOf(r.tape.points.size() - 1));
 }
 
-LWID LWCALL recordPolType(LWMeshInfo *mesh, LWPolID polygon) {
-  const std::size_t call = begin(Member::PolType);
-  LWMeshInfo *real = realMesh(mesh);
-  const LWID type = real->polType(real, polygon);
-  end(call, type);
-  return type;
-}
-
-std::int32_t LWCALL recordPolSize(LWMeshInfo *mesh, LWPolID polygon) {
-  const std::size_t call = begin(Member::PolSize);
-  LWMeshInfo *real = realMesh(mesh);
-  const std::int32_t size = real->polSize(real, polygon);
-  end(call, static_cast<std::uint32_t>(size));
-  return size;
-}
-
-LWPntID LWCALL recordPolVertex(LWMeshInfo *mesh, LWPolID polygon, std::int32_t index) {
-  const std::size_t call = begin(Member::PolVertex);
-  LWMeshInfo *real = realMesh(mesh);
-  const LWPntID point = real->polVertex(real, polygon, index);
-  end(call, point);
-  return point;
-}
-
 const char *LWCALL recordPolTag(LWMeshInfo *mesh, LWPolID polygon, LWID tagType) {
   const std::size_t call = begin(Member::PolTag);
   LWMeshInfo *real = realMesh(mesh);
@@ -334,41 +269,11 @@ LWMeshInfo *LWCALL recordMeshInfo(LWItemID object, std::int32_t frozen) {
   if (real != nullptr) {
     RecordedMesh &mesh = r.meshes.emplace_back();
     mesh.real = real;
-    LWMeshInfo &m = mesh.info;
-    fillNotNeeded(&m, "LWMeshInfo", &recordNotPassedOn);
-    m.priv = &mesh;
-    m.destroy = &recordMeshDestroy;
-    m.scanPolys = &recordScanPolys;
-    m.pntBasePos = &recordPntBasePos;
-    m.polType = &recordPolType;
-    m.polSize = &recordPolSize;
-    m.polVertex = &recordPolVertex;
-    m.polTag = &recordPolTag;
-    given = &m;
+    wireMesh(mesh);
+    given = &mesh.info;
   }
   end(call, given != nullptr ? 1 : 0);
   return given;
-}
-
-std::uint32_t LWCALL recordItemFlags(LWItemID item) {
-  const std::size_t call = begin(Member::ItemFlags);
-  const std::uint32_t flags = recorder->realInterface->itemFlags(item);
-  end(call, flags);
-  return flags;
-}
-
-std::uint32_t LWCALL recordItemInfoFlags(LWItemID item) {
-  const std::size_t call = begin(Member::ItemInfoFlags);
-  const std::uint32_t flags = recorder->realItems->flags(item);
-  end(call, flags);
-  return flags;
-}
-
-std::uint32_t LWCALL recordBoneFlags(LWItemID bone) {
-  const std::size_t call = begin(Member::BoneFlags);
-  const std::uint32_t flags = recorder->realBones->flags(bone);
-  end(call, flags);
-  return flags;
 }
 
 void *LWCALL recordGlobal(const char *name, std::int32_t useMode);
@@ -381,13 +286,6 @@ void passOnGlobalFun(Recorder &r) {
 
 RecordedControl &recorded(LWControl *control) {
   return *static_cast<RecordedControl *>(control->priv_data);
-}
-
-void LWCALL recordDraw(LWControl *control, std::int32_t mode) {
-  const std::size_t call = begin(Member::ControlDraw);
-  LWControl *real = recorded(control).real;
-  real->draw(real, mode);
-  end(call, 0);
 }
 
 void LWCALL relayHandler(LWControl *real, void *userData) {
@@ -477,14 +375,17 @@ LWControl *LWCALL recordAddControl(LWPanelID panel, const char *typeName, LWCont
   RecordedControl &c = r.controls.emplace_back();
   c.real = real;
   c.position = countOf(r.controls.size());
-  c.control.draw = &recordDraw;
-  c.control.get = &recordGet;
-  c.control.set = &recordSet;
-  c.control.priv_data = &c;
+  wireControl(c);
   r.controlOfReal[real] = &c;
   r.tape.controls = c.position;
   end(call, c.position);
   return &c.control;
+}
+
+// Keeps the stand-in's record of a service and gives ours in its place.
+template <typename Record> void *handOut(Record *&realRecord, void *real, Record &ours) {
+  realRecord = static_cast<Record *>(real);
+  return &ours;
 }
 
 void *LWCALL recordGlobal(const char *name, std::int32_t useMode) {
@@ -495,25 +396,20 @@ void *LWCALL recordGlobal(const char *name, std::int32_t useMode) {
   void *given = nullptr;
   switch (service) {
   case kItemInfo:
-    r.realItems = static_cast<LWItemInfo *>(real);
-    given = &r.items;
+    given = handOut(r.realItems, real, r.items);
     break;
   case kObjectInfo:
-    r.realObjects = static_cast<LWObjectInfo *>(real);
-    given = &r.objects;
+    given = handOut(r.realObjects, real, r.objects);
     break;
   case kInterfaceInfo:
-    r.realInterface = static_cast<LWInterfaceInfo *>(real);
+    given = handOut(r.realInterface, real, r.ui);
     r.ui.curTime = r.tape.curTime = r.realInterface->curTime;
-    given = &r.ui;
     break;
   case kPanelFuncs:
-    r.realPanels = static_cast<LWPanelFuncs *>(real);
-    given = &r.panels;
+    given = handOut(r.realPanels, real, r.panels);
     break;
   case kBoneInfo:
-    r.realBones = static_cast<LWBoneInfo *>(real);
-    given = &r.bones;
+    given = handOut(r.realBones, real, r.bones);
     break;
   case kNoService:
     if (real != nullptr) {
@@ -525,46 +421,11 @@ void *LWCALL recordGlobal(const char *name, std::int32_t useMode) {
   return given;
 }
 
-void setUpRecords(Recorder &r) {
-  fillNotNeeded(&r.generic, "LWLayoutGeneric", &recordNotPassedOn);
-  fillNotNeeded(&r.items, "LWItemInfo", &recordNotPassedOn);
-  fillNotNeeded(&r.objects, "LWObjectInfo", &recordNotPassedOn);
-  fillNotNeeded(&r.ui, "LWInterfaceInfo", &recordNotPassedOn);
-  fillNotNeeded(&r.bones, "LWBoneInfo", &recordNotPassedOn);
-  fillNotNeeded(&r.panels, "LWPanelFuncs", &recordNotPassedOn);
-  r.generic.data = &r.data;
-  r.generic.evaluate = &recordEvaluate;
-
-  LWItemInfo &i = r.items;
-  i.first = &recordFirst;
-  i.next = &recordNext;
-  i.parent = &recordParent;
-  i.type = &recordType;
-  i.name = &recordName;
-  i.param = &recordParam;
-  i.flags = &recordItemInfoFlags;
-
-  LWObjectInfo &o = r.objects;
-  o.meshInfo = &recordMeshInfo;
-
-  r.ui.itemFlags = &recordItemFlags;
-
-  LWBoneInfo &b = r.bones;
-  b.flags = &recordBoneFlags;
-
-  LWPanelFuncs &p = r.panels;
-  p.create = &recordCreate;
-  p.destroy = &recordDestroy;
-  p.open = &recordOpen;
-  p.addControl = &recordAddControl;
-}
-
 std::int32_t LWCALL recordActivation(std::int32_t version, GlobalFunc *global, void *local,
                                      void *serverData) {
   Recorder &r = *recorder;
   r.realGlobal = global;
   r.realGeneric = static_cast<LWLayoutGeneric *>(local);
-  setUpRecords(r);
   return r.server->activate(version, &recordGlobal, &r.generic, serverData);
 }
 
@@ -604,7 +465,7 @@ struct PlayedControl {
 
 } // namespace
 
-struct Player::State {
+struct Player::State : ServiceRecords {
   const Tape &tape;
   const ServerRecord *server = nullptr;
   const Answer *answers = nullptr;
@@ -613,16 +474,9 @@ struct Player::State {
   std::vector<const LWItemID *> selections;
   std::vector<std::uint32_t> generalFlags; // beside each selection
 
-  LWLayoutGeneric generic{};
-  LWItemInfo items{};
-  LWObjectInfo objects{};
-  LWInterfaceInfo ui{};
-  LWPanelFuncs panels{};
-  LWBoneInfo bones{};
   LWMeshInfo mesh{};
   std::vector<PlayedControl> controls;
   void *records[kServiceCount] = {};
-  char data = 0;
   char panel = 0;
 
   std::size_t cursor = 0;
@@ -703,21 +557,6 @@ std::int32_t LWCALL playEvaluate(void * /*data*/, const char *command) {
   return a != nullptr ? static_cast<std::int32_t>(a->value) : 0;
 }
 
-LWItemID LWCALL playFirst(std::int32_t /*type*/, LWItemID /*parent*/) {
-  const Answer *a = take(Member::First);
-  return a != nullptr ? a->value : 0;
-}
-
-LWItemID LWCALL playNext(LWItemID /*item*/) {
-  const Answer *a = take(Member::Next);
-  return a != nullptr ? a->value : 0;
-}
-
-LWItemID LWCALL playParent(LWItemID /*item*/) {
-  const Answer *a = take(Member::Parent);
-  return a != nullptr ? a->value : 0;
-}
-
 std::int32_t LWCALL playType(LWItemID /*item*/) {
   const Answer *a = take(Member::Type);
   return a != nullptr ? static_cast<std::int32_t>(a->value) : -1;
@@ -740,10 +579,6 @@ void LWCALL playParam(LWItemID /*item*/, std::int32_t /*parameter*/, double /*ti
 LWMeshInfo *LWCALL playMeshInfo(LWItemID /*object*/, std::int32_t /*frozen*/) {
   const Answer *a = take(Member::MeshInfo);
   return a != nullptr && a->value != 0 ? &playing->mesh : nullptr;
-}
-
-void LWCALL playMeshDestroy(LWMeshInfo * /*mesh*/) {
-  take(Member::MeshDestroy);
 }
 
 std::int32_t LWCALL playScanPolys(LWMeshInfo * /*mesh*/, LWPolScanFunc *callback, void *data) {
@@ -769,38 +604,8 @@ void LWCALL playPntBasePos(LWMeshInfo * /*mesh*/, LWPntID /*point*/, float out[3
   out[2] = point[2];
 }
 
-LWID LWCALL playPolType(LWMeshInfo * /*mesh*/, LWPolID /*polygon*/) {
-  const Answer *a = take(Member::PolType);
-  return a != nullptr ? a->value : 0;
-}
-
-std::int32_t LWCALL playPolSize(LWMeshInfo * /*mesh*/, LWPolID /*polygon*/) {
-  const Answer *a = take(Member::PolSize);
-  return a != nullptr ? static_cast<std::int32_t>(a->value) : 0;
-}
-
-LWPntID LWCALL playPolVertex(LWMeshInfo * /*mesh*/, LWPolID /*polygon*/, std::int32_t /*index*/) {
-  const Answer *a = take(Member::PolVertex);
-  return a != nullptr ? a->value : 0;
-}
-
 const char *LWCALL playPolTag(LWMeshInfo * /*mesh*/, LWPolID /*polygon*/, LWID /*tagType*/) {
   return textOf(take(Member::PolTag));
-}
-
-std::uint32_t LWCALL playItemFlags(LWItemID /*item*/) {
-  const Answer *a = take(Member::ItemFlags);
-  return a != nullptr ? a->value : 0;
-}
-
-std::uint32_t LWCALL playItemInfoFlags(LWItemID /*item*/) {
-  const Answer *a = take(Member::ItemInfoFlags);
-  return a != nullptr ? a->value : 0;
-}
-
-std::uint32_t LWCALL playBoneFlags(LWItemID /*bone*/) {
-  const Answer *a = take(Member::BoneFlags);
-  return a != nullptr ? a->value : 0;
 }
 
 LWPanelID LWCALL playCreate(const char * /*title*/, void * /*panelFuncs*/) {
@@ -837,10 +642,6 @@ LWControl *LWCALL playAddControl(LWPanelID /*panel*/, const char * /*typeName*/,
   return a != nullptr && a->value != 0 ? &playing->controls[a->value - 1].control : nullptr;
 }
 
-void LWCALL playDraw(LWControl * /*control*/, std::int32_t /*mode*/) {
-  take(Member::ControlDraw);
-}
-
 void LWCALL playGet(LWControl * /*control*/, std::int32_t /*tag*/, LWValue *value) {
   const Answer *a = take(Member::ControlGet);
   if (a != nullptr && a->value != 0 && value != nullptr) {
@@ -859,55 +660,175 @@ void LWCALL playSet(LWControl *control, std::int32_t tag, LWValue *value) {
   }
 }
 
+// ---------------------------------------------------------------- members that answer a number
+
+// The stand-in's record that a call on ours goes on to while recording.
+template <typename Record> Record *realRecord();
+template <> LWItemInfo *realRecord<LWItemInfo>() {
+  return recorder->realItems;
+}
+template <> LWInterfaceInfo *realRecord<LWInterfaceInfo>() {
+  return recorder->realInterface;
+}
+template <> LWBoneInfo *realRecord<LWBoneInfo>() {
+  return recorder->realBones;
+}
+
+// A member whose answer is a number (or nothing) that the tape keeps as it stands: the
+// recorder passes the call on to the stand-in's record, the player gives the number back.
+template <Member M, auto Slot, typename Function = typename SlotOf<Slot>::type> struct Number;
+template <Member M, auto Slot, typename R, typename... A>
+struct Number<M, Slot, R(LWCALL *)(A...)> {
+  using Record = typename SlotOf<Slot>::record;
+
+  // A mesh's or a control's call goes to the stand-in's mesh or control it stands for.
+  static R passOn(A... args) {
+    if constexpr (std::is_same_v<Record, LWMeshInfo>) {
+      return passOnTo(&realMesh, args...);
+    } else if constexpr (std::is_same_v<Record, LWControl>) {
+      return passOnTo([](LWControl *c) { return recorded(c).real; }, args...);
+    } else {
+      return (realRecord<Record>()->*Slot)(args...);
+    }
+  }
+  template <typename Real, typename First, typename... Rest>
+  static R passOnTo(Real real, First ours, Rest... rest) {
+    Record *theirs = real(ours);
+    return (theirs->*Slot)(theirs, rest...);
+  }
+
+  static R LWCALL record(A... args) {
+    const std::size_t call = begin(M);
+    if constexpr (std::is_void_v<R>) {
+      passOn(args...);
+      end(call, 0);
+    } else {
+      const R value = passOn(args...);
+      end(call, static_cast<std::uint32_t>(value));
+      return value;
+    }
+  }
+
+  static R LWCALL play(A... /*args*/) {
+    [[maybe_unused]] const Answer *a = take(M);
+    if constexpr (!std::is_void_v<R>)
+      return a != nullptr ? static_cast<R>(a->value) : R{};
+  }
+};
+
+#define PELLION2_WIRE(member, record, field, recorder, player)                                     \
+  {                                                                                                \
+    Member::member, #record, #field, #record "." #field, as<&record::field>(&recorder),            \
+        as<&record::field>(&player)                                                                \
+  }
+
+#define PELLION2_NUMBER(member, type, field)                                                       \
+  {                                                                                                \
+    Member::member, #type, #field, #type "." #field,                                               \
+        as<&type::field>(&Number<Member::member, &type::field>::record),                           \
+        as<&type::field>(&Number<Member::member, &type::field>::play)                              \
+  }
+
+// Every member the stand-in carries out, with its recorder and its player. The stand-in's
+// list of record members says which slots these are and where they stand; a member it
+// carries out that has no row here stops the recording at once.
+const Wiring kWiring[] = {
+    PELLION2_WIRE(Evaluate, LWLayoutGeneric, evaluate, recordEvaluate, playEvaluate),
+    PELLION2_NUMBER(First, LWItemInfo, first),
+    PELLION2_NUMBER(Next, LWItemInfo, next),
+    PELLION2_NUMBER(Parent, LWItemInfo, parent),
+    PELLION2_WIRE(Type, LWItemInfo, type, (Number<Member::Type, &LWItemInfo::type>::record),
+                  playType),
+    PELLION2_WIRE(Name, LWItemInfo, name, recordName, playName),
+    PELLION2_WIRE(Param, LWItemInfo, param, recordParam, playParam),
+    PELLION2_WIRE(MeshInfo, LWObjectInfo, meshInfo, recordMeshInfo, playMeshInfo),
+    PELLION2_NUMBER(MeshDestroy, LWMeshInfo, destroy),
+    PELLION2_WIRE(ScanPolys, LWMeshInfo, scanPolys, recordScanPolys, playScanPolys),
+    PELLION2_WIRE(PntBasePos, LWMeshInfo, pntBasePos, recordPntBasePos, playPntBasePos),
+    PELLION2_NUMBER(PolType, LWMeshInfo, polType),
+    PELLION2_NUMBER(PolSize, LWMeshInfo, polSize),
+    PELLION2_NUMBER(PolVertex, LWMeshInfo, polVertex),
+    PELLION2_WIRE(PolTag, LWMeshInfo, polTag, recordPolTag, playPolTag),
+    PELLION2_NUMBER(ItemFlags, LWInterfaceInfo, itemFlags),
+    PELLION2_NUMBER(ItemInfoFlags, LWItemInfo, flags),
+    PELLION2_NUMBER(BoneFlags, LWBoneInfo, flags),
+    PELLION2_WIRE(PanelCreate, LWPanelFuncs, create, recordCreate, playCreate),
+    PELLION2_WIRE(PanelDestroy, LWPanelFuncs, destroy, recordDestroy, playDestroy),
+    PELLION2_WIRE(PanelOpen, LWPanelFuncs, open, recordOpen, playOpen),
+    PELLION2_WIRE(AddControl, LWPanelFuncs, addControl, recordAddControl, playAddControl),
+    PELLION2_NUMBER(ControlDraw, LWControl, draw),
+    PELLION2_WIRE(ControlGet, LWControl, get, recordGet, playGet),
+    PELLION2_WIRE(ControlSet, LWControl, set, recordSet, playSet),
+};
+
+#undef PELLION2_NUMBER
+#undef PELLION2_WIRE
+
+// Each row names a member the stand-in carries out; a row of any other would never be used.
+void checkRows() {
+  for (const Wiring &w : kWiring) {
+    const standin::RecordMember *m = standin::findMember(w.name);
+    if (m == nullptr || m->kind != standin::MemberKind::Provided)
+      throw std::logic_error(std::string("the replay host answers ") + w.name +
+                             ", which the stand-in does not carry out");
+  }
+}
+
+const Wiring &wiringOf(const standin::RecordMember &m) {
+  for (const Wiring &w : kWiring)
+    if (w.record == m.record && w.field == m.member)
+      return w;
+  throw std::logic_error("the replay host cannot answer " + standin::qualifiedName(m));
+}
+
+// Fills every function slot of the record as the stand-in lists them: a member the
+// stand-in carries out with the recorder's or the player's function, a member a plug-in
+// must not need with notNeeded. The data members are left to the caller.
+void wire(void *record, std::string_view recordName, AnyFunction Wiring::*side,
+          AnyFunction notNeeded) {
+  for (const standin::RecordMember &m : standin::membersOf(recordName)) {
+    if (m.kind == standin::MemberKind::Data)
+      continue;
+    const AnyFunction f = m.kind == standin::MemberKind::NotNeeded ? notNeeded : wiringOf(m).*side;
+    std::memcpy(static_cast<char *>(record) + m.offset, &f, sizeof f);
+  }
+}
+
+void wireServices(ServiceRecords &r, AnyFunction Wiring::*side, AnyFunction notNeeded) {
+  wire(&r.generic, "LWLayoutGeneric", side, notNeeded);
+  wire(&r.items, "LWItemInfo", side, notNeeded);
+  wire(&r.objects, "LWObjectInfo", side, notNeeded);
+  wire(&r.ui, "LWInterfaceInfo", side, notNeeded);
+  wire(&r.bones, "LWBoneInfo", side, notNeeded);
+  wire(&r.panels, "LWPanelFuncs", side, notNeeded);
+}
+
+void setUpRecords(Recorder &r) {
+  checkRows();
+  wireServices(r, &Wiring::recorder, &recordNotPassedOn);
+  r.generic.data = &r.data;
+}
+
+void wireMesh(RecordedMesh &mesh) {
+  wire(&mesh.info, "LWMeshInfo", &Wiring::recorder, &recordNotPassedOn);
+  mesh.info.priv = &mesh;
+}
+
+void wireControl(RecordedControl &c) {
+  wire(&c.control, "LWControl", &Wiring::recorder, &recordNotPassedOn);
+  c.control.priv_data = &c;
+}
+
 void setUpRecords(Player::State &s) {
-  fillNotNeeded(&s.generic, "LWLayoutGeneric", &playNotOnTape);
-  fillNotNeeded(&s.items, "LWItemInfo", &playNotOnTape);
-  fillNotNeeded(&s.objects, "LWObjectInfo", &playNotOnTape);
-  fillNotNeeded(&s.ui, "LWInterfaceInfo", &playNotOnTape);
-  fillNotNeeded(&s.bones, "LWBoneInfo", &playNotOnTape);
-  fillNotNeeded(&s.mesh, "LWMeshInfo", &playNotOnTape);
-  fillNotNeeded(&s.panels, "LWPanelFuncs", &playNotOnTape);
+  checkRows();
+  wireServices(s, &Wiring::player, &playNotOnTape);
+  wire(&s.mesh, "LWMeshInfo", &Wiring::player, &playNotOnTape);
   s.generic.data = &s.data;
-  s.generic.evaluate = &playEvaluate;
-
-  LWItemInfo &i = s.items;
-  i.first = &playFirst;
-  i.next = &playNext;
-  i.parent = &playParent;
-  i.type = &playType;
-  i.name = &playName;
-  i.param = &playParam;
-  i.flags = &playItemInfoFlags;
-
-  LWObjectInfo &o = s.objects;
-  o.meshInfo = &playMeshInfo;
-
-  LWMeshInfo &m = s.mesh;
-  m.destroy = &playMeshDestroy;
-  m.scanPolys = &playScanPolys;
-  m.pntBasePos = &playPntBasePos;
-  m.polType = &playPolType;
-  m.polSize = &playPolSize;
-  m.polVertex = &playPolVertex;
-  m.polTag = &playPolTag;
-
   s.ui.curTime = s.tape.curTime;
-  s.ui.itemFlags = &playItemFlags;
-
-  LWBoneInfo &b = s.bones;
-  b.flags = &playBoneFlags;
-
-  LWPanelFuncs &p = s.panels;
-  p.create = &playCreate;
-  p.destroy = &playDestroy;
-  p.open = &playOpen;
-  p.addControl = &playAddControl;
 
   s.controls.resize(s.tape.controls);
   for (PlayedControl &c : s.controls) {
-    c.control.draw = &playDraw;
-    c.control.get = &playGet;
-    c.control.set = &playSet;
+    wire(&c.control, "LWControl", &Wiring::player, &playNotOnTape);
     c.control.priv_data = &c;
   }
 
@@ -921,7 +842,12 @@ void setUpRecords(Player::State &s) {
 } // namespace
 
 const char *memberName(Member member) {
-  return kMemberNames[static_cast<std::size_t>(member)];
+  if (member == Member::Global)
+    return standin::kGlobalFuncName.data();
+  for (const Wiring &w : kWiring)
+    if (w.member == member)
+      return w.name;
+  return "?";
 }
 
 Tape record(const standin::Module &module, const standin::Scene &scene,
@@ -939,6 +865,7 @@ Tape record(const standin::Module &module, const standin::Scene &scene,
 
   Recorder r;
   r.server = server;
+  setUpRecords(r);
   ActivateFunc **slot = relaySlot();
   recorder = &r;
   *slot = &recordActivation;

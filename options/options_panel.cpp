@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "options/option_list.h"
+
 namespace {
 
 constexpr const char *kPanelTitle = "Varn_Pellion2 for LW[7.5] V2.21i";
@@ -12,33 +14,10 @@ struct Toggle {
   const char *label; // Shift-JIS (code page 932) bytes, handed over as they stand
 };
 
+#define PELLION2_TOGGLE(field, label) {&RigOptions::field, label},
 // In the order the panel shows them.
-constexpr Toggle kToggles[] = {
-    {&RigOptions::processSkelegons, "Skelegon\x82\xF0\x8F\x88\x97\x9D"},
-    {&RigOptions::convertSkelegonsInPlugin, "Skelegon\x82\xF0\x83v\x83\x89\x83O\x83"
-                                            "C\x83\x93\x82\xAA\x8F\x88\x97\x9D"},
-    {&RigOptions::stripNameFlags,
-     "\x96\xBC\x91O\x82\xCC\x83t\x83\x89\x83O\x82\xF0\x8D\xED\x8F\x9C"},
-    {&RigOptions::floatingDummies,
-     "\x22_F\x22\x82\xC5\x8FI\x82\xED\x82\xE9"
-     "Bone\x96\xBC\x82\xCD\x95\x82\x93\xAE\x83{\x81[\x83\x93\x82\xCC\x83_\x83~\x81["},
-    {&RigOptions::deactivateFlagged, "\x22_I\x22\x82\xC5\x8FI\x82\xED\x82\xE9"
-                                     "Bone\x96\xBC\x82\xCD\x96\xB3\x8C\xF8\x89\xBB"},
-    {&RigOptions::goalAtEachTip,
-     "\x8A"
-     "eBone\x82\xCC\x90\xE6\x92[\x82\xC9\x83S\x81[\x83\x8B\x82\xF0\x92u\x82\xAD"},
-    {&RigOptions::noGoalFlag,
-     "\x22_N\x22\x82\xC5\x8FI\x82\xED\x82\xE9"
-     "Bone\x96\xBC\x82\xCD\x83S\x81[\x83\x8B\x82\xF0\x8D\xEC\x82\xE7\x82\xC8\x82\xA2"},
-    {&RigOptions::goalFlag,
-     "\x22_G\x22\x82\xC5\x8FI\x82\xED\x82\xE9"
-     "Bone\x96\xBC\x82\xC9\x82\xCD\x83S\x81[\x83\x8B\x82\xF0\x8D\xEC\x90\xAC"},
-    {&RigOptions::insertGoalBones, "Goal Bone\x82\xF0\x93\xFC\x82\xEA\x82\xE9"},
-    {&RigOptions::optimizeGoalParents, "\x83S\x81[\x83\x8B\x82\xCC\x90"
-                                       "e\x82\xF0\x8D\xC5\x93K\x89\xBB\x82\xB7\x82\xE9"},
-    {&RigOptions::fullTimeIK, "\x83t\x83\x8B\x83^\x83"
-                              "C\x83\x80IK"},
-};
+constexpr Toggle kToggles[] = {PELLION2_OPTION_LIST(PELLION2_TOGGLE)};
+#undef PELLION2_TOGGLE
 constexpr std::size_t kToggleCount = sizeof kToggles / sizeof kToggles[0];
 
 // Panel positions, from 0.

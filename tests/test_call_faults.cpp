@@ -21,22 +21,8 @@ using standin::RunResult;
 using standin::RunSetup;
 using standin::Scene;
 
-std::string listed(const std::vector<std::string> &lines) {
-  std::string out;
-  for (const std::string &l : lines)
-    out += "  " + l + "\n";
-  return out;
-}
-
-RunResult runWith(const Scene &before, RunSetup setup, const std::map<std::string, bool> &options,
-                  Scene *after = nullptr) {
-  standin::Host host(before);
-  setup.panelScript = testkit::scriptFor(options);
-  RunResult run = host.activate(testkit::sharedModule(), setup);
-  if (after != nullptr)
-    *after = host.scene();
-  return run;
-}
+using testkit::listed;
+using testkit::runWith;
 
 // The member of a call-log line: the text before its opening parenthesis.
 std::string memberOf(const std::string &logLine) {

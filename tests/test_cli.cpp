@@ -18,7 +18,7 @@
 #include "tests/support/paths.h"
 #include "tests/support/rig_run.h"
 #include "tests/support/tool_run.h"
-#include "tools/pellion2/tool.h"
+#include "tools/pellion2/shift_jis.h"
 
 namespace {
 
@@ -432,7 +432,7 @@ TEST(ToolCli, DefaultModuleIsTheOneBesideTheTool) {
 
 // ---------------------------------------------------------------- the decoder
 
-TEST(ToolShiftJis, DecodesTheLabelRangesAndEscapesTheRest) {
+TEST(ToolShiftJis, DecodesEachCharacterAndEscapesTheRest) {
   struct Case {
     std::string bytes, text;
   };
@@ -443,9 +443,12 @@ TEST(ToolShiftJis, DecodesTheLabelRangesAndEscapesTheRest) {
       {"\x81\x5B", "ー"},
       {"\xB1\xDF", "ｱﾟ"},           // half-width katakana
       {"\x8F\x88\x97\x9D", "処理"}, // kanji of the labels
-      {"\x8A\xBF", "\\x8A\\xBF"},   // a kanji the table does not hold
-      {"A\x82", "A\\x82"},          // a lead byte at the end
-      {"\x82\x20", "\\x82 "},       // a lead byte without a valid trail byte
+      {"\x8A\xBF", "漢"},           // and any other
+      {"A\x85\x40"
+       "B",
+       "A\\x85\\x40B"},       // a pair the code page leaves undefined
+      {"A\x82", "A\\x82"},    // a lead byte at the end
+      {"\x82\x20", "\\x82 "}, // a lead byte without a valid trail byte
       {"\x0A\x7F\x80\xFD",
        "\\x0A\\x7F\\x80\\xFD"}, // control bytes and bytes Shift-JIS does not use
   };

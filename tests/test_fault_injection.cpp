@@ -50,21 +50,7 @@ Scene exampleScene(const Example &e) {
   return standin::loadSceneFile(testkit::examplePath(e.file));
 }
 
-RunResult runWith(const standin::Module &module, const Scene &before, RunSetup setup,
-                  const Example &e, Scene &after) {
-  standin::Host host(before);
-  setup.panelScript = testkit::scriptFor(optionsFor(e));
-  RunResult run = host.activate(module, setup);
-  after = host.scene();
-  return run;
-}
-
-std::string listed(const std::vector<std::string> &lines) {
-  std::string out;
-  for (const std::string &l : lines)
-    out += "  " + l + "\n";
-  return out;
-}
+using testkit::listed;
 
 // (subject, named) of every carried-out command of a kind, by identities shared between runs.
 std::set<std::pair<std::string, std::string>> pairsOf(const RunResult &run, const std::string &kind,
@@ -83,7 +69,7 @@ TEST(FaultInjection, InvariantsHoldOnTheExamples) {
     SCOPED_TRACE(describe(e));
     const Scene before = exampleScene(e);
     Scene after;
-    const RunResult run = runWith(testkit::sharedModule(), before, {}, e, after);
+    const RunResult run = testkit::runWith(before, {}, optionsFor(e), &after);
     EXPECT_EQ(run.result, 0);
     EXPECT_GT(run.transcript.size(), 20u);
     EXPECT_EQ(listed(standin::commandViolations(run)), "");
@@ -98,7 +84,7 @@ TEST(FaultInjection, ChecksFindBrokenRuns) {
   const Example &e = kExamples[0];
   const Scene before = exampleScene(e);
   Scene clean;
-  const RunResult run = runWith(testkit::sharedModule(), before, {}, e, clean);
+  const RunResult run = testkit::runWith(before, {}, optionsFor(e), &clean);
   auto contains = [](const std::vector<std::string> &found, const std::string &text) {
     return std::any_of(found.begin(), found.end(),
                        [&](const std::string &f) { return f.find(text) != std::string::npos; });
@@ -157,7 +143,7 @@ TEST(FaultInjection, EveryCommandRejectedInTurn) {
     SCOPED_TRACE(describe(e));
     const Scene before = exampleScene(e);
     Scene reference;
-    const RunResult clean = runWith(testkit::sharedModule(), before, {}, e, reference);
+    const RunResult clean = testkit::runWith(before, {}, optionsFor(e), &reference);
     const auto parents = pairsOf(clean, "ParentItem");
     const auto goals = pairsOf(clean, "GoalItem");
     std::set<std::pair<std::string, std::string>> fallbackGoals; // the bone holds its own goal
@@ -170,7 +156,7 @@ TEST(FaultInjection, EveryCommandRejectedInTurn) {
       RunSetup setup;
       setup.rejectCommands = {n};
       Scene after;
-      const RunResult run = runWith(testkit::sharedModule(), before, setup, e, after);
+      const RunResult run = testkit::runWith(before, setup, optionsFor(e), &after);
       ASSERT_EQ(run.result, 0);
       ASSERT_EQ(listed(standin::commandViolations(run)), "");
       ASSERT_FALSE(run.rejections.empty());
@@ -230,7 +216,7 @@ TEST(FaultInjection, HostFailuresOutsideCommands) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     Scene after;
-    const RunResult run = runWith(testkit::sharedModule(), before, c.setup, e, after);
+    const RunResult run = testkit::runWith(before, c.setup, optionsFor(e), &after);
     EXPECT_EQ(run.result, c.result);
     EXPECT_EQ(run.transcript.empty(), !c.commands);
     EXPECT_EQ(listed(standin::commandViolations(run)), "");

@@ -1,11 +1,11 @@
 // The options panel as the animator meets it: labels, ghosting, values kept or not.
-#include <iconv.h>
-
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/rig_run.h"
+#include "tools/plan/name_text.h"
 
 namespace {
 
@@ -16,18 +16,9 @@ using testkit::setTo;
 using testkit::toggle;
 
 std::string fromCodePage932(const std::string &bytes) {
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  std::string in = bytes;
-  std::string out(bytes.size() * 4 + 4, '\0');
-  char *inPtr = in.data();
-  char *outPtr = out.data();
-  std::size_t inLeft = in.size();
-  std::size_t outLeft = out.size();
-  EXPECT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<std::size_t>(-1)) << bytes;
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
+  const std::optional<std::string> text = plan::fromShiftJis(bytes);
+  EXPECT_TRUE(text.has_value()) << bytes;
+  return text.value_or("");
 }
 
 // One activation with the script; gives its panel.

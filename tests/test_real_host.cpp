@@ -43,28 +43,19 @@ HostKind makingActiveBones() {
 
 RunResult runWith(const Scene &before, const std::map<std::string, bool> &options,
                   const HostKind &kind, Scene &after) {
-  standin::Host host(before);
   standin::RunSetup setup;
-  setup.panelScript = testkit::scriptFor(options);
   if (!kind.boneInfo)
     setup.withheldServices.insert("LW Bone Info 3");
   setup.addedBonesActive = kind.addedBonesActive;
   setup.rejectCommands = kind.reject;
-  RunResult run = host.activate(testkit::sharedModule(), setup);
-  after = host.scene();
-  return run;
+  return testkit::runWith(before, setup, options, &after);
 }
 
 Scene example(const std::string &file) {
   return standin::loadSceneFile(testkit::sourceDir() + "/examples/" + file);
 }
 
-std::string listed(const std::vector<std::string> &lines) {
-  std::string out;
-  for (const std::string &l : lines)
-    out += "  " + l + "\n";
-  return out;
-}
+using testkit::listed;
 
 void expectRunChecks(const Scene &before, const RunResult &run, const Scene &after,
                      const standin::RunOptionsSeen &seen) {

@@ -65,4 +65,11 @@ std::string readInputFile(const std::string &path, const char *what, std::uintma
   return bytes;
 }
 
+bool hasExtension(const std::string &path, std::string_view extension) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char &c : ext)
+    c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ext == extension;
+}
+
 } // namespace standin

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace standin {
 
@@ -17,6 +18,10 @@ inline constexpr std::uintmax_t kMaxInputBytes = std::uintmax_t{256} << 20;
 // read no further than one byte past the limit.
 std::string readInputFile(const std::string &path, const char *what,
                           std::uintmax_t limit = kMaxInputBytes);
+
+// Whether the file name ends in the extension (".lwo"), in either case: how the tools tell
+// an object file or a Layout scene file from a JSON scene.
+bool hasExtension(const std::string &path, std::string_view extension);
 
 } // namespace standin
 

@@ -66,17 +66,6 @@ inline std::optional<std::int64_t> whole(std::string_view word) {
   return v;
 }
 
-// An item ID: one to eight hexadecimal digits, either case.
-inline std::optional<std::uint32_t> hexItemId(std::string_view word) {
-  if (word.empty() || word.size() > 8)
-    return std::nullopt;
-  std::uint32_t v = 0;
-  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v, 16);
-  if (ec != std::errc() || end != word.data() + word.size())
-    return std::nullopt;
-  return v;
-}
-
 // The motion channels 0 to 2 (x y z) and 3 to 5 (heading pitch bank) by number.
 inline double &component(Vec3 &v, std::size_t k) {
   return k == 0 ? v.x : k == 1 ? v.y : v.z;

@@ -20,7 +20,6 @@ namespace standin {
 namespace {
 
 using lws::decimal;
-using lws::hexItemId;
 using lws::lineWords;
 using lws::nextWord;
 using lws::whole;
@@ -371,7 +370,7 @@ private:
   std::uint32_t itemId(std::size_t i, const lws::LineWords &w) const {
     std::string_view rest = w.rest;
     const std::string_view word = nextWord(rest);
-    const std::optional<std::uint32_t> id = hexItemId(word);
+    const std::optional<std::uint32_t> id = parseHexId(word);
     if (!id || !nextWord(rest).empty())
       fail(i, std::string(w.keyword) + ": " + quoted(w.rest) + " is not an item ID");
     return *id;

@@ -343,7 +343,7 @@ private:
 
   std::optional<std::uint32_t> idOnLine(std::size_t line) const {
     std::string_view rest = lws::lineWords(doc_.lineText(line)).rest;
-    return lws::hexItemId(lws::nextWord(rest));
+    return parseHexId(lws::nextWord(rest));
   }
 
   // The item's parent, renumbered; for a bone its object when it has no bone parent.

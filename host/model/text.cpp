@@ -18,6 +18,16 @@ std::string hexId(std::uint32_t id) {
   return text;
 }
 
+std::optional<std::uint32_t> parseHexId(std::string_view text) {
+  if (text.empty() || text.size() > 8)
+    return std::nullopt;
+  std::uint32_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 16);
+  if (ec != std::errc() || end != text.data() + text.size())
+    return std::nullopt;
+  return v;
+}
+
 std::string hexNumber(std::uint32_t value) {
   char buf[16];
   const auto r = std::to_chars(buf, buf + sizeof buf, value, 16);

@@ -3,6 +3,7 @@
 #define PELLION2_HOST_MODEL_TEXT_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,9 @@ namespace standin {
 
 // An item ID as commands print it: eight lower-case hexadecimal digits, no prefix.
 std::string hexId(std::uint32_t id);
+// An item ID as commands and scene files write it: one to eight hexadecimal digits, either
+// case, nothing else; none for any other text.
+std::optional<std::uint32_t> parseHexId(std::string_view text);
 // A number in lower-case hexadecimal without leading zeros, as the call log shows handles.
 std::string hexNumber(std::uint32_t value);
 

@@ -280,13 +280,4 @@ const CommandRow *findCommand(std::string_view name) {
   return it == byName.end() ? nullptr : it->second;
 }
 
-std::optional<ItemId> parseItemId(std::string_view token) {
-  ItemId v = 0;
-  const char *end = token.data() + token.size();
-  const auto [p, ec] = std::from_chars(token.data(), end, v, 16);
-  if (token.empty() || ec != std::errc() || p != end)
-    return std::nullopt;
-  return v;
-}
-
 } // namespace standin

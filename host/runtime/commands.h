@@ -77,8 +77,6 @@ const CommandRow *findCommand(std::string_view name);
 inline bool namesItem(const CommandRow &row) {
   return row.argument == Argument::Item || row.argument == Argument::ItemOrNone;
 }
-// The item ID of a text as the row reads it, or none when it is not one.
-std::optional<ItemId> parseItemId(std::string_view token);
 
 } // namespace standin
 

@@ -88,7 +88,7 @@ std::optional<std::string> readArgument(const CommandRow &row, const Scene &s, s
     return std::nullopt;
   case Argument::Item:
   case Argument::ItemOrNone: {
-    const auto id = parseItemId(arg);
+    const auto id = parseHexId(arg);
     if (!id)
       return "not an item ID: " + quoted(arg);
     if (*id == 0 && row.argument == Argument::ItemOrNone) {
@@ -167,7 +167,7 @@ std::int32_t HostCore::command(std::string_view text) {
     effect.row = findCommand(text.substr(0, blank));
     effect.namesItem = effect.row != nullptr && namesItem(*effect.row);
     if (effect.namesItem && blank != std::string_view::npos)
-      effect.namedId = parseItemId(text.substr(blank + 1));
+      effect.namedId = parseHexId(text.substr(blank + 1));
     if (effect.namedId && *effect.namedId != 0)
       effect.named = s.find(*effect.namedId);
     effect.subjectIdentity = identity(effect.subject);

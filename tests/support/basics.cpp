@@ -45,6 +45,13 @@ void expectSameFrame(const standin::Frame &a, const standin::Frame &b, double ep
   expectNear(a.pos, b.pos, eps);
 }
 
+std::string listed(const std::vector<std::string> &lines) {
+  std::string out;
+  for (const std::string &l : lines)
+    out += "  " + l + "\n";
+  return out;
+}
+
 std::string joined(const std::vector<std::string> &lines) {
   std::string text;
   for (const std::string &line : lines) {

@@ -36,6 +36,8 @@ void expectSameFrame(const standin::Frame &a, const standin::Frame &b, double ep
 // Lines as one text, a line each, for readable comparisons; and a text split into its lines.
 std::string joined(const std::vector<std::string> &lines);
 std::vector<std::string> lines(const std::string &text);
+// Lines as a list for a failure message, each indented by two blanks; "" for none.
+std::string listed(const std::vector<std::string> &lines);
 
 // Steps of the animator's panel script (controls by position, from 1).
 standin::PanelStep toggle(int control);

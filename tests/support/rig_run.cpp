@@ -1,18 +1,17 @@
 #include "tests/support/rig_run.h"
 
+#include <iterator>
+
 #include <gtest/gtest.h>
 
+#include "options/option_list.h"
 #include "tests/support/paths.h"
 
 namespace testkit {
 
 const std::vector<std::string> &optionNames() {
-  static const std::vector<std::string> names = {"processSkelegons",  "convertSkelegonsInPlugin",
-                                                 "stripNameFlags",    "floatingDummies",
-                                                 "deactivateFlagged", "goalAtEachTip",
-                                                 "noGoalFlag",        "goalFlag",
-                                                 "insertGoalBones",   "optimizeGoalParents",
-                                                 "fullTimeIK"};
+  static const std::vector<std::string> names(std::begin(kRigOptionNames),
+                                              std::end(kRigOptionNames));
   return names;
 }
 
@@ -73,6 +72,17 @@ standin::RunResult runRig(standin::Host &host, const standin::Module &module,
   standin::RunSetup setup;
   setup.panelScript = scriptFor(options);
   return host.activate(module, setup);
+}
+
+standin::RunResult runWith(const standin::Scene &before, standin::RunSetup setup,
+                           const std::map<std::string, bool> &options, standin::Scene *after,
+                           const standin::Module &module) {
+  standin::Host host(before);
+  setup.panelScript = scriptFor(options);
+  standin::RunResult run = host.activate(module, setup);
+  if (after != nullptr)
+    *after = host.scene();
+  return run;
 }
 
 std::vector<standin::Handle> items(const standin::Scene &scene, const std::string &name) {

@@ -35,6 +35,12 @@ std::vector<standin::PanelStep> scriptFor(const std::map<std::string, bool> &opt
 // One activation with those options.
 standin::RunResult runRig(standin::Host &host, const standin::Module &module,
                           const std::map<std::string, bool> &options = {});
+// One activation in a fresh host on the scene, with the set-up given and its panel script
+// setting the options; the scene after it goes to after when asked for.
+standin::RunResult runWith(const standin::Scene &before, standin::RunSetup setup,
+                           const std::map<std::string, bool> &options,
+                           standin::Scene *after = nullptr,
+                           const standin::Module &module = sharedModule());
 
 // The one live item of the type with that name; fails the test when there is not exactly one.
 standin::Handle item(const standin::Scene &scene, const std::string &name,

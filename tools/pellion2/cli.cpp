@@ -1,5 +1,6 @@
 // pellion2 run SCENE|OBJECT.lwo [options] and pellion2 panel [options]: the command line.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -11,18 +12,16 @@
 #include <CLI/CLI.hpp>
 
 #include "host/standin.h"
-#include "tools/pellion2/tool.h"
+#include "tools/pellion2/option_requests.h"
+#include "tools/pellion2/output.h"
+#include "tools/pellion2/panel_view.h"
+#include "tools/pellion2/plan_command.h"
+#include "tools/pellion2/run.h"
 
 namespace tool {
 
 const std::array<const char *, kOptionCount> &optionNames() {
-  static const std::array<const char *, kOptionCount> names = {
-      "processSkelegons",  "convertSkelegonsInPlugin",
-      "stripNameFlags",    "floatingDummies",
-      "deactivateFlagged", "goalAtEachTip",
-      "noGoalFlag",        "goalFlag",
-      "insertGoalBones",   "optimizeGoalParents",
-      "fullTimeIK"};
+  static const std::array<const char *, kOptionCount> names = std::to_array(kRigOptionNames);
   return names;
 }
 

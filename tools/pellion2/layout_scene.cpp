@@ -9,19 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "host/formats/input_file.h"
 #include "host/standin.h"
-#include "tools/pellion2/tool.h"
+#include "tools/pellion2/layout_scene.h"
+#include "tools/pellion2/option_requests.h"
+#include "tools/pellion2/output.h"
 
 namespace tool {
 
 namespace {
-
-bool hasExtension(const std::string &path, const char *extension) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  for (char &c : ext)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == extension;
-}
 
 bool holdsSkeleton(const standin::Item &object) {
   if (object.type != standin::ItemType::Object)
@@ -49,7 +45,7 @@ std::string fileNamePart(const std::string &name) {
 } // namespace
 
 bool isLayoutScene(const std::string &path) {
-  return hasExtension(path, ".lws");
+  return standin::hasExtension(path, ".lws");
 }
 
 void selectObjects(standin::Scene &scene, const std::vector<std::string> &names) {

@@ -13,7 +13,7 @@
 #endif
 
 #include "host/standin.h"
-#include "tools/pellion2/tool.h"
+#include "tools/pellion2/output.h"
 
 namespace tool {
 

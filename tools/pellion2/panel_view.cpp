@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "host/standin.h"
-#include "tools/pellion2/tool.h"
+#include "tools/pellion2/option_requests.h"
+#include "tools/pellion2/output.h"
+#include "tools/pellion2/panel_view.h"
+#include "tools/pellion2/shift_jis.h"
 
 namespace tool {
 

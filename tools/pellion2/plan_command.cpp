@@ -1,7 +1,10 @@
 // pellion2 plan: what a run with these options would do, and the naming mistakes to mend,
 // worked out from the scene; nothing is run.
+#include "tools/pellion2/plan_command.h"
 #include "host/standin.h"
-#include "tools/pellion2/tool.h"
+#include "tools/pellion2/input.h"
+#include "tools/pellion2/option_requests.h"
+#include "tools/pellion2/output.h"
 #include "tools/plan/plan.h"
 #include "tools/plan/rig_picture.h"
 #include "tools/plan/weight_maps.h"

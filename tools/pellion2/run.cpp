@@ -1,28 +1,24 @@
 // pellion2 run: one activation of the module on a scene, then the transcript, the scene,
 // the bone trees or a summary.
-#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "host/formats/input_file.h"
 #include "host/standin.h"
-#include "tools/pellion2/tool.h"
+#include "tools/pellion2/input.h"
+#include "tools/pellion2/layout_scene.h"
+#include "tools/pellion2/option_requests.h"
+#include "tools/pellion2/output.h"
+#include "tools/pellion2/run.h"
+#include "tools/pellion2/tree.h"
 #include "tools/plan/rig_picture.h"
 
 namespace tool {
 
 namespace {
-
-bool isObjectFile(const std::string &path) {
-  if (path.size() < 4)
-    return false;
-  std::string ext = path.substr(path.size() - 4);
-  for (char &c : ext)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".lwo";
-}
 
 // A fresh load of the module shows every option on, so only the options asked to be off
 // need a toggle; the toggles go in panel order.
@@ -104,8 +100,8 @@ Input loadInput(const std::string &path, const std::string &contentDir,
     input.scene = std::move(read.scene);
     input.document = std::move(read.document);
   } else {
-    input.scene =
-        isObjectFile(path) ? standin::sceneFromObjectFile(path) : standin::loadSceneFile(path);
+    input.scene = standin::hasExtension(path, ".lwo") ? standin::sceneFromObjectFile(path)
+                                                      : standin::loadSceneFile(path);
   }
   if (input.document || !select.empty())
     selectObjects(input.scene, select);

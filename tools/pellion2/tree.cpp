@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "host/standin.h"
-#include "tools/pellion2/tool.h"
+#include "tools/pellion2/output.h"
+#include "tools/pellion2/tree.h"
 
 namespace tool {
 

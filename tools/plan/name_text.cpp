@@ -24,8 +24,16 @@ bool isAscii(std::string_view bytes) {
   return true;
 }
 
-// The system's own converter of code page 932; none when the bytes are not valid in it.
+// Control characters have no place in XML text; they are shown as \xNN.
+std::string withoutControls(std::string_view utf8) {
+  return standin::escapeBytes(utf8, standin::Escape::Controls);
+}
+
+} // namespace
+
 std::optional<std::string> fromShiftJis(std::string_view bytes) {
+  if (bytes.empty())
+    return std::string();
 #if defined(_WIN32)
   const int size = static_cast<int>(bytes.size());
   const int wide = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
@@ -57,13 +65,6 @@ std::optional<std::string> fromShiftJis(std::string_view bytes) {
   return out;
 #endif
 }
-
-// Control characters have no place in XML text; they are shown as \xNN.
-std::string withoutControls(std::string_view utf8) {
-  return standin::escapeBytes(utf8, standin::Escape::Controls);
-}
-
-} // namespace
 
 std::string fromLatin1(std::string_view bytes) {
   std::string out;

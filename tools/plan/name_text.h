@@ -3,6 +3,7 @@
 #ifndef PELLION2_TOOLS_PLAN_NAME_TEXT_H
 #define PELLION2_TOOLS_PLAN_NAME_TEXT_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,9 @@ namespace plan {
 
 // UTF-8 text of a name; control bytes are written as \xNN.
 std::string decodeName(std::string_view bytes);
+// The bytes as Shift-JIS (code page 932), by the system's own converter, as UTF-8; none when
+// they are not valid in it. The one Shift-JIS decoder of the tools and the tests.
+std::optional<std::string> fromShiftJis(std::string_view bytes);
 // Each byte the character of that code point (Latin-1), as UTF-8.
 std::string fromLatin1(std::string_view bytes);
 // Text for XML character data and attribute values: & < > " ' escaped.

@@ -558,22 +558,13 @@ ObjectPlan planObject(const Scene &scene, Handle o, const Options &options, cons
 
 } // namespace
 
-const std::array<OptionField, 11> &optionFields() {
-  static const std::array<OptionField, 11> fields = {{
-      {"processSkelegons", &Options::processSkelegons},
-      {"convertSkelegonsInPlugin", &Options::convertSkelegonsInPlugin},
-      {"stripNameFlags", &Options::stripNameFlags},
-      {"floatingDummies", &Options::floatingDummies},
-      {"deactivateFlagged", &Options::deactivateFlagged},
-      {"goalAtEachTip", &Options::goalAtEachTip},
-      {"noGoalFlag", &Options::noGoalFlag},
-      {"goalFlag", &Options::goalFlag},
-      {"insertGoalBones", &Options::insertGoalBones},
-      {"optimizeGoalParents", &Options::optimizeGoalParents},
-      {"fullTimeIK", &Options::fullTimeIK},
-  }};
+#define PELLION2_OPTION_FIELD(field, label) OptionField{#field, &Options::field},
+const std::array<OptionField, kRigOptionCount> &optionFields() {
+  static const std::array<OptionField, kRigOptionCount> fields = {
+      PELLION2_OPTION_LIST(PELLION2_OPTION_FIELD)};
   return fields;
 }
+#undef PELLION2_OPTION_FIELD
 
 bool setOption(Options &options, std::string_view name, bool value) {
   for (const OptionField &field : optionFields()) {

@@ -1,8 +1,8 @@
 // What a run of the plug-in would do to a scene, worked out before the run: the skelegon
 // conversion, every bone's base name, flag and fate, every goal with its names and parent,
 // and the commands issued. It reads the rules from the scene alone, with the stand-in's
-// model, and shares no code with the plug-in: the two readings are checked against each
-// other by running both.
+// model, and shares no code with the plug-in but its list of options: the two readings are
+// checked against each other by running both.
 #ifndef PELLION2_TOOLS_PLAN_PLAN_H
 #define PELLION2_TOOLS_PLAN_PLAN_H
 
@@ -15,30 +15,23 @@
 #include <vector>
 
 #include "host/model/scene.h"
+#include "options/option_list.h"
 
 namespace plan {
 
-// The eleven options of the panel.
+// The eleven options of the panel, each a field of the plug-in's name, all on as at load.
+#define PELLION2_OPTION_FIELD(field, label) bool field = true;
 struct Options {
-  bool processSkelegons = true;
-  bool convertSkelegonsInPlugin = true;
-  bool stripNameFlags = true;
-  bool floatingDummies = true;
-  bool deactivateFlagged = true;
-  bool goalAtEachTip = true;
-  bool noGoalFlag = true;
-  bool goalFlag = true;
-  bool insertGoalBones = true;
-  bool optimizeGoalParents = true;
-  bool fullTimeIK = true;
+  PELLION2_OPTION_LIST(PELLION2_OPTION_FIELD)
 };
+#undef PELLION2_OPTION_FIELD
 
 struct OptionField {
   const char *name;
   bool Options::*field;
 };
-// In panel order.
-const std::array<OptionField, 11> &optionFields();
+// In panel order, by the plug-in's list of options.
+const std::array<OptionField, kRigOptionCount> &optionFields();
 // False for an unknown name.
 bool setOption(Options &options, std::string_view name, bool value);
 

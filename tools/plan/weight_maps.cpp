@@ -19,13 +19,6 @@ std::uint32_t u4(const std::string &bytes, std::size_t at) {
   return (b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3);
 }
 
-bool isDotLwo(const std::string &path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  for (char &c : ext)
-    c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return ext == ".lwo";
-}
-
 // The layers as the object reader numbers them: one per LAYR chunk, and an implicit first
 // one when geometry comes before any LAYR.
 struct LayerMaps {
@@ -76,7 +69,7 @@ std::vector<KnownWeightMaps> knownWeightMaps(const std::string &inputPath,
                                              const standin::Scene &scene) {
   std::vector<KnownWeightMaps> known;
   try {
-    if (isDotLwo(inputPath)) {
+    if (standin::hasExtension(inputPath, ".lwo")) {
       const std::vector<LayerMaps> layers =
           layersOf(standin::readInputFile(inputPath, "object file"));
       for (std::size_t k = 0; k < layers.size() && k < scene.objects.size(); ++k)

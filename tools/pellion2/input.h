@@ -1,0 +1,27 @@
+// The scene that pellion2 run and plan work on, read from the file named.
+#ifndef PELLION2_TOOLS_PELLION2_INPUT_H
+#define PELLION2_TOOLS_PELLION2_INPUT_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/formats/lws.h"
+#include "host/model/scene.h"
+
+namespace tool {
+
+// The input of run and plan: a JSON scene, an LWO2 object or a Layout scene (with the
+// document its write-back needs), the objects to work on chosen by name, or for a Layout
+// scene every object with bones or skelegons. A Layout scene's warnings (object files not
+// found) go to standard error.
+struct Input {
+  standin::Scene scene;
+  std::optional<standin::LwsDocument> document;
+};
+Input loadInput(const std::string &path, const std::string &contentDir,
+                const std::vector<std::string> &select);
+
+} // namespace tool
+
+#endif

@@ -1,0 +1,26 @@
+// pellion2 plan: what a run would do, and its warnings, without running anything.
+#ifndef PELLION2_TOOLS_PELLION2_PLAN_COMMAND_H
+#define PELLION2_TOOLS_PELLION2_PLAN_COMMAND_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/pellion2/option_requests.h"
+
+namespace tool {
+
+struct PlanArgs {
+  std::string input;
+  std::string content;             // Layout's content directory; empty: beside the scene
+  std::vector<std::string> select; // the objects to plan for, by name, in this order
+  OptionRequests options;
+  bool json = false;
+  std::optional<std::string> svg; // a picture of the rig the plan predicts
+};
+// Exit status as linters give it: 0 nothing to warn about, 1 warnings.
+int planCommand(const PlanArgs &args);
+
+} // namespace tool
+
+#endif

@@ -1,0 +1,30 @@
+// pellion2 run: one activation of the module on a scene.
+#ifndef PELLION2_TOOLS_PELLION2_RUN_H
+#define PELLION2_TOOLS_PELLION2_RUN_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/pellion2/option_requests.h"
+
+namespace tool {
+
+struct RunArgs {
+  std::string input; // a scene file, or an LWO2 object file (".lwo")
+  std::string module;
+  OptionRequests options;
+  bool cancel = false;
+  std::optional<std::string> transcript; // a file, or "-" for standard output
+  std::optional<std::string> out;
+  bool tree = false;
+  std::optional<std::string> svg;  // a picture of the rig after the run
+  std::optional<std::string> lws;  // the scene after the run as a Layout scene file
+  std::string content;             // Layout's content directory; empty: beside the scene
+  std::vector<std::string> select; // the objects to work on, by name, in this order
+};
+int runCommand(const RunArgs &args);
+
+} // namespace tool
+
+#endif
