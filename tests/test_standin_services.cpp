@@ -461,6 +461,25 @@ TEST_F(StandinServices, ActivatingAServerTheModuleLacksIsRefused) {
   EXPECT_EQ(fixture.run(host, {}, setup).result, AFUNC_OK);
 }
 
+TEST_F(StandinServices, WithoutANameTheFirstServerOfTheClassIsActivated) {
+  // The stand-in knows no plug-in's name: a set-up that names none runs the table's first
+  // server of the class, and a module without one is refused, naming the class.
+  const ServerRecord *first = fixture.module().findServer("LayoutGeneric", "");
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(first->name, fixture.module().servers()[0]->name);
+  Host host(testkit::smallScene());
+  RunSetup setup;
+  setup.serverClass = "ImageFilterHandler";
+  try {
+    host.activate(fixture.module(), setup);
+    FAIL() << "activated a server of a class the module lacks";
+  } catch (const InputError &e) {
+    EXPECT_NE(std::string(e.what()).find("no server of class \"ImageFilterHandler\""),
+              std::string::npos)
+        << e.what();
+  }
+}
+
 TEST_F(StandinServices, WorldPositionsMatchTheSceneExactlyWhateverTheCommands) {
   // param 8 answers from frames kept between commands; after any mix of moves and parent
   // changes it must give exactly what the scene computes afresh.
