@@ -93,8 +93,8 @@ Scene stateScene() {
 } // namespace
 
 // Each bone holds its own goal; Foot solves full-time already and Tail_I is inactive. The
-// host tells both, so neither toggle goes to them; without the bone record the toggles go
-// out blind, as they always did, and the transcript is the one of a fresh scene.
+// host tells both, so neither toggle goes to them; without the bone record "BoneActive" goes
+// out blind, while full-time IK is still read from the item record.
 TEST(RealHost, TogglesAreSentOnlyWhereTheyChangeTheState) {
   const auto options = testkit::optionsWith({{"insertGoalBones", false}});
   const Scene fresh = stateScene();
@@ -125,9 +125,12 @@ TEST(RealHost, TogglesAreSentOnlyWhereTheyChangeTheState) {
   const RunResult blind = runWith(before, options, withoutBoneInfo(), blindAfter);
   const RunResult asFresh = runWith(fresh, options, withoutBoneInfo(), freshAfter);
   testkit::expectCleanRun(blind);
-  EXPECT_EQ(testkit::joined(blind.transcript), testkit::joined(asFresh.transcript));
+  // Without the bone record the "_I" toggle goes out blind, as for a fresh scene; full-time
+  // IK is read from the item record, which every host gives.
   EXPECT_TRUE(toggledActive(blind.transcript, tail));
-  EXPECT_EQ(count(blind.transcript, "FullTimeIK"), holders);
+  EXPECT_EQ(count(blind.transcript, "FullTimeIK"), holders - 1);
+  EXPECT_EQ(count(asFresh.transcript, "FullTimeIK"), holders);
+  EXPECT_TRUE(blindAfter.items[testkit::item(blindAfter, "Foot")].fullTimeIK);
 }
 
 // The plug-in's conversion activates each bone it adds only when the host made it inactive.
