@@ -27,6 +27,8 @@ constexpr const char *kMemberNames[] = {
     "LWLayoutGeneric.evaluate",
     "LWItemInfo.first",
     "LWItemInfo.next",
+    "LWItemInfo.firstChild",
+    "LWItemInfo.nextChild",
     "LWItemInfo.parent",
     "LWItemInfo.type",
     "LWItemInfo.name",
@@ -224,6 +226,20 @@ LWItemID LWCALL recordNext(LWItemID item) {
   const LWItemID next = recorder->realItems->next(item);
   end(call, next);
   return next;
+}
+
+LWItemID LWCALL recordFirstChild(LWItemID parent) {
+  const std::size_t call = begin(Member::FirstChild);
+  const LWItemID child = recorder->realItems->firstChild(parent);
+  end(call, child);
+  return child;
+}
+
+LWItemID LWCALL recordNextChild(LWItemID parent, LWItemID prevChild) {
+  const std::size_t call = begin(Member::NextChild);
+  const LWItemID child = recorder->realItems->nextChild(parent, prevChild);
+  end(call, child);
+  return child;
 }
 
 LWItemID LWCALL recordParent(LWItemID item) {
@@ -538,6 +554,8 @@ void setUpRecords(Recorder &r) {
   LWItemInfo &i = r.items;
   i.first = &recordFirst;
   i.next = &recordNext;
+  i.firstChild = &recordFirstChild;
+  i.nextChild = &recordNextChild;
   i.parent = &recordParent;
   i.type = &recordType;
   i.name = &recordName;
@@ -713,6 +731,16 @@ LWItemID LWCALL playNext(LWItemID /*item*/) {
   return a != nullptr ? a->value : 0;
 }
 
+LWItemID LWCALL playFirstChild(LWItemID /*parent*/) {
+  const Answer *a = take(Member::FirstChild);
+  return a != nullptr ? a->value : 0;
+}
+
+LWItemID LWCALL playNextChild(LWItemID /*parent*/, LWItemID /*prevChild*/) {
+  const Answer *a = take(Member::NextChild);
+  return a != nullptr ? a->value : 0;
+}
+
 LWItemID LWCALL playParent(LWItemID /*item*/) {
   const Answer *a = take(Member::Parent);
   return a != nullptr ? a->value : 0;
@@ -873,6 +901,8 @@ void setUpRecords(Player::State &s) {
   LWItemInfo &i = s.items;
   i.first = &playFirst;
   i.next = &playNext;
+  i.firstChild = &playFirstChild;
+  i.nextChild = &playNextChild;
   i.parent = &playParent;
   i.type = &playType;
   i.name = &playName;

@@ -245,7 +245,7 @@ std::vector<std::string> rigViolations(const Scene &before, const RunResult &run
     if (!bone.alive || bone.type != ItemType::Bone || goalNulls.count(bone.goal) == 0)
       continue;
     ++holders[bone.goal];
-    if (options.boneStateKnown && options.fullTimeIK && !bone.fullTimeIK)
+    if (options.fullTimeIK && !bone.fullTimeIK)
       out.push_back("goal holder " + shown(bone.name) + " is not in full-time IK");
     if (!alive(bone.goal)) {
       out.push_back("bone " + shown(bone.name) + " has a deleted goal");

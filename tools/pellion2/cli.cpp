@@ -53,7 +53,57 @@ OptionRequests parseOptionRequests(const std::vector<std::string> &settings) {
   return requests;
 }
 
+const std::array<const char *, 6> &hostSettingNames() {
+  static const std::array<const char *, 6> names = {
+      "adds-active",           "no-bone-info",
+      "clears-descendants",    "numbers-bones-otherwise",
+      "selects-nothing-added", "parent-in-place-off"};
+  return names;
+}
+
+HostSettings parseHostSettings(const std::vector<std::string> &names) {
+  HostSettings settings;
+  bool *const fields[] = {&settings.addsActive,          &settings.noBoneInfo,
+                          &settings.clearsDescendants,   &settings.numbersBonesOtherwise,
+                          &settings.selectsNothingAdded, &settings.parentInPlaceOff};
+  for (const std::string &name : names) {
+    std::size_t i = 0;
+    while (i < hostSettingNames().size() && name != hostSettingNames()[i])
+      ++i;
+    if (i == hostSettingNames().size()) {
+      std::string known;
+      for (const char *n : hostSettingNames())
+        known += std::string(known.empty() ? "" : ", ") + n;
+      throw UsageError("--host " + printable(name) + ": no such host setting (the settings are " +
+                       known + ")");
+    }
+    *fields[i] = true;
+  }
+  return settings;
+}
+
+void applyHostSettings(const HostSettings &settings, standin::RunSetup &setup,
+                       standin::Scene &scene) {
+  setup.addedBonesActive = settings.addsActive;
+  if (settings.noBoneInfo)
+    setup.withheldServices.insert("LW Bone Info 3");
+  setup.clearsDescendants = settings.clearsDescendants;
+  setup.numbersBonesOtherwise = settings.numbersBonesOtherwise;
+  setup.selectsNothingAdded = settings.selectsNothingAdded;
+  if (settings.parentInPlaceOff)
+    scene.parentInPlace = false;
+}
+
 namespace {
+
+// The host settings' part of --help.
+std::string hostHelp() {
+  return "Run against a host variant of the stand-in (repeatable): adds-active (added bones "
+         "are active), no-bone-info (no \"LW Bone Info 3\"), clears-descendants "
+         "(\"ClearSelected\" deletes descendants too), numbers-bones-otherwise (added bones get "
+         "IDs other than the predicted ones), selects-nothing-added (nothing shown selected "
+         "after adding), parent-in-place-off (the scene has Parent In Place off)";
+}
 
 // The directory of the running program, from argv[0]; a bare name is looked up on PATH.
 std::filesystem::path programDirectory(const char *argv0) {
@@ -117,6 +167,8 @@ int mainOf(int argc, char **argv) {
   runApp->add_option("--select", run.select,
                      "Work on the object NAME (repeatable; default for .lws: every object with "
                      "bones or skelegons)");
+  std::vector<std::string> runHosts;
+  runApp->add_option("--host", runHosts, hostHelp());
   std::string runSvg;
   CLI::Option *runSvgOption =
       runApp->add_option("--svg", runSvg, "Draw the rig after the run as an SVG picture in FILE");
@@ -136,6 +188,8 @@ int mainOf(int argc, char **argv) {
                       "Plan for the object NAME (repeatable; default for .lws: every object with "
                       "bones or skelegons)");
   planApp->add_option("--set", planSettings, "Set an option in the panel: NAME=0 or NAME=1");
+  std::vector<std::string> planHosts;
+  planApp->add_option("--host", planHosts, hostHelp());
   planApp->add_flag("--json", plan.json, "Print the plan as JSON (the shape is in README.md)");
   CLI::Option *planSvgOption =
       planApp->add_option("--svg", planSvg, "Draw the planned rig as an SVG picture in FILE");
@@ -157,6 +211,7 @@ int mainOf(int argc, char **argv) {
     if (run.module.empty())
       run.module = defaultModule;
     run.options = parseOptionRequests(runSettings);
+    run.host = parseHostSettings(runHosts);
     if (*transcriptOption)
       run.transcript = transcript;
     if (*outOption)
@@ -169,6 +224,7 @@ int mainOf(int argc, char **argv) {
   }
   if (planApp->parsed()) {
     plan.options = parseOptionRequests(planSettings);
+    plan.host = parseHostSettings(planHosts);
     if (*planSvgOption)
       plan.svg = planSvg;
     return planCommand(plan);

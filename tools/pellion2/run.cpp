@@ -126,8 +126,9 @@ int runCommand(const RunArgs &args) {
       selectedObjects.push_back(h);
   const std::size_t objectsBefore = scene.objects.size();
 
-  standin::Host host(std::move(scene));
   standin::RunSetup setup;
+  applyHostSettings(args.host, setup, scene);
+  standin::Host host(std::move(scene));
   setup.panelScript = panelScript(args.options, args.cancel);
   const standin::RunResult &run = host.activate(*module, setup);
   const bool ran = run.result == 0 && !run.panels.empty() && !args.cancel;

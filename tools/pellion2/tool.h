@@ -11,6 +11,7 @@
 
 #include "host/formats/lws.h"
 #include "host/model/scene.h"
+#include "host/runtime/run_record.h"
 
 namespace tool {
 
@@ -27,6 +28,23 @@ const std::array<const char *, kOptionCount> &optionNames();
 using OptionRequests = std::array<std::optional<int>, kOptionCount>;
 OptionRequests parseOptionRequests(const std::vector<std::string> &settings); // throws UsageError
 
+// The stand-in's host settings, asked for with --host NAME, so that a run can meet each
+// way the real host may behave.
+struct HostSettings {
+  bool addsActive = false;            // adds-active: added bones are active
+  bool noBoneInfo = false;            // no-bone-info: no "LW Bone Info 3"
+  bool clearsDescendants = false;     // clears-descendants: "ClearSelected" takes descendants
+  bool numbersBonesOtherwise = false; // numbers-bones-otherwise: added bones counted, not placed
+  bool selectsNothingAdded = false;   // selects-nothing-added: nothing selected after adding
+  bool parentInPlaceOff = false;      // parent-in-place-off: the scene has Parent In Place off
+};
+// The names, in the order --help lists them.
+const std::array<const char *, 6> &hostSettingNames();
+HostSettings parseHostSettings(const std::vector<std::string> &names); // throws UsageError
+// The run's set-up and the scene as the settings make them.
+void applyHostSettings(const HostSettings &settings, standin::RunSetup &setup,
+                       standin::Scene &scene);
+
 struct RunArgs {
   std::string input; // a scene file, or an LWO2 object file (".lwo")
   std::string module;
@@ -39,6 +57,7 @@ struct RunArgs {
   std::optional<std::string> lws;  // the scene after the run as a Layout scene file
   std::string content;             // Layout's content directory; empty: beside the scene
   std::vector<std::string> select; // the objects to work on, by name, in this order
+  HostSettings host;
 };
 int runCommand(const RunArgs &args);
 
@@ -61,6 +80,7 @@ struct PlanArgs {
   OptionRequests options;
   bool json = false;
   std::optional<std::string> svg; // a picture of the rig the plan predicts
+  HostSettings host;
 };
 // Exit status as linters give it: 0 nothing to warn about, 1 warnings.
 int planCommand(const PlanArgs &args);
