@@ -2,6 +2,7 @@
 
 #include "plugin/command_channel.h"
 #include "plugin/host_services.h"
+#include "rig/portable_trig.h"
 #include "rig/skelegon_table.h"
 
 namespace {
@@ -31,8 +32,8 @@ LWItemID addBone(const SkelegonEntry &entry, LWItemID predicted) {
   double pitch = 0.0;
   // A zero-length skelegon has no direction; it keeps the rest rotation of a new bone.
   if (std::isfinite(dx) && std::isfinite(dy) && std::isfinite(dz)) {
-    heading = std::atan2(dx, dz);
-    pitch = -std::asin(dy);
+    heading = trig::atan2(dx, dz);
+    pitch = -trig::asin(dy);
   }
   const double bank = 0.0;
   issueCommand("Rotation %lf %lf %lf", radiansToDegrees(heading), radiansToDegrees(pitch),

@@ -53,6 +53,11 @@ struct RunSetup {
   // After "AddBone", "AddChildBone" and "AddNull" nothing is shown selected: the new item
   // is current, but neither the interface record nor the item flags show it.
   bool selectsNothingAdded = false;
+  // The precision the host leaves the x87 unit in for the activation (Direct3D, for one,
+  // sets it to single); only where the stand-in itself runs on 32-bit x86 Windows. There
+  // the activation must hand the unit back as it was given.
+  enum class X87Precision { Unchanged, Single, Double, Extended };
+  X87Precision x87Precision = X87Precision::Unchanged;
   // Positions in the transcript (from 1) of commands the host rejects, as a host may
   // reject any command; each is recorded as a rejection with an injected reason.
   std::set<std::size_t> rejectCommands;

@@ -169,6 +169,11 @@ int mainOf(int argc, char **argv) {
                      "bones or skelegons)");
   std::vector<std::string> runHosts;
   runApp->add_option("--host", runHosts, hostHelp());
+  runApp
+      ->add_option("--x87-precision", run.x87Precision,
+                   "The precision the host leaves the x87 unit in for the activation (single, "
+                   "double or extended; only the 32-bit Windows build sets it)")
+      ->check(CLI::IsMember({"single", "double", "extended"}));
   std::string runSvg;
   CLI::Option *runSvgOption =
       runApp->add_option("--svg", runSvg, "Draw the rig after the run as an SVG picture in FILE");

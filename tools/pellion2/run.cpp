@@ -128,6 +128,11 @@ int runCommand(const RunArgs &args) {
 
   standin::RunSetup setup;
   applyHostSettings(args.host, setup, scene);
+  using Precision = standin::RunSetup::X87Precision;
+  setup.x87Precision = args.x87Precision == "single"     ? Precision::Single
+                       : args.x87Precision == "double"   ? Precision::Double
+                       : args.x87Precision == "extended" ? Precision::Extended
+                                                         : Precision::Unchanged;
   standin::Host host(std::move(scene));
   setup.panelScript = panelScript(args.options, args.cancel);
   const standin::RunResult &run = host.activate(*module, setup);

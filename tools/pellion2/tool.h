@@ -58,6 +58,9 @@ struct RunArgs {
   std::string content;             // Layout's content directory; empty: beside the scene
   std::vector<std::string> select; // the objects to work on, by name, in this order
   HostSettings host;
+  // The x87 precision the host leaves for the activation: "" (as it is), "single",
+  // "double" or "extended"; only a 32-bit Windows build of the tool sets it.
+  std::string x87Precision;
 };
 int runCommand(const RunArgs &args);
 
