@@ -736,6 +736,8 @@ const Wiring kWiring[] = {
     PELLION2_WIRE(Evaluate, LWLayoutGeneric, evaluate, recordEvaluate, playEvaluate),
     PELLION2_NUMBER(First, LWItemInfo, first),
     PELLION2_NUMBER(Next, LWItemInfo, next),
+    PELLION2_NUMBER(FirstChild, LWItemInfo, firstChild),
+    PELLION2_NUMBER(NextChild, LWItemInfo, nextChild),
     PELLION2_NUMBER(Parent, LWItemInfo, parent),
     PELLION2_WIRE(Type, LWItemInfo, type, (Number<Member::Type, &LWItemInfo::type>::record),
                   playType),

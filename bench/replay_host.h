@@ -22,6 +22,8 @@ enum class Member : std::uint8_t {
   Evaluate,
   First,
   Next,
+  FirstChild,
+  NextChild,
   Parent,
   Type,
   Name,

@@ -17,7 +17,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 list(APPEND CMAKE_PREFIX_PATH /usr)
 # IEEE double arithmetic as on the native build (x87's extended precision would change
-# low bits of computed positions), so that both builds give the same transcripts and scenes;
-# the DLL thus needs a processor with SSE2.
+# low bits of computed positions), so that the tool and the stand-in give the native
+# build's transcripts and scenes. The plug-in's own code overrides this with i686 and x87
+# (CMakeLists.txt), so that the DLL runs on every processor Layout 7.5 ran on.
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")

@@ -1,6 +1,5 @@
 #include "host_access/command_channel.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -33,21 +32,139 @@ bool isControlByte(unsigned char c) {
   return c < 0x20 || c == 0x7F;
 }
 
-// Fixed notation, six decimals; a zero of either sign prints unsigned, as the host expects.
+// A natural number in 32-bit limbs, least significant first: wide enough for a double's
+// largest value times 10^6 (about 2^1044).
+struct Natural {
+  static constexpr int kLimbs = 34;
+  std::uint32_t limb[kLimbs] = {};
+
+  void multiply(std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (std::uint32_t &l : limb) {
+      const std::uint64_t product = std::uint64_t{l} * factor + carry;
+      l = static_cast<std::uint32_t>(product);
+      carry = product >> 32;
+    }
+  }
+  bool bit(int n) const { return ((limb[n / 32] >> (n % 32)) & 1u) != 0; }
+  bool anyBelow(int n) const { // any bit below bit n
+    for (int i = 0; i < n / 32; ++i) {
+      if (limb[i] != 0) {
+        return true;
+      }
+    }
+    return n % 32 != 0 && (limb[n / 32] & ((1u << (n % 32)) - 1u)) != 0;
+  }
+  void shiftLeft(int n) {
+    const int words = n / 32;
+    const int bits = n % 32;
+    for (int i = kLimbs - 1; i >= 0; --i) {
+      const int from = i - words;
+      std::uint32_t v = from >= 0 ? limb[from] << bits : 0;
+      if (bits != 0 && from - 1 >= 0) {
+        v |= limb[from - 1] >> (32 - bits);
+      }
+      limb[i] = v;
+    }
+  }
+  void shiftRight(int n) {
+    const int words = n / 32;
+    const int bits = n % 32;
+    for (int i = 0; i < kLimbs; ++i) {
+      const int from = i + words;
+      std::uint32_t v = from < kLimbs ? limb[from] >> bits : 0;
+      if (bits != 0 && from + 1 < kLimbs) {
+        v |= limb[from + 1] << (32 - bits);
+      }
+      limb[i] = v;
+    }
+  }
+  void addOne() {
+    for (std::uint32_t &l : limb) {
+      if (++l != 0) {
+        return;
+      }
+    }
+  }
+  bool isZero() const {
+    for (const std::uint32_t l : limb) {
+      if (l != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+  // Divides by the divisor in place; gives the remainder.
+  std::uint32_t divide(std::uint32_t divisor) {
+    std::uint64_t rest = 0;
+    for (int i = kLimbs - 1; i >= 0; --i) {
+      const std::uint64_t part = (rest << 32) | limb[i];
+      limb[i] = static_cast<std::uint32_t>(part / divisor);
+      rest = part % divisor;
+    }
+    return static_cast<std::uint32_t>(rest);
+  }
+};
+
+// Fixed notation with six decimals: the exact value rounded to the nearest millionth, a tie
+// to the even one, as "%.6f" prints it; no locale, no library. A zero of either sign prints
+// unsigned, as the host expects.
 bool putFixed(Writer &writer, double value) {
   if (!std::isfinite(value)) {
     return false;
   }
-  if (value == 0.0) {
-    value = 0.0;
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  const bool negative = (bits >> 63) != 0 && value != 0.0;
+  const int field = static_cast<int>((bits >> 52) & 0x7FFu);
+  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+  int exponent = -1074; // value = mantissa * 2^exponent
+  if (field != 0) {
+    mantissa |= std::uint64_t{1} << 52;
+    exponent = field - 1075;
   }
-  char digits[400]; // the longest double in fixed notation, 309 digits, sign, point and six
-  const auto result =
-      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
-  if (result.ec != std::errc()) {
-    return false;
+  Natural n;
+  n.limb[0] = static_cast<std::uint32_t>(mantissa);
+  n.limb[1] = static_cast<std::uint32_t>(mantissa >> 32);
+  n.multiply(1000000u);
+  if (exponent >= 0) {
+    n.shiftLeft(exponent);
+  } else {
+    // mantissa * 10^6 is below 2^73: a shift of 74 or more leaves less than half.
+    const int shift = -exponent;
+    if (shift >= 74) {
+      n = Natural();
+    } else {
+      const bool half = n.bit(shift - 1);
+      const bool above = n.anyBelow(shift - 1);
+      n.shiftRight(shift);
+      if (half && (above || n.bit(0))) {
+        n.addOne();
+      }
+    }
   }
-  writer.put(digits, static_cast<std::size_t>(result.ptr - digits));
+  // The digits, least significant first, then at least one before the point.
+  char digits[340];
+  int count = 0;
+  while (!n.isZero() || count < 7) {
+    std::uint32_t chunk = n.divide(1000000000u);
+    for (int i = 0; i < 9; ++i) {
+      digits[count++] = static_cast<char>('0' + chunk % 10);
+      chunk /= 10;
+    }
+  }
+  while (count > 7 && digits[count - 1] == '0') {
+    --count;
+  }
+  if (negative) {
+    writer.put('-');
+  }
+  for (int i = count - 1; i >= 0; --i) {
+    writer.put(digits[i]);
+    if (i == 6) {
+      writer.put('.');
+    }
+  }
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "host_access/host_services.h"
 
+#include <cstring>
+
 HostServices hostServices = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 const LWInterfaceInfo *interfaceNow() {
@@ -16,4 +18,46 @@ bool boneIsActive(LWItemID bone) {
 
 bool hasFullTimeIK(LWItemID item) {
   return (hostServices.itemInfo->flags(item) & LWITEMF_FULLTIME_IK) != 0;
+}
+
+namespace {
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The shown name is the name, or the name followed by " (digits)".
+bool sameOrNumbered(const char *shown, const char *name) {
+  const std::size_t length = std::strlen(name);
+  if (std::strncmp(shown, name, length) != 0) {
+    return false;
+  }
+  const char *rest = shown + length;
+  if (*rest == '\0') {
+    return true;
+  }
+  if (rest[0] != ' ' || rest[1] != '(' || !isDigit(rest[2])) {
+    return false;
+  }
+  rest += 2;
+  while (isDigit(*rest)) {
+    ++rest;
+  }
+  return rest[0] == ')' && rest[1] == '\0';
+}
+
+} // namespace
+
+LWItemID addedBoneShown(const char *name) {
+  const LWInterfaceInfo *ui = interfaceNow();
+  if (ui == nullptr || ui->selItems == nullptr || ui->selItems[0] == 0) {
+    return 0;
+  }
+  const LWItemID shown = ui->selItems[0];
+  const LWItemInfo *items = hostServices.itemInfo;
+  if (items->type(shown) != LWI_BONE) {
+    return 0;
+  }
+  const char *shownName = items->name(shown);
+  return shownName != nullptr && sameOrNumbered(shownName, name) ? shown : 0;
 }

@@ -27,6 +27,12 @@ const LWInterfaceInfo *interfaceNow();
 bool boneStateKnown();
 // Bone state as it is now; call only when boneStateKnown().
 bool boneIsActive(LWItemID bone);
+// Full-time IK as it is now, from the item record's flags, which every host gives.
 bool hasFullTimeIK(LWItemID item);
+
+// The bone the host shows as the first selected item now, when it is a bone named name
+// (or name with a duplicate number " (n)" the host may have added), else 0: the ID of a
+// bone just added, as the host numbered it.
+LWItemID addedBoneShown(const char *name);
 
 #endif

@@ -111,8 +111,11 @@ struct LWItemInfo {
   LWItemID(LWCALL *first)(std::int32_t type, LWItemID parent);
   // The item after this one in the same walk, or 0.
   LWItemID(LWCALL *next)(LWItemID item);
-  LWUnusedFunc firstChild; // first child of an item (unused)
-  LWUnusedFunc nextChild;  // next child (unused)
+  // The first child of an item (a bone's child bones, then the objects, lights and cameras
+  // parented to it; an object's root bones first), or 0, as the scene stands now.
+  LWItemID(LWCALL *firstChild)(LWItemID parent);
+  // The child of the parent after prevChild in the same walk, or 0.
+  LWItemID(LWCALL *nextChild)(LWItemID parent, LWItemID prevChild);
   // The item's parent, 0 for none; a bone without a bone parent gives its object.
   LWItemID(LWCALL *parent)(LWItemID item);
   LWUnusedFunc target; // target item (unused)
@@ -355,6 +358,8 @@ static_assert(offsetof(LWLayoutGeneric, data) == 2 * P);
 static_assert(offsetof(LWLayoutGeneric, evaluate) == 5 * P);
 
 static_assert(offsetof(LWItemInfo, first) == 0 && offsetof(LWItemInfo, next) == P);
+static_assert(offsetof(LWItemInfo, firstChild) == 2 * P &&
+              offsetof(LWItemInfo, nextChild) == 3 * P);
 static_assert(offsetof(LWItemInfo, parent) == 4 * P && offsetof(LWItemInfo, type) == 7 * P);
 static_assert(offsetof(LWItemInfo, name) == 8 * P && offsetof(LWItemInfo, param) == 9 * P);
 static_assert(offsetof(LWItemInfo, flags) == 17 * P && sizeof(LWItemInfo) == 22 * P);

@@ -27,9 +27,8 @@ struct BoneEntry {
   LWItemID parentItem = 0;        // the parent when it is a bone, else 0
   LWItemID goalHolder = 0;        // the bone or its goal bone, which carries the IK goal
   std::uint8_t needsGoal = 0;     // a goal null is to be built
-  std::uint8_t floatingDummy = 0; // cleared at the end; children move up a level
-  std::uint8_t reparentToGrandparent = 0;
-  std::uint8_t deactivate = 0; // the name carried "_I"
+  std::uint8_t floatingDummy = 0; // cleared at the end, alone: what hangs on it moves up
+  std::uint8_t deactivate = 0;    // the name carried "_I"
   std::int32_t nameFlag = kPlainBone;
   LWItemID goalItem = 0;               // the goal null built for the bone
   std::int32_t parentEntry = kNoEntry; // index of the parent bone's entry
@@ -72,9 +71,5 @@ void planGoals(BoneTable &table);
 void buildGoals(LWItemID object, BoneTable &table);
 // The goal null of one entry, parented to the entry goalParent (kNoEntry: the object).
 void addGoalNull(LWItemID object, BoneTable &table, std::int32_t entry, std::int32_t goalParent);
-// Larger item ID first: the order in which dummies are cleared.
-inline bool compareItemsDescending(const BoneEntry &a, const BoneEntry &b) {
-  return a.item > b.item;
-}
 
 #endif

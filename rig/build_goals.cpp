@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "host_access/command_channel.h"
@@ -69,7 +70,10 @@ void addGoalBones(LWItemID object, BoneTable &table) {
     }
     issueCommand("BoneRestLength 0");
     issueCommand("BoneStrength 0");
-    const LWItemID goalBone = firstSelectedBone(object, table);
+    LWItemID goalBone = addedBoneShown((entry.baseName + "GoalBone").c_str());
+    if (goalBone == 0) {
+      goalBone = firstSelectedBone(object, table);
+    }
     if (goalBone != 0) {
       entry.goalHolder = goalBone;
     }
@@ -101,7 +105,7 @@ void addGoalNull(LWItemID object, BoneTable &table, std::int32_t e, std::int32_t
   }
   issueCommand("GoalItem %08x", entry.goalItem);
   // A toggle: a holder that already solves full-time would lose it.
-  if (rigOptions.fullTimeIK != 0 && !(boneStateKnown() && hasFullTimeIK(entry.goalHolder))) {
+  if (rigOptions.fullTimeIK != 0 && !hasFullTimeIK(entry.goalHolder)) {
     issueCommand("FullTimeIK");
   }
 }
@@ -134,24 +138,50 @@ void addGoalNulls(LWItemID object, BoneTable &table) {
   }
 }
 
+// The nearest ancestor of the dummy that is not cleared: the next bone up that is no dummy
+// (dummies sorted from the highest ID down), else the object.
+LWItemID keptAncestor(LWItemID object, LWItemID dummy, const std::vector<LWItemID> &dummies) {
+  const LWItemInfo *items = hostServices.itemInfo;
+  LWItemID up = items->parent(dummy);
+  while (up != 0 && std::binary_search(dummies.begin(), dummies.end(), up, std::greater<>())) {
+    up = items->parent(up);
+  }
+  return up != 0 ? up : object;
+}
+
+// Whatever hangs on the dummy now (bones, goal nulls, items the animator parented to it)
+// moves in place to its nearest ancestor that stays, bones with their rest position
+// recorded there, so that clearing the dummy removes it and nothing else, whether the host
+// moves a cleared item's children up or deletes them with it.
+void releaseChildren(LWItemID object, LWItemID dummy, const std::vector<LWItemID> &dummies) {
+  const LWItemInfo *items = hostServices.itemInfo;
+  std::vector<LWItemID> children;
+  // Read before anything moves; a host that gives one child again ends the walk.
+  for (LWItemID child = items->firstChild(dummy); child != 0;
+       child = items->nextChild(dummy, child)) {
+    if (!children.empty() && children.back() == child) {
+      break;
+    }
+    children.push_back(child);
+  }
+  if (children.empty()) {
+    return;
+  }
+  const LWItemID kept = keptAncestor(object, dummy, dummies);
+  for (const LWItemID child : children) {
+    if (issueCommand("SelectItem %08x", child) && issueCommand("ParentItem %08x", kept) &&
+        items->type(child) == LWI_BONE) {
+      issueCommand("RecordRestPosition");
+    }
+  }
+}
+
 } // namespace
 
 void buildGoals(LWItemID object, BoneTable &table) {
   addGoalBones(object, table);
   addGoalNulls(object, table);
   issueCommand("EditBones");
-
-  // Planning marks only the children of a dummy below a bone, so both links exist.
-  for (const BoneEntry &entry : table.entries) {
-    if (entry.reparentToGrandparent == 0) {
-      continue;
-    }
-    const std::int32_t grandparent = entryAt(table, entry.parentEntry).parentEntry;
-    if (issueCommand("SelectItem %08x", entry.item)) {
-      issueCommand("ParentItem %08x", entryAt(table, grandparent).item);
-      issueCommand("RecordRestPosition");
-    }
-  }
 
   if (rigOptions.deactivateFlagged != 0) {
     for (const BoneEntry &entry : table.entries) {
@@ -165,14 +195,19 @@ void buildGoals(LWItemID object, BoneTable &table) {
   }
 
   // Clearing from the highest ID down keeps the IDs of the dummies still to be cleared.
-  issueCommand("AutoConfirm 1");
-  std::sort(table.entries.begin(), table.entries.end(), compareItemsDescending);
+  std::vector<LWItemID> dummies;
   for (const BoneEntry &entry : table.entries) {
     if (entry.floatingDummy != 0) {
-      // Clearing whatever else is selected would lose bones.
-      if (issueCommand("SelectItem %08x", entry.item)) {
-        issueCommand("ClearSelected");
-      }
+      dummies.push_back(entry.item);
+    }
+  }
+  std::sort(dummies.begin(), dummies.end(), std::greater<>());
+  issueCommand("AutoConfirm 1");
+  for (const LWItemID dummy : dummies) {
+    releaseChildren(object, dummy, dummies);
+    // Clearing whatever else is selected would lose bones.
+    if (issueCommand("SelectItem %08x", dummy)) {
+      issueCommand("ClearSelected");
     }
   }
   issueCommand("AutoConfirm 0");

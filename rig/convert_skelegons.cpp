@@ -2,6 +2,7 @@
 
 #include "host_access/command_channel.h"
 #include "host_access/host_services.h"
+#include "rig/portable_trig.h"
 #include "rig/skelegon_table.h"
 
 namespace {
@@ -9,11 +10,14 @@ namespace {
 // Bone IDs carry the index in 14 bits; beyond them the predicted numbering runs out.
 constexpr std::int32_t kMaxPredictedBones = 0x4000;
 
-// Adds the entry's bone, which gets the ID bone; false when it could not be added.
-bool addBone(const SkelegonEntry &entry, LWItemID bone) {
+// Adds the entry's bone; its ID as the host shows it, else the predicted one; 0 when it
+// could not be added.
+LWItemID addBone(const SkelegonEntry &entry, LWItemID predicted) {
   if (!issueCommand("AddBone %s", entry.partName)) {
-    return false;
+    return 0;
   }
+  const LWItemID shown = addedBoneShown(entry.partName);
+  const LWItemID bone = shown != 0 ? shown : predicted;
   // A toggle: a host that makes added bones active would have them switched off.
   if (!(boneStateKnown() && boneIsActive(bone))) {
     issueCommand("BoneActive");
@@ -28,8 +32,8 @@ bool addBone(const SkelegonEntry &entry, LWItemID bone) {
   double pitch = 0.0;
   // A zero-length skelegon has no direction; it keeps the rest rotation of a new bone.
   if (std::isfinite(dx) && std::isfinite(dy) && std::isfinite(dz)) {
-    heading = std::atan2(dx, dz);
-    pitch = -std::asin(dy);
+    heading = trig::atan2(dx, dz);
+    pitch = -trig::asin(dy);
   }
   const double bank = 0.0;
   issueCommand("Rotation %lf %lf %lf", radiansToDegrees(heading), radiansToDegrees(pitch),
@@ -39,7 +43,7 @@ bool addBone(const SkelegonEntry &entry, LWItemID bone) {
   if (entry.weightMapName != nullptr) {
     issueCommand("BoneWeightMapName %s", entry.weightMapName);
   }
-  return true;
+  return bone;
 }
 
 } // namespace
@@ -63,41 +67,43 @@ double radiansToDegrees(double angle) {
 }
 
 void convertSkelegons(LWItemID object) {
-  MeshHolder holder{hostServices.objectInfo->meshInfo(object, 0)};
+  SkelegonStage stage;
+  stage.mesh = hostServices.objectInfo->meshInfo(object, 0);
   // Without a mesh there are no skelegons to replace the bones with: keep the bones.
-  if (holder.mesh == nullptr) {
+  if (stage.mesh == nullptr) {
     return;
   }
-  if (!scanSkelegons(holder)) {
-    releaseMeshHolder(holder);
+  if (!scanSkelegons(stage)) {
+    releaseMesh(stage);
     return;
   }
   issueCommand("EditBones");
-  // The new bones' IDs are predicted from an empty object; with the old bones still there
-  // they would name old bones, so the object keeps its bones unconverted.
+  // A host that shows no added bone leaves the IDs to prediction, from an empty object;
+  // with the old bones still there they would name old bones, so the object keeps its
+  // bones unconverted.
   if (hostServices.itemInfo->first(LWI_BONE, object) != 0 && !issueCommand("ClearAllBones")) {
-    releaseSkelegons();
-    releaseMeshHolder(holder);
+    releaseSkelegons(stage);
+    releaseMesh(stage);
     return;
   }
 
   std::int32_t index = 0;
-  for (std::int32_t k = 0; k < orderLength && index < kMaxPredictedBones; ++k) {
-    SkelegonEntry &entry = skelegonTable[skelegonOrder[k]];
-    const LWItemID bone = predictBoneId(object, index);
-    if (addBone(entry, bone)) {
+  for (std::int32_t k = 0; k < stage.orderLength && index < kMaxPredictedBones; ++k) {
+    SkelegonEntry &entry = stage.table[stage.order[k]];
+    const LWItemID bone = addBone(entry, predictBoneId(object, index));
+    if (bone != 0) {
       entry.boneId = bone;
       ++index;
     }
   }
 
   // A bone whose own or whose parent's bone was not made stays a child of the object.
-  for (std::int32_t k = 0; k < orderLength; ++k) {
-    const SkelegonEntry &entry = skelegonTable[skelegonOrder[k]];
+  for (std::int32_t k = 0; k < stage.orderLength; ++k) {
+    const SkelegonEntry &entry = stage.table[stage.order[k]];
     if (entry.boneId == 0 || entry.parentEntry < 0) {
       continue;
     }
-    const LWItemID parentBone = skelegonTable[entry.parentEntry].boneId;
+    const LWItemID parentBone = stage.table[entry.parentEntry].boneId;
     if (parentBone == 0) {
       continue;
     }
@@ -106,6 +112,6 @@ void convertSkelegons(LWItemID object) {
     }
   }
 
-  releaseSkelegons();
-  releaseMeshHolder(holder);
+  releaseSkelegons(stage);
+  releaseMesh(stage);
 }

@@ -24,9 +24,6 @@ void planGoals(BoneTable &table) {
     if (rigOptions.floatingDummies != 0 && entry.nameFlag == kFloatingDummy &&
         entry.parentEntry != kNoEntry) {
       entry.floatingDummy = 1;
-      for (const std::int32_t child : children) {
-        entryAt(table, child).reparentToGrandparent = 1;
-      }
     }
     if (rigOptions.goalAtEachTip != 0 && entry.nameFlag == kGoalWanted) {
       entry.needsGoal = 1;

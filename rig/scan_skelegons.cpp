@@ -4,12 +4,6 @@
 
 #include "rig/skelegon_table.h"
 
-std::int32_t skelegonCount = 0;
-std::int32_t fillIndex = 0;
-SkelegonEntry *skelegonTable = nullptr;
-std::int32_t *skelegonOrder = nullptr;
-std::int32_t orderLength = 0;
-
 namespace {
 
 // An absent tag and an empty one both count as none.
@@ -17,8 +11,8 @@ bool isEmpty(const char *tag) {
   return tag == nullptr || *tag == '\0';
 }
 
-bool isSkelegon(MeshHolder &holder, LWPolID polygon) {
-  LWMeshInfo *mesh = holder.mesh;
+bool isSkelegon(const SkelegonStage &stage, LWPolID polygon) {
+  LWMeshInfo *mesh = stage.mesh;
   return mesh->polType(mesh, polygon) == LWPOLTYPE_BONE && mesh->polSize(mesh, polygon) == 2;
 }
 
@@ -28,13 +22,13 @@ struct Children {
   std::vector<std::int32_t> list;
 };
 
-Children indexChildren() {
+Children indexChildren(const SkelegonStage &stage) {
   Children children;
-  const auto count = static_cast<std::size_t>(skelegonCount);
+  const auto count = static_cast<std::size_t>(stage.count);
   children.start.assign(count + 1, 0);
   for (std::size_t e = 0; e < count; ++e) {
-    if (skelegonTable[e].parentEntry >= 0) {
-      ++children.start[static_cast<std::size_t>(skelegonTable[e].parentEntry) + 1];
+    if (stage.table[e].parentEntry >= 0) {
+      ++children.start[static_cast<std::size_t>(stage.table[e].parentEntry) + 1];
     }
   }
   for (std::size_t i = 1; i <= count; ++i) {
@@ -43,7 +37,7 @@ Children indexChildren() {
   children.list.resize(static_cast<std::size_t>(children.start[count]));
   std::vector<std::int32_t> next(children.start.begin(), children.start.end() - 1);
   for (std::size_t e = 0; e < count; ++e) {
-    const std::int32_t parent = skelegonTable[e].parentEntry;
+    const std::int32_t parent = stage.table[e].parentEntry;
     if (parent >= 0) {
       children.list[static_cast<std::size_t>(next[static_cast<std::size_t>(parent)]++)] =
           static_cast<std::int32_t>(e);
@@ -53,7 +47,8 @@ Children indexChildren() {
 }
 
 // Places an entry and then, depth first, those of its descendants not yet placed.
-void orderSkelegon(std::int32_t root, const Children &children, std::vector<bool> &placed) {
+void orderSkelegon(SkelegonStage &stage, std::int32_t root, const Children &children,
+                   std::vector<bool> &placed) {
   std::vector<std::int32_t> stack{root};
   while (!stack.empty()) {
     const std::int32_t e = stack.back();
@@ -62,7 +57,7 @@ void orderSkelegon(std::int32_t root, const Children &children, std::vector<bool
       continue;
     }
     placed[static_cast<std::size_t>(e)] = true;
-    skelegonOrder[fillIndex++] = e;
+    stage.order[stage.fillIndex++] = e;
     const auto begin = children.list.begin() + children.start[static_cast<std::size_t>(e)];
     const auto end = children.list.begin() + children.start[static_cast<std::size_t>(e) + 1];
     for (auto child = end; child != begin;) {
@@ -77,23 +72,30 @@ void orderSkelegon(std::int32_t root, const Children &children, std::vector<bool
 } // namespace
 
 std::int32_t LWCALL countSkelegon(void *data, LWPolID polygon) {
-  if (isSkelegon(*static_cast<MeshHolder *>(data), polygon)) {
-    ++skelegonCount;
+  SkelegonStage &stage = *static_cast<SkelegonStage *>(data);
+  if (isSkelegon(stage, polygon)) {
+    ++stage.count;
   }
   return 0;
 }
 
 std::int32_t LWCALL fillSkelegon(void *data, LWPolID polygon) {
-  MeshHolder &holder = *static_cast<MeshHolder *>(data);
+  SkelegonStage &stage = *static_cast<SkelegonStage *>(data);
   // A host that hands out more skelegons the second time gets no writes past the table.
-  if (!isSkelegon(holder, polygon) || fillIndex >= skelegonCount) {
+  if (!isSkelegon(stage, polygon) || stage.fillIndex >= stage.count) {
     return 0;
   }
-  LWMeshInfo *mesh = holder.mesh;
-  SkelegonEntry &entry = skelegonTable[fillIndex];
+  LWMeshInfo *mesh = stage.mesh;
+  const LWPntID base = mesh->polVertex(mesh, polygon, 0);
+  const LWPntID tip = mesh->polVertex(mesh, polygon, 1);
+  // A polygon whose points the host does not give is unreadable, and skipped.
+  if (base == 0 || tip == 0) {
+    return 0;
+  }
+  SkelegonEntry &entry = stage.table[stage.fillIndex];
   entry.polygon = polygon;
-  entry.basePoint = mesh->polVertex(mesh, polygon, 0);
-  entry.tipPoint = mesh->polVertex(mesh, polygon, 1);
+  entry.basePoint = base;
+  entry.tipPoint = tip;
   float position[3];
   mesh->pntBasePos(mesh, entry.basePoint, position);
   for (int axis = 0; axis < 3; ++axis) {
@@ -112,91 +114,91 @@ std::int32_t LWCALL fillSkelegon(void *data, LWPolID polygon) {
   entry.partName = isEmpty(name) ? kDefaultBoneName : name;
   const char *weightMap = mesh->polTag(mesh, polygon, LWPTAG_BNWT);
   entry.weightMapName = isEmpty(weightMap) ? nullptr : weightMap;
-  ++fillIndex;
+  ++stage.fillIndex;
   return 0;
 }
 
-void linkSkelegons() {
+void linkSkelegons(SkelegonStage &stage) {
   // The last entry in scan order that ends at a point is the parent of those starting there.
   std::unordered_map<LWPntID, std::int32_t> lastEndingAt;
-  lastEndingAt.reserve(static_cast<std::size_t>(skelegonCount));
-  for (std::int32_t e = 0; e < skelegonCount; ++e) {
-    lastEndingAt[skelegonTable[e].tipPoint] = e;
+  lastEndingAt.reserve(static_cast<std::size_t>(stage.count));
+  for (std::int32_t e = 0; e < stage.count; ++e) {
+    lastEndingAt[stage.table[e].tipPoint] = e;
   }
-  for (std::int32_t e = 0; e < skelegonCount; ++e) {
-    const auto found = lastEndingAt.find(skelegonTable[e].basePoint);
+  for (std::int32_t e = 0; e < stage.count; ++e) {
+    const auto found = lastEndingAt.find(stage.table[e].basePoint);
     if (found != lastEndingAt.end()) {
-      skelegonTable[e].parentEntry = found->second;
+      stage.table[e].parentEntry = found->second;
     }
   }
 }
 
-void orderSkelegons() {
-  const Children children = indexChildren();
-  std::vector<bool> placed(static_cast<std::size_t>(skelegonCount), false);
-  fillIndex = 0;
-  for (std::int32_t e = 0; e < skelegonCount; ++e) {
-    if (skelegonTable[e].parentEntry < 0) {
-      orderSkelegon(e, children, placed);
+void orderSkelegons(SkelegonStage &stage) {
+  const Children children = indexChildren(stage);
+  std::vector<bool> placed(static_cast<std::size_t>(stage.count), false);
+  stage.fillIndex = 0;
+  for (std::int32_t e = 0; e < stage.count; ++e) {
+    if (stage.table[e].parentEntry < 0) {
+      orderSkelegon(stage, e, children, placed);
     }
   }
   // What is left hangs on closed loops of links, which no root reaches. Each loop is broken
   // at its member first in scan order, so that every skelegon becomes a bone and each loop
   // loses one link. Every ancestor of an unplaced entry is unplaced, so each walk up is new.
-  std::vector<std::int32_t> seenFrom(static_cast<std::size_t>(skelegonCount), -1);
-  for (std::int32_t e = 0; e < skelegonCount; ++e) {
+  std::vector<std::int32_t> seenFrom(static_cast<std::size_t>(stage.count), -1);
+  for (std::int32_t e = 0; e < stage.count; ++e) {
     if (placed[static_cast<std::size_t>(e)]) {
       continue;
     }
     std::int32_t walker = e;
     while (seenFrom[static_cast<std::size_t>(walker)] != e) {
       seenFrom[static_cast<std::size_t>(walker)] = e;
-      walker = skelegonTable[walker].parentEntry;
+      walker = stage.table[walker].parentEntry;
     }
     std::int32_t first = walker;
-    for (std::int32_t member = skelegonTable[walker].parentEntry; member != walker;
-         member = skelegonTable[member].parentEntry) {
+    for (std::int32_t member = stage.table[walker].parentEntry; member != walker;
+         member = stage.table[member].parentEntry) {
       if (member < first) {
         first = member;
       }
     }
-    skelegonTable[first].parentEntry = -1;
-    orderSkelegon(first, children, placed);
+    stage.table[first].parentEntry = -1;
+    orderSkelegon(stage, first, children, placed);
   }
-  orderLength = fillIndex;
+  stage.orderLength = stage.fillIndex;
 }
 
-bool scanSkelegons(MeshHolder &holder) {
-  LWMeshInfo *mesh = holder.mesh;
-  skelegonCount = 0;
-  mesh->scanPolys(mesh, countSkelegon, &holder);
-  skelegonTable = new (std::nothrow) SkelegonEntry[static_cast<std::size_t>(skelegonCount)];
-  skelegonOrder = new (std::nothrow) std::int32_t[static_cast<std::size_t>(skelegonCount)];
-  if (skelegonTable == nullptr || skelegonOrder == nullptr) {
-    releaseSkelegons();
+bool scanSkelegons(SkelegonStage &stage) {
+  LWMeshInfo *mesh = stage.mesh;
+  stage.count = 0;
+  mesh->scanPolys(mesh, countSkelegon, &stage);
+  stage.table = new (std::nothrow) SkelegonEntry[static_cast<std::size_t>(stage.count)];
+  stage.order = new (std::nothrow) std::int32_t[static_cast<std::size_t>(stage.count)];
+  if (stage.table == nullptr || stage.order == nullptr) {
+    releaseSkelegons(stage);
     return false;
   }
-  fillIndex = 0;
-  mesh->scanPolys(mesh, fillSkelegon, &holder);
+  stage.fillIndex = 0;
+  mesh->scanPolys(mesh, fillSkelegon, &stage);
   // Entries the second pass did not reach are dropped rather than converted unfilled.
-  skelegonCount = fillIndex;
-  linkSkelegons();
-  orderSkelegons();
+  stage.count = stage.fillIndex;
+  linkSkelegons(stage);
+  orderSkelegons(stage);
   return true;
 }
 
-void releaseSkelegons() {
-  delete[] skelegonTable;
-  skelegonTable = nullptr;
-  delete[] skelegonOrder;
-  skelegonOrder = nullptr;
-  skelegonCount = 0;
-  orderLength = 0;
+void releaseSkelegons(SkelegonStage &stage) {
+  delete[] stage.table;
+  stage.table = nullptr;
+  delete[] stage.order;
+  stage.order = nullptr;
+  stage.count = 0;
+  stage.orderLength = 0;
 }
 
-void releaseMeshHolder(MeshHolder &holder) {
-  if (holder.mesh != nullptr && holder.mesh->destroy != nullptr) {
-    holder.mesh->destroy(holder.mesh);
+void releaseMesh(SkelegonStage &stage) {
+  if (stage.mesh != nullptr && stage.mesh->destroy != nullptr) {
+    stage.mesh->destroy(stage.mesh);
   }
-  holder.mesh = nullptr;
+  stage.mesh = nullptr;
 }

@@ -14,7 +14,7 @@ struct SkelegonEntry {
   double basePos[3] = {0.0, 0.0, 0.0};
   double tipPos[3] = {0.0, 0.0, 0.0};
   std::int32_t parentEntry = -1; // index in the skelegon table, -1 for none
-  LWItemID boneId = 0;           // predicted ID of the bone made from it; 0: none made
+  LWItemID boneId = 0;           // ID of the bone made from it, as the host showed it; 0: none
   // The bone's name: the "PART" tag, else the "BONE" tag, else kDefaultBoneName; never
   // empty. The mesh record owns the tag texts.
   const char *partName = "";
@@ -24,30 +24,30 @@ struct SkelegonEntry {
 // The name of a skelegon that carries none.
 constexpr const char *kDefaultBoneName = "Bone";
 
-// Owns one object's mesh record for the whole skelegon stage: the entries' texts are its.
-struct MeshHolder {
-  LWMeshInfo *mesh;
+// The skelegon stage of one object, passed to the scan callbacks as their data. It owns
+// the object's mesh record for the whole stage: the entries' texts are the record's.
+struct SkelegonStage {
+  LWMeshInfo *mesh = nullptr;
+  std::int32_t count = 0;         // entries in the table
+  std::int32_t fillIndex = 0;     // the next entry the fill pass writes
+  SkelegonEntry *table = nullptr; // count entries, scan order
+  std::int32_t *order = nullptr;  // indexes into the table, parents first
+  std::int32_t orderLength = 0;   // entries placed in the order
 };
 
-// The stage's state, one object at a time. The scan callbacks get only the MeshHolder and
-// reach the rest here.
-extern std::int32_t skelegonCount;
-extern std::int32_t fillIndex;
-extern SkelegonEntry *skelegonTable; // skelegonCount entries, scan order
-extern std::int32_t *skelegonOrder;  // indexes into the table, parents first
-extern std::int32_t orderLength;     // entries placed in the order
-
 // The most skelegons the stage takes from one mesh; every one of them can be placed.
-bool scanSkelegons(MeshHolder &holder);
+bool scanSkelegons(SkelegonStage &stage);
 std::int32_t LWCALL countSkelegon(void *data, LWPolID polygon);
 std::int32_t LWCALL fillSkelegon(void *data, LWPolID polygon);
-void linkSkelegons();
+void linkSkelegons(SkelegonStage &stage);
 // Lists the entries parent first: roots in scan order, each followed depth first by its
 // descendants. Skelegons on a closed loop of links follow, each loop broken at its member
 // first in scan order.
-void orderSkelegons();
-void releaseSkelegons();
-void releaseMeshHolder(MeshHolder &holder);
+void orderSkelegons(SkelegonStage &stage);
+// Frees the table and the order.
+void releaseSkelegons(SkelegonStage &stage);
+// Hands the mesh record back.
+void releaseMesh(SkelegonStage &stage);
 
 // The plug-in's own conversion of an object's skelegons into bones.
 void convertSkelegons(LWItemID object);

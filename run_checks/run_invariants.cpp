@@ -56,6 +56,35 @@ std::string text(const Vec3 &v) {
   return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
 }
 
+// The world positions of every live item, each parent's frame computed once.
+std::vector<Vec3> worldPositions(const Scene &s) {
+  std::vector<Frame> frames(s.items.size());
+  std::vector<std::uint8_t> done(s.items.size(), 0);
+  std::vector<Handle> chain;
+  for (Handle h = 0; h < static_cast<Handle>(s.items.size()); ++h) {
+    chain.clear();
+    for (Handle a = h; a != kNoItem && done[a] == 0 && chain.size() <= s.items.size();
+         a = s.effectiveParent(a))
+      chain.push_back(a);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      const Handle parent = s.effectiveParent(*it);
+      frames[*it] = composeFrame(parent == kNoItem ? Frame{} : frames[parent],
+                                 s.items[*it].position, s.items[*it].rotation);
+      done[*it] = 1;
+    }
+  }
+  std::vector<Vec3> positions(s.items.size());
+  for (std::size_t h = 0; h < s.items.size(); ++h)
+    positions[h] = frames[h].pos;
+  return positions;
+}
+
+bool samePlace(const Vec3 &a, const Vec3 &b) {
+  const double scale = 1.0 + std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)});
+  const double apart = std::max({std::fabs(a.x - b.x), std::fabs(a.y - b.y), std::fabs(a.z - b.z)});
+  return apart <= 1e-4 * scale;
+}
+
 } // namespace
 
 char nameFlagOf(const std::string &name) {
@@ -157,6 +186,38 @@ std::vector<std::string> rigViolations(const Scene &before, const RunResult &run
     }
   }
 
+  // Nothing is lost but the floating dummies (and the old bones the plug-in's conversion
+  // clears): no bone, null or other item goes with a dummy, whatever the host's
+  // "ClearSelected" does with what hangs on it, and everything kept stands where it stood.
+  std::set<Handle> clearedObjects;
+  for (std::size_t i = 0; i < run.transcript.size(); ++i)
+    if (run.effects[i].done && commandName(run.transcript[i]) == "ClearAllBones")
+      clearedObjects.insert(run.effects[i].subject);
+  std::set<Handle> mayGo;
+  for (const RigBone &bone : rigBones)
+    if (options.floatingDummies && nameFlagOf(bone.name) == 'F')
+      mayGo.insert(bone.bone);
+  const std::vector<Vec3> worldBefore = worldPositions(before);
+  const std::vector<Vec3> worldAfter = worldPositions(after);
+  for (std::size_t h = 0; h < before.items.size(); ++h) {
+    const Item &item = before.items[h];
+    if (!item.alive)
+      continue;
+    const auto handle = static_cast<Handle>(h);
+    if (!alive(handle)) {
+      const bool cleared = item.type == ItemType::Bone && clearedObjects.count(item.object) != 0;
+      if (mayGo.count(handle) == 0 && !cleared)
+        out.push_back("item " + shown(item.name) + " is gone");
+    } else if (!samePlace(worldBefore[h], worldAfter[h])) {
+      out.push_back("item " + shown(item.name) + " moved from " + text(worldBefore[h]) + " to " +
+                    text(worldAfter[h]));
+    }
+  }
+  for (std::size_t i = 0; i < run.transcript.size(); ++i)
+    for (const CommandEffect::Made &made : run.effects[i].made)
+      if (!alive(made.item) && mayGo.count(made.item) == 0)
+        out.push_back("item " + shown(made.name) + ", made by the run, is gone");
+
   if (after.parentInPlace != before.parentInPlace)
     out.push_back(std::string("Parent In Place ends ") + (after.parentInPlace ? "on" : "off") +
                   ", but was " + (before.parentInPlace ? "on" : "off"));
@@ -184,7 +245,7 @@ std::vector<std::string> rigViolations(const Scene &before, const RunResult &run
     if (!bone.alive || bone.type != ItemType::Bone || goalNulls.count(bone.goal) == 0)
       continue;
     ++holders[bone.goal];
-    if (options.boneStateKnown && options.fullTimeIK && !bone.fullTimeIK)
+    if (options.fullTimeIK && !bone.fullTimeIK)
       out.push_back("goal holder " + shown(bone.name) + " is not in full-time IK");
     if (!alive(bone.goal)) {
       out.push_back("bone " + shown(bone.name) + " has a deleted goal");

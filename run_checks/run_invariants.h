@@ -37,11 +37,14 @@ std::vector<std::string> commandViolations(const RunResult &run);
 // The rig checks of a run that ran to its end with nothing injected: no rejection; no
 // floating dummy left; every goal is a null made by the run, sits at the world position of
 // its holder whatever Parent In Place was, and every null made for a goal is some bone's
-// goal; Parent In Place ends as it began; with the plug-in's conversion, one bone added per
-// skelegon the channel can name. Where the host tells the bones' state, every "_I" bone
-// ends inactive, every goal holder in full-time IK (with that option), every converted bone
-// active (but "_I" ones); where it does not, the toggles go out blind, so only an "_I" bone
-// that was active must end inactive, and converted bones active unless the host made them so.
+// goal; every goal holder ends in full-time IK (with that option); no item is gone but the
+// floating dummies (and the old bones of an object the plug-in's conversion cleared), and
+// every item kept stands where it stood in the world, whether the host's "ClearSelected"
+// deletes a dummy's descendants or not; Parent In Place ends as it began; with the plug-in's
+// conversion, one bone added per skelegon the channel can name. Where the host tells the
+// bones' state, every "_I" bone ends inactive, every converted bone active (but "_I" ones);
+// where it does not, the toggles go out blind, so only an "_I" bone that was active must end
+// inactive, and converted bones active unless the host made them so.
 std::vector<std::string> rigViolations(const Scene &before, const RunResult &run,
                                        const Scene &after, const RunOptionsSeen &options);
 

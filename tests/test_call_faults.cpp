@@ -98,13 +98,8 @@ TEST(CallFaults, AnyFailingCallLeavesTheRunSound) {
           RunSetup setup;
           setup.callFaults = {CallFault{member, nth, fromThenOn}};
           const RunResult run = runWith(before, setup, s.options);
-          std::vector<std::string> violations = standin::commandViolations(run);
-          // A skelegon's point is whatever polVertex gives: the plug-in relies on a two-point
-          // polygon having two points, and hands a point the host denies back to it.
-          if (member == "LWMeshInfo.polVertex")
-            std::erase(violations,
-                       "plug-in fault: LWMeshInfo.pntBasePos: unknown point 0 of mesh1");
-          EXPECT_EQ(listed(violations), "");
+          // A polygon whose points the host does not give is skipped, never read further.
+          EXPECT_EQ(listed(standin::commandViolations(run)), "");
           // Without a service the activation ends at once; else it runs to its end, where it
           // selects the objects again (none, when the selection was not read).
           if (member == "GlobalFunc" && run.result == 2) {

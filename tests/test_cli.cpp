@@ -72,6 +72,10 @@ TEST(ToolCli, ExitStatusesAndMessages) {
       {"run " + quoted(example("leg.json")) + " --set goalFlag=2", 2, {"goalFlag=2", "0 or 1"}},
       {"run " + quoted(example("leg.json")) + " --set goalFlag", 2, {"NAME=0"}},
       {"panel --set fullTimeIk=0", 2, {"fullTimeIk"}},
+      {"run " + quoted(example("leg.json")) + " --host adds-inactive",
+       2,
+       {"adds-inactive", "adds-active", "parent-in-place-off"}},
+      {"plan " + quoted(example("leg.json")) + " --host clears-all", 2, {"clears-all"}},
       {"", 2, {}},
       {"run", 2, {"scene"}},
       // The run took place; only the output could not be written.
@@ -89,6 +93,48 @@ TEST(ToolCli, ExitStatusesAndMessages) {
       EXPECT_NE(run.err.find(part), std::string::npos)
           << c.arguments << ": the message should name " << part << "; it is: " << run.err;
   }
+}
+
+// --host names every host setting of the stand-in, in --help too; each changes what the
+// host does, and the rig the tool prints stays the one of today's host.
+TEST(ToolCli, HostSettingsFromTheCommandLine) {
+  const ToolRun help = tool("run --help");
+  const ToolRun planHelp = tool("plan --help");
+  const std::string scene = quoted(testkit::sceneFixturePath("rig_dummy_holds_null.json"));
+  const ToolRun today = tool("run " + scene + " --tree");
+  ASSERT_EQ(today.status, 0) << today.err;
+  struct Case {
+    const char *name;
+    bool sameTree;     // the rig the tree shows (with the scene's own IDs) is today's
+    bool sameCommands; // and the commands too
+  };
+  const Case cases[] = {
+      {"adds-active", false, true},
+      {"no-bone-info", true, true},
+      {"clears-descendants", true, true},
+      {"numbers-bones-otherwise", true, false},
+      {"selects-nothing-added", false, false},
+      {"parent-in-place-off", true, false},
+  };
+  const ToolRun commands = tool("run " + scene + " --transcript -");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(help.out.find(c.name), std::string::npos);
+    EXPECT_NE(planHelp.out.find(c.name), std::string::npos);
+    const ToolRun tree = tool("run " + scene + " --host " + c.name + " --tree");
+    ASSERT_EQ(tree.status, 0) << tree.err;
+    EXPECT_EQ(tree.out == today.out, c.sameTree) << tree.out;
+    const ToolRun transcript = tool("run " + scene + " --host " + c.name + " --transcript -");
+    EXPECT_EQ(transcript.out == commands.out, c.sameCommands);
+    EXPECT_EQ(tool("plan " + scene + " --host " + c.name).status, 1); // unique-base-names
+  }
+  // Bones numbered otherwise and a ClearSelected that deletes descendants: the scene
+  // written is today's.
+  const ToolRun numbered = tool("run " + scene +
+                                " --host numbers-bones-otherwise --host "
+                                "clears-descendants --out -");
+  const ToolRun plain = tool("run " + scene + " --out -");
+  EXPECT_EQ(numbered.out, plain.out);
 }
 
 // Scene and object files the tool cannot take: exit status 2, nothing run, and one line on

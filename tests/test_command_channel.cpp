@@ -1,7 +1,12 @@
 // Command texts as the channel formats them, independent of the process's C locale.
+#include <cfloat>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +44,39 @@ TEST(CommandChannel, FixedNotationWithSixDecimals) {
   };
   for (const auto &c : cases) {
     EXPECT_EQ(one(c.value), c.text) << c.value;
+  }
+}
+
+// The formatter is the plug-in's own (no library's floating-point code in the DLL): it gives
+// what the standard library's fixed notation gives, for doubles of every magnitude.
+TEST(CommandChannel, FixedNotationEqualsTheStandardLibrarys) {
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  std::vector<double> values = {0.0,      5e-7, 4.999999e-7, 1e-6,           0.9999995,
+                                2.5e-6,   1e22, 1e23,        DBL_MAX,        DBL_MIN,
+                                4.9e-324, -1.0, -5.1e-7,     1048576.0000005};
+  for (int i = 0; i < 20000; ++i) {
+    std::uint64_t bits = next();
+    // Mostly magnitudes a scene holds, some of every exponent.
+    if (i % 4 != 0)
+      bits = (bits & 0x800FFFFFFFFFFFFFu) | (std::uint64_t{1000 + next() % 60} << 52);
+    double v = 0.0;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v))
+      values.push_back(v);
+  }
+  for (const double v : values) {
+    char text[1000];
+    ASSERT_TRUE(formatCommand(text, sizeof text, "%lf", v)) << v;
+    char expected[1000];
+    const auto end = std::to_chars(expected, expected + sizeof expected, v == 0.0 ? 0.0 : v,
+                                   std::chars_format::fixed, 6);
+    ASSERT_EQ(std::string(text), std::string(expected, end.ptr)) << std::hexfloat << v;
   }
 }
 

@@ -26,7 +26,7 @@ TEST(PlanTool, ExitStatusesAsLintersGiveThem) {
   };
   const Case cases[] = {
       {"plan " + example("character.json"), 0,
-       "totals: 1 object, 29 bones, 7 goals, 12 renames, 2 deletions, 251 commands, 0 warnings"},
+       "totals: 1 object, 29 bones, 7 goals, 12 renames, 2 deletions, 255 commands, 0 warnings"},
       {"plan " + example("leg.json"), 1, "[unique-base-names]"},
       {"plan " + example("character.json") + " --set goalAtEachTip=0", 1, "[idle-option]"},
       {"plan " + quoted(testkit::sourceDir() + "/examples/missing.json"), 2, "missing.json"},
@@ -57,7 +57,7 @@ TEST(PlanTool, TextSaysWhatHappensToEachBone) {
         "    \"R_Arm_G (3)\": goal bone \"R_ArmGoalBone\", goal null \"R_ArmGoal\" under "
         "\"R_Shoulder_F\" (the first ancestor with another base name), then under \"Spine (4)\" "
         "once the dummy is deleted\n",
-        "  totals: 29 bones, 7 goals (7 goal bones), 12 renames, 2 deletions, 1 deactivation, 249 "
+        "  totals: 29 bones, 7 goals (7 goal bones), 12 renames, 2 deletions, 1 deactivation, 253 "
         "commands\n"})
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin:\n" << run.out;
 }

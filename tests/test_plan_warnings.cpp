@@ -353,24 +353,6 @@ const std::vector<WarningCase> &cases() {
        {},
        kNoBoneRecord,
        plan::HostSetup{}},
-      {"FullTimeIKAlready",
-       "toggle-reverses",
-       "Leg",
-       [] {
-         Scene s = bones({{"Leg", -1}});
-         s.items[1].fullTimeIK = true;
-         return s;
-       },
-       [] {
-         Scene s = bones({{"Leg", -1}});
-         s.items[1].fullTimeIK = true;
-         return s;
-       },
-       {{"insertGoalBones", false}},
-       {},
-       {},
-       kNoBoneRecord,
-       plan::HostSetup{}},
       {"ConvertedBonesSwitchedOff",
        "toggle-reverses",
        "Mesh",
@@ -461,7 +443,8 @@ TEST(PlanFacts, NamesTheChannelCannotCarry) {
 
 // The run reads a bone's state before it toggles it: an "_I" bone inactive already and a
 // holder in full-time IK already are left as they are, which the plan says without a warning.
-// A host without the bone record sends both toggles, and the plan warns of each.
+// A host without the bone record sends the "BoneActive" toggle, and the plan warns of it;
+// full-time IK is read from the item record, which every host gives.
 TEST(PlanFacts, StatesAlreadyAsWantedAreLeftAlone) {
   Scene scene = bones({{"Leg", -1}, {"Tail_I", 0}});
   scene.items[1].fullTimeIK = true;
@@ -492,10 +475,10 @@ TEST(PlanFacts, StatesAlreadyAsWantedAreLeftAlone) {
   EXPECT_EQ(doc["objects"][0]["totals"]["deactivations"], 0);
 
   const plan::Plan blind = plan::makePlan(scene, options, {}, kNoBoneRecord);
-  EXPECT_EQ(blind.commands, p.commands + 3); // SelectItem and BoneActive, FullTimeIK
+  EXPECT_EQ(blind.commands, p.commands + 2); // SelectItem and BoneActive
   EXPECT_TRUE(blind.objects.at(0).bones.at(1).activeAfter);
-  EXPECT_FALSE(blind.objects[0].goals.at(0).holderFullTimeIK);
-  EXPECT_EQ(warningsOf(blind).size(), 2u) << listed(warningsOf(blind));
+  EXPECT_TRUE(blind.objects[0].goals.at(0).holderFullTimeIK);
+  EXPECT_EQ(warningsOf(blind).size(), 1u) << listed(warningsOf(blind));
 }
 
 // Names the host can take: a skelegon is named by its "PART" tag, else its "BONE" tag, else

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -24,9 +25,11 @@ using standin::RunResult;
 using standin::Scene;
 
 struct HostKind {
-  bool boneInfo = true;          // gives "LW Bone Info 3"
-  bool addedBonesActive = false; // its AddBone makes active bones
-  std::set<std::size_t> reject;  // commands it rejects, from 1
+  bool boneInfo = true;               // gives "LW Bone Info 3"
+  bool addedBonesActive = false;      // its AddBone makes active bones
+  std::set<std::size_t> reject;       // commands it rejects, from 1
+  bool clearsDescendants = false;     // its ClearSelected deletes descendants too
+  bool numbersBonesOtherwise = false; // it numbers added bones from a counter
 };
 
 HostKind withoutBoneInfo() {
@@ -48,6 +51,8 @@ RunResult runWith(const Scene &before, const std::map<std::string, bool> &option
     setup.withheldServices.insert("LW Bone Info 3");
   setup.addedBonesActive = kind.addedBonesActive;
   setup.rejectCommands = kind.reject;
+  setup.clearsDescendants = kind.clearsDescendants;
+  setup.numbersBonesOtherwise = kind.numbersBonesOtherwise;
   return testkit::runWith(before, setup, options, &after);
 }
 
@@ -81,11 +86,108 @@ Scene stateScene() {
       {{"Hip", -1}, {"Thigh", 0}, {"Foot", 1}, {"Tail_I", 0}, {"Ear_I", -1}, {"Arm", -1}});
 }
 
+// The scenes of the examples and the fixtures, by file name.
+std::vector<std::string> everyScene() {
+  std::vector<std::string> paths;
+  for (const char *dir : {"/examples", "/tests/fixtures/scenes"})
+    for (const auto &entry : std::filesystem::directory_iterator(testkit::sourceDir() + dir))
+      if (entry.path().extension() == ".json")
+        paths.push_back(entry.path().string());
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// A host whose "ClearSelected" deletes a dummy's descendants, one that numbers added bones
+// from a counter, and both: every example and fixture ends with the scene of today's host,
+// with the same checks holding, and the converted rigs with their parents and goals.
+TEST(RealHost, EveryHostVariantBuildsTheSameRig) {
+  HostKind clearing, numbering, both;
+  clearing.clearsDescendants = true;
+  numbering.numbersBonesOtherwise = true;
+  both.clearsDescendants = both.numbersBonesOtherwise = true;
+  for (const std::string &path : everyScene()) {
+    for (const bool inPlugin : {true, false}) {
+      SCOPED_TRACE(path + (inPlugin ? "" : " (host conversion)"));
+      const Scene before = standin::loadSceneFile(path);
+      const std::map<std::string, bool> options = {{"convertSkelegonsInPlugin", inPlugin}};
+      standin::RunOptionsSeen seen;
+      seen.convertSkelegonsInPlugin = inPlugin;
+      Scene todayAfter;
+      const RunResult today = runWith(before, options, {}, todayAfter);
+      const std::string checks = listed(standin::rigViolations(before, today, todayAfter, seen));
+      for (const HostKind &kind : {clearing, numbering, both}) {
+        SCOPED_TRACE(std::string(kind.clearsDescendants ? "clears descendants " : "") +
+                     (kind.numbersBonesOtherwise ? "numbers otherwise" : ""));
+        Scene after;
+        const RunResult run = runWith(before, options, kind, after);
+        EXPECT_EQ(listed(standin::commandViolations(run)),
+                  listed(standin::commandViolations(today)));
+        EXPECT_EQ(listed(standin::rigViolations(before, run, after, seen)), checks);
+        EXPECT_EQ(standin::writeScene(after), standin::writeScene(todayAfter));
+        if (!kind.numbersBonesOtherwise) {
+          EXPECT_EQ(testkit::joined(run.transcript), testkit::joined(today.transcript));
+        }
+      }
+    }
+  }
+}
+
+// What hangs on a dummy survives a host that deletes descendants: the goal null under
+// Arm_F, the nested dummies' D and DGoal, a null (with a null of its own) the animator
+// parented to a dummy; each ends under the nearest ancestor that stays.
+TEST(RealHost, WhatHangsOnADummyOutlivesIt) {
+  struct Case {
+    const char *file;
+    std::vector<std::pair<std::string, std::string>> parents; // item, its parent after
+  };
+  const Case cases[] = {
+      {"rig_goals_dummy.json", {{"Hand", "Body"}, {"HandGoal", "Body"}}},
+      {"rig_dummies_nested.json", {{"D", "A"}, {"DGoal", "A"}}},
+      {"rig_dummy_holds_null.json",
+       {{"Hand", "Body"}, {"HandGoal", "Body"}, {"Sword", "Body"}, {"Scabbard", "Sword"}}},
+  };
+  HostKind clearing;
+  clearing.clearsDescendants = true;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    const Scene before = standin::loadSceneFile(testkit::sceneFixturePath(c.file));
+    Scene after;
+    const RunResult run = runWith(before, {}, clearing, after);
+    testkit::expectCleanRun(run);
+    expectRunChecks(before, run, after, {});
+    for (const auto &[name, parent] : c.parents) {
+      const std::vector<Handle> found = testkit::items(after, name);
+      ASSERT_EQ(found.size(), 1u) << name;
+      EXPECT_EQ(testkit::parentName(after, found[0]), parent) << name;
+    }
+  }
+}
+
+// The run checks see what a host that deletes descendants takes with a dummy cleared
+// without moving anything first.
+TEST(RealHost, RunChecksSeeAnItemLostWithADummy) {
+  const Scene before =
+      standin::loadSceneFile(testkit::sceneFixturePath("rig_dummy_holds_null.json"));
+  standin::Host lossy(before);
+  standin::RunSetup setup;
+  setup.clearsDescendants = true;
+  setup.panelScript = {{standin::PanelStep::Kind::Cancel, 0, 0}};
+  lossy.activate(testkit::sharedModule(), setup); // the host keeps its set-up
+  const standin::ItemId arm = before.idOf(testkit::item(before, "Arm_F"));
+  for (const std::string &command : std::vector<std::string>{
+           "AutoConfirm 1", "SelectItem " + testkit::hex(arm), "ClearSelected"})
+    ASSERT_EQ(lossy.evaluate(command), 1) << command;
+  const std::string found =
+      listed(standin::rigViolations(before, lossy.record(), lossy.scene(), {}));
+  EXPECT_NE(found.find("item 'Sword' is gone"), std::string::npos) << found;
+  EXPECT_NE(found.find("item 'Hand' is gone"), std::string::npos) << found;
+}
+
 } // namespace
 
 // Each bone holds its own goal; Foot solves full-time already and Tail_I is inactive. The
-// host tells both, so neither toggle goes to them; without the bone record the toggles go
-// out blind, as they always did, and the transcript is the one of a fresh scene.
+// host tells both, so neither toggle goes to them; without the bone record "BoneActive" goes
+// out blind, while full-time IK is still read from the item record.
 TEST(RealHost, TogglesAreSentOnlyWhereTheyChangeTheState) {
   const auto options = testkit::optionsWith({{"insertGoalBones", false}});
   const Scene fresh = stateScene();
@@ -116,9 +218,12 @@ TEST(RealHost, TogglesAreSentOnlyWhereTheyChangeTheState) {
   const RunResult blind = runWith(before, options, withoutBoneInfo(), blindAfter);
   const RunResult asFresh = runWith(fresh, options, withoutBoneInfo(), freshAfter);
   testkit::expectCleanRun(blind);
-  EXPECT_EQ(testkit::joined(blind.transcript), testkit::joined(asFresh.transcript));
+  // Without the bone record the "_I" toggle goes out blind, as for a fresh scene; full-time
+  // IK is read from the item record, which every host gives.
   EXPECT_TRUE(toggledActive(blind.transcript, tail));
-  EXPECT_EQ(count(blind.transcript, "FullTimeIK"), holders);
+  EXPECT_EQ(count(blind.transcript, "FullTimeIK"), holders - 1);
+  EXPECT_EQ(count(asFresh.transcript, "FullTimeIK"), holders);
+  EXPECT_TRUE(blindAfter.items[testkit::item(blindAfter, "Foot")].fullTimeIK);
 }
 
 // The plug-in's conversion activates each bone it adds only when the host made it inactive.
@@ -257,6 +362,8 @@ TEST(RealHost, RandomScenesKeepEveryPromise) {
     HostKind kind;
     kind.boneInfo = choose.between(0, 3) != 0;
     kind.addedBonesActive = choose.between(0, 1) != 0;
+    kind.clearsDescendants = choose.between(0, 1) != 0;
+    kind.numbersBonesOtherwise = choose.between(0, 1) != 0;
     Scene after;
     const RunResult run = runWith(before, options, kind, after);
     standin::RunOptionsSeen seen;

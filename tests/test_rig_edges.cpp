@@ -55,11 +55,17 @@ TEST_F(RigEdges, DummiesClearedFromTheHighestId) {
                  {.before = "Leg", .parent = "Root", .goal = "LegGoal", .goalParent = "Root"},
                  {.before = "Arm", .parent = "Root", .goal = "ArmGoal", .goalParent = "Root"}},
        .nulls = {"RootGoal", "ArmGoal", "FingerGoal", "LegGoal"}});
-  // Puppet is object 10000001: Palm_F 40020001, Hip_F 40050001, Neck_F 40060001.
+  // Puppet is object 10000001: Palm_F 40020001, Hip_F 40050001, Neck_F 40060001. Before
+  // each goes, what hangs on it moves to the bone above: Neck_F holds nothing; Hip_F holds
+  // Leg 40030001 and LegGoal 10000005 (to Root 40010001); Palm_F holds Finger 40000001 and
+  // FingerGoal 10000004 (to Arm 40040001).
   EXPECT_EQ(testkit::joined(testkit::between(result.transcript, "AutoConfirm 1", "AutoConfirm 0")),
             testkit::joined({"AutoConfirm 1", "SelectItem 40060001", "ClearSelected",
-                             "SelectItem 40050001", "ClearSelected", "SelectItem 40020001",
-                             "ClearSelected", "AutoConfirm 0"}));
+                             "SelectItem 40030001", "ParentItem 40010001", "RecordRestPosition",
+                             "SelectItem 10000005", "ParentItem 40010001", "SelectItem 40050001",
+                             "ClearSelected", "SelectItem 40000001", "ParentItem 40040001",
+                             "RecordRestPosition", "SelectItem 10000004", "ParentItem 40040001",
+                             "SelectItem 40020001", "ClearSelected", "AutoConfirm 0"}));
 
   const standin::Item &stick =
       after.items[static_cast<std::size_t>(testkit::item(after, "Stick_F"))];
@@ -67,8 +73,9 @@ TEST_F(RigEdges, DummiesClearedFromTheHighestId) {
   EXPECT_EQ(stick.goal, standin::kNoItem);
 }
 
-// A, B_F, C_F, D: C_F moves to A and D to B_F; both dummies go, C_F first, and D ends on A
-// where it was in the world.
+// A, B_F, C_F, D: C_F goes first, and what hangs on it (D and DGoal) moves straight to A,
+// the nearest ancestor that stays; then B_F, which holds nothing by then. D ends on A where
+// it was in the world.
 TEST_F(RigEdges, DummyBelowADummy) {
   const standin::Scene before = testkit::fixtureScene("rig_dummies_nested.json");
   standin::Scene after;
@@ -77,15 +84,15 @@ TEST_F(RigEdges, DummyBelowADummy) {
       before, after,
       {.object = "Chain",
        .bones = {{.before = "A", .parent = "Chain", .goal = "AGoal", .goalParent = "Chain"},
-                 // DGoal hung on C_F, then on C_F's new parent A when C_F went.
+                 // DGoal hung on C_F, then on A before C_F went.
                  {.before = "D", .parent = "A", .goal = "DGoal", .goalParent = "A"}},
        .nulls = {"AGoal", "DGoal"}});
   EXPECT_EQ(testkit::joined(tailFrom(result.transcript, "EditBones")),
-            testkit::joined({"EditBones", "SelectItem 40020000", "ParentItem 40000000",
-                             "RecordRestPosition", "SelectItem 40030000", "ParentItem 40010000",
-                             "RecordRestPosition", "AutoConfirm 1", "SelectItem 40020000",
-                             "ClearSelected", "SelectItem 40010000", "ClearSelected",
-                             "AutoConfirm 0", "EditObjects", "AddToSelection 10000000"}));
+            testkit::joined({"EditBones", "AutoConfirm 1", "SelectItem 40030000",
+                             "ParentItem 40000000", "RecordRestPosition", "SelectItem 10000002",
+                             "ParentItem 40000000", "SelectItem 40020000", "ClearSelected",
+                             "SelectItem 40010000", "ClearSelected", "AutoConfirm 0", "EditObjects",
+                             "AddToSelection 10000000"}));
 }
 
 // Shift-JIS names (one with the trail byte 0x5C), names with spaces and duplicate numbers:

@@ -174,9 +174,11 @@ TEST_F(RigGoals, ConstructionCommandByCommand) {
       "EditObjects", "AddNull HandGoal", "Position 10.000000 1.000000 3.500000", "CreateKey 0",
       "ParentItem 40010000", "EditBones", "SelectItem 40050000", "GoalItem 10000002", "FullTimeIK",
       "EditBones",
-      // Hand past the dummy, Tail inactive, the dummy cleared
-      "SelectItem 40020000", "ParentItem 40000000", "RecordRestPosition", "SelectItem 40030000",
-      "BoneActive", "AutoConfirm 1", "SelectItem 40010000", "ClearSelected", "AutoConfirm 0",
+      // Tail inactive; what hangs on the dummy (Hand, HandGoal) moves to Body; the dummy alone
+      // is cleared
+      "SelectItem 40030000", "BoneActive", "AutoConfirm 1", "SelectItem 40020000",
+      "ParentItem 40000000", "RecordRestPosition", "SelectItem 10000002", "ParentItem 40000000",
+      "SelectItem 40010000", "ClearSelected", "AutoConfirm 0",
       // the run's end
       "EditObjects", "AddToSelection 10000000"};
   EXPECT_EQ(testkit::joined(run.transcript), testkit::joined(expected));

@@ -96,18 +96,19 @@ TEST(SkelegonMemory, TablesThatCannotBeHadLeaveTheObjectAsItIs) {
   hostServices.layoutGeneric = &generic;
 
   // With memory the two skelegons are scanned and ordered parent first.
-  MeshHolder holder{&mesh};
-  ASSERT_TRUE(scanSkelegons(holder));
-  EXPECT_EQ(skelegonCount, 2);
-  EXPECT_EQ(orderLength, 2);
-  EXPECT_EQ(skelegonTable[1].parentEntry, 0);
-  releaseSkelegons();
+  SkelegonStage stage;
+  stage.mesh = &mesh;
+  ASSERT_TRUE(scanSkelegons(stage));
+  EXPECT_EQ(stage.count, 2);
+  EXPECT_EQ(stage.orderLength, 2);
+  EXPECT_EQ(stage.table[1].parentEntry, 0);
+  releaseSkelegons(stage);
 
   failNothrowArrays = true;
-  EXPECT_FALSE(scanSkelegons(holder));
-  EXPECT_EQ(skelegonTable, nullptr);
-  EXPECT_EQ(skelegonOrder, nullptr);
-  EXPECT_EQ(skelegonCount, 0);
+  EXPECT_FALSE(scanSkelegons(stage));
+  EXPECT_EQ(stage.table, nullptr);
+  EXPECT_EQ(stage.order, nullptr);
+  EXPECT_EQ(stage.count, 0);
 
   // The conversion then issues nothing (no "ClearAllBones": the bones stay) and gives the
   // mesh record back.

@@ -23,6 +23,16 @@ std::string noRoom() {
   return "the object already holds " + std::to_string(kMaxBonesPerObject) + " bones";
 }
 
+// A new item made current and alone selected, or with nothing shown selected on a host
+// that shows no added item.
+void showAdded(CommandContext &c, Handle h) {
+  if (c.host.setup.selectsNothingAdded)
+    c.host.clearSelection();
+  else
+    c.host.selectOnly(h);
+  c.scene.current = h;
+}
+
 // A new bone of the object, made current and alone selected.
 Handle newBone(CommandContext &c, Handle object, Handle parent) {
   Scene &s = c.scene;
@@ -30,8 +40,9 @@ Handle newBone(CommandContext &c, Handle object, Handle parent) {
   s.items[static_cast<std::size_t>(b)].parent = parent;
   c.host.worlds.added(s, b);
   c.host.links.linked(b, parent);
-  c.host.selectOnly(b);
-  s.current = b;
+  if (c.host.setup.numbersBonesOtherwise)
+    c.host.numberBone(b);
+  showAdded(c, b);
   return b;
 }
 
@@ -84,8 +95,7 @@ Result addNull(CommandContext &c) {
     return "the scene already holds " + std::to_string(kMaxObjects) + " objects";
   const Handle h = s.addObject(std::string(c.argument.text));
   c.host.worlds.added(s, h);
-  c.host.selectOnly(h);
-  s.current = h;
+  showAdded(c, h);
   return kDone;
 }
 
@@ -146,12 +156,12 @@ Result parentItem(CommandContext &c) {
       !(s.items[static_cast<std::size_t>(parent)].type == ItemType::Bone &&
         s.items[static_cast<std::size_t>(parent)].object == item.object))
     return "a bone's parent must be a bone of its own object or its object, not " +
-           hexId(s.idOf(parent));
+           hexId(c.host.idOf(parent));
   for (Handle a = parent; a != kNoItem; a = s.effectiveParent(a))
     if (a == c.current)
       return parent == c.current
                  ? std::string("an item cannot be its own parent")
-                 : "the new parent " + hexId(s.idOf(parent)) + " is a descendant of the item";
+                 : "the new parent " + hexId(c.host.idOf(parent)) + " is a descendant of the item";
   const Handle before = s.effectiveParent(c.current);
   if (s.parentInPlace) {
     const Handle after = parent == kNoItem && bone ? item.object : parent;
@@ -207,7 +217,10 @@ Result clearSelected(CommandContext &c) {
     if (s.items[static_cast<std::size_t>(h)].type == ItemType::Bone)
       bones.push_back(h);
   c.host.clearSelection();
-  c.host.links.deleteBones(s, bones, c.host.worlds);
+  if (c.host.setup.clearsDescendants)
+    c.host.links.deleteBranches(s, bones, c.host.worlds);
+  else
+    c.host.links.deleteBones(s, bones, c.host.worlds);
   s.current = kNoItem;
   return kDone;
 }

@@ -3,7 +3,37 @@
 
 #include "host/runtime/internal/host_core.h"
 
+#if defined(_WIN32) && defined(__i386__)
+#include <float.h>
+#define PELLION2_X87_CONTROL 1
+#endif
+
 namespace standin {
+
+namespace {
+
+#if defined(PELLION2_X87_CONTROL)
+// Sets the precision control the set-up asks for; gives the control word as it was.
+unsigned int giveX87Precision(RunSetup::X87Precision precision) {
+  const unsigned int before = _controlfp(0, 0);
+  switch (precision) {
+  case RunSetup::X87Precision::Unchanged:
+    break;
+  case RunSetup::X87Precision::Single:
+    _controlfp(_PC_24, _MCW_PC);
+    break;
+  case RunSetup::X87Precision::Double:
+    _controlfp(_PC_53, _MCW_PC);
+    break;
+  case RunSetup::X87Precision::Extended:
+    _controlfp(_PC_64, _MCW_PC);
+    break;
+  }
+  return before;
+}
+#endif
+
+} // namespace
 
 // ---------------------------------------------------------------- the host
 
@@ -27,12 +57,21 @@ const RunResult &Host::activate(const Module &module, const RunSetup &setup) {
     throw std::logic_error("another activation is running");
   impl_->beginActivation(setup);
   activeHost = impl_.get();
+#if defined(PELLION2_X87_CONTROL)
+  const unsigned int ownPrecision = giveX87Precision(setup.x87Precision);
+  const unsigned int given = _controlfp(0, 0) & _MCW_PC;
+#endif
   std::int32_t result = 0;
   try {
     result = server->activate(setup.version, impl_->globalFunc, &impl_->generic, nullptr);
   } catch (...) {
     impl_->fault("the activation ended by an exception");
   }
+#if defined(PELLION2_X87_CONTROL)
+  if ((_controlfp(0, 0) & _MCW_PC) != given)
+    impl_->fault("the activation left the x87 precision control changed");
+  _controlfp(ownPrecision, _MCW_PC);
+#endif
   activeHost = nullptr;
   impl_->endActivation();
   record_.result = result;

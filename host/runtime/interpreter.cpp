@@ -81,8 +81,8 @@ std::optional<std::string> unmetNeeds(const CommandRow &row, const Scene &s, Han
 }
 
 // Reads the argument as the row's kind says; the reason when it is not one.
-std::optional<std::string> readArgument(const CommandRow &row, const Scene &s, std::string_view arg,
-                                        CommandArgument &out) {
+std::optional<std::string> readArgument(const CommandRow &row, const HostCore &h,
+                                        std::string_view arg, CommandArgument &out) {
   switch (row.argument) {
   case Argument::None:
     return std::nullopt;
@@ -95,7 +95,7 @@ std::optional<std::string> readArgument(const CommandRow &row, const Scene &s, s
       out.item = kNoItem;
       return std::nullopt;
     }
-    out.item = s.find(*id);
+    out.item = h.find(*id);
     if (out.item == kNoItem)
       return "unknown item " + hexId(*id);
     return std::nullopt;
@@ -169,7 +169,7 @@ std::int32_t HostCore::command(std::string_view text) {
     if (effect.namesItem && blank != std::string_view::npos)
       effect.namedId = parseHexId(text.substr(blank + 1));
     if (effect.namedId && *effect.namedId != 0)
-      effect.named = s.find(*effect.namedId);
+      effect.named = find(*effect.namedId);
     effect.subjectIdentity = identity(effect.subject);
     effect.namedIdentity = identity(effect.named);
   }
@@ -240,7 +240,7 @@ std::optional<std::string> HostCore::execute(std::string_view text) {
                          current != kNoItem ? &s.items[static_cast<std::size_t>(current)] : nullptr,
                          name,
                          {}};
-  if (auto bad = readArgument(*row, s, arg, context.argument))
+  if (auto bad = readArgument(*row, *this, arg, context.argument))
     return bad;
   return row->effect(context);
 }

@@ -42,8 +42,8 @@ inline constexpr RecordMember kRecordMembers[] = {
 
   PELLION2_MEMBER(LWItemInfo, first, Provided),
   PELLION2_MEMBER(LWItemInfo, next, Provided),
-  PELLION2_MEMBER(LWItemInfo, firstChild, NotNeeded),
-  PELLION2_MEMBER(LWItemInfo, nextChild, NotNeeded),
+  PELLION2_MEMBER(LWItemInfo, firstChild, Provided),
+  PELLION2_MEMBER(LWItemInfo, nextChild, Provided),
   PELLION2_MEMBER(LWItemInfo, parent, Provided),
   PELLION2_MEMBER(LWItemInfo, target, NotNeeded),
   PELLION2_MEMBER(LWItemInfo, goal, NotNeeded),

@@ -42,6 +42,22 @@ struct RunSetup {
   // "AddBone" and "AddChildBone" make active bones, as a host may (the stand-in's own
   // default is inactive). "LW Bone Info 3" is withheld by naming it in withheldServices.
   bool addedBonesActive = false;
+  // "ClearSelected" deletes the selected bones and every item below them (bones, nulls,
+  // objects), as the host may when the animator or "AutoConfirm" agrees; by default the
+  // children move up to the nearest surviving ancestor in place.
+  bool clearsDescendants = false;
+  // Bones made by "AddBone" and "AddChildBone" get IDs from a counter of their object that
+  // runs down from the top of the index field and never changes, instead of the IDs of
+  // their place in the object's list.
+  bool numbersBonesOtherwise = false;
+  // After "AddBone", "AddChildBone" and "AddNull" nothing is shown selected: the new item
+  // is current, but neither the interface record nor the item flags show it.
+  bool selectsNothingAdded = false;
+  // The precision the host leaves the x87 unit in for the activation (Direct3D, for one,
+  // sets it to single); only where the stand-in itself runs on 32-bit x86 Windows. There
+  // the activation must hand the unit back as it was given.
+  enum class X87Precision { Unchanged, Single, Double, Extended };
+  X87Precision x87Precision = X87Precision::Unchanged;
   // Positions in the transcript (from 1) of commands the host rejects, as a host may
   // reject any command; each is recorded as a rejection with an injected reason.
   std::set<std::size_t> rejectCommands;

@@ -98,4 +98,79 @@ void SceneIndex::deleteBones(Scene &s, const std::vector<Handle> &bones, WorldCa
   worlds.dropAll();
 }
 
+void SceneIndex::deleteBranches(Scene &s, const std::vector<Handle> &bones, WorldCache &worlds) {
+  fit(s.items.size());
+  std::vector<Handle> doomedBones, doomedObjects;
+  std::vector<std::uint8_t> seen(s.items.size(), 0);
+  std::vector<Handle> stack;
+  for (Handle b : bones)
+    if (b >= 0 && b < static_cast<Handle>(s.items.size()) && s.items[b].alive &&
+        s.items[b].type == ItemType::Bone)
+      stack.push_back(b);
+  while (!stack.empty()) {
+    const Handle h = stack.back();
+    stack.pop_back();
+    if (seen[h] != 0 || !s.items[h].alive)
+      continue;
+    seen[h] = 1;
+    Item &item = s.items[h];
+    if (item.type == ItemType::Bone)
+      doomedBones.push_back(h);
+    else
+      doomedObjects.push_back(h);
+    if (item.type == ItemType::Object)
+      for (Handle b : item.bones)
+        stack.push_back(b);
+    for (Handle c : children_[h])
+      if (s.items[c].parent == h)
+        stack.push_back(c);
+  }
+  // Items other than bones first, so that the bones' deletion finds none of them to move.
+  for (Handle o : doomedObjects) {
+    s.items[o].alive = false;
+    for (Handle b : goalOf_[o])
+      if (s.items[b].alive && s.items[b].goal == o)
+        s.items[b].goal = kNoItem;
+    children_[o].clear();
+    goalOf_[o].clear();
+  }
+  for (std::vector<Handle> *list : {&s.objects, &s.lights, &s.cameras}) {
+    const auto before = list->size();
+    std::erase_if(*list, [&](Handle h) { return !s.items[h].alive; });
+    if (list->size() != before)
+      for (std::size_t i = 0; i < list->size(); ++i)
+        s.items[(*list)[i]].index = static_cast<std::int32_t>(i);
+  }
+  deleteBones(s, doomedBones, worlds);
+  std::erase_if(s.selection, [&](Handle h) { return !s.items[h].alive; });
+  if (s.current != kNoItem && !s.items[s.current].alive)
+    s.current = kNoItem;
+  worlds.dropAll();
+}
+
+std::vector<Handle> SceneIndex::childrenOf(const Scene &s, Handle h) {
+  std::vector<Handle> found;
+  if (h < 0 || h >= static_cast<Handle>(s.items.size()) || !s.items[h].alive)
+    return found;
+  fit(s.items.size());
+  if (s.items[h].type == ItemType::Object)
+    for (Handle b : s.items[h].bones)
+      if (s.items[b].alive && s.items[b].parent == kNoItem)
+        found.push_back(b);
+  const std::size_t roots = found.size();
+  for (Handle c : children_[h])
+    if (s.items[c].alive && s.items[c].parent == h)
+      found.push_back(c);
+  // Links are only appended, so a child linked twice stands twice.
+  const auto rank = [&](Handle c) {
+    const Item &i = s.items[c];
+    return std::pair(i.type == ItemType::Bone ? -1 : static_cast<int>(i.type), i.index);
+  };
+  std::sort(found.begin() + static_cast<std::ptrdiff_t>(roots), found.end(),
+            [&](Handle a, Handle b) { return rank(a) < rank(b); });
+  found.erase(std::unique(found.begin() + static_cast<std::ptrdiff_t>(roots), found.end()),
+              found.end());
+  return found;
+}
+
 } // namespace standin

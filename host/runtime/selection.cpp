@@ -33,7 +33,7 @@ void HostCore::refreshSelItems() {
     selIds.clear();
     itemsVisited += s.selection.size();
     for (Handle h : s.selection)
-      selIds.push_back(s.idOf(h));
+      selIds.push_back(idOf(h));
     selIds.push_back(0);
     selDirty = false;
   }
@@ -68,7 +68,7 @@ void HostCore::addToSelection(Handle h) {
   selected[h] = 1;
   s.selection.push_back(h);
   if (!selDirty) {
-    selIds.back() = s.idOf(h);
+    selIds.back() = idOf(h);
     selIds.push_back(0);
   }
 }

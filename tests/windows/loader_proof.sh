@@ -5,8 +5,9 @@
 # EXPECT says what both must do: "runs" (exit 0, and the outputs are compared) or "refused"
 # (both refuse the input, status 2, and nothing is compared); anything else fails.
 #
-# usage: loader_proof.sh WINE NATIVE_TOOL WINDOWS_TOOL WORKDIR runs|refused SCENE [NAME=0|1 ...]
-# WINEPREFIX must name the test run's prefix.
+# usage: loader_proof.sh WINE NATIVE_TOOL WINDOWS_TOOL WORKDIR runs|refused SCENE [NAME=0|1 | --x87-precision=P ...]
+# WINEPREFIX must name the test run's prefix. The x87 precision goes to the Windows tool
+# only: the host's setting, which the native build has no use for.
 set -uo pipefail
 
 wine=$1 native=$2 windows=$3 workdir=$4 expect=$5 scene=$6
@@ -15,9 +16,13 @@ if [[ $expect != runs && $expect != refused ]]; then
   echo "FAIL: expected \"runs\" or \"refused\", not \"$expect\""
   exit 1
 fi
-sets=()
+sets=() windows_only=()
 for setting in "$@"; do
-  sets+=(--set "$setting")
+  if [[ $setting == --x87-precision=* ]]; then
+    windows_only+=("$setting")
+  else
+    sets+=(--set "$setting")
+  fi
 done
 label="$(basename "$scene")${*:+ with $*}"
 
@@ -26,7 +31,9 @@ run() { # TOOL... DIR: runs the tool, leaves transcript.txt, scene.json, stderr.
   local dir=${*: -1} lws=()
   [[ $scene == *.lws ]] && lws=(--lws "$dir/scene.lws") # a Layout scene is written back too
   rm -f "$dir/transcript.txt" "$dir/scene.json" "$dir/scene.lws"
-  "${@:1:$#-1}" run "$scene" "${sets[@]}" --transcript "$dir/transcript.txt" \
+  local extra=()
+  [[ $dir == */windows ]] && extra=("${windows_only[@]}")
+  "${@:1:$#-1}" run "$scene" "${sets[@]}" "${extra[@]}" --transcript "$dir/transcript.txt" \
     --out "$dir/scene.json" "${lws[@]}" >"$dir/stdout.txt" 2>"$dir/stderr.txt"
   echo $? >"$dir/status"
 }

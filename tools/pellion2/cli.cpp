@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "host/standin.h"
+#include "tools/pellion2/host_settings.h"
 #include "tools/pellion2/option_requests.h"
 #include "tools/pellion2/output.h"
 #include "tools/pellion2/panel_view.h"
@@ -116,6 +117,13 @@ int mainOf(int argc, char **argv) {
   runApp->add_option("--select", run.select,
                      "Work on the object NAME (repeatable; default for .lws: every object with "
                      "bones or skelegons)");
+  std::vector<std::string> runHosts;
+  runApp->add_option("--host", runHosts, hostSettingsHelp());
+  runApp
+      ->add_option("--x87-precision", run.x87Precision,
+                   "The precision the host leaves the x87 unit in for the activation (single, "
+                   "double or extended; only the 32-bit Windows build sets it)")
+      ->check(CLI::IsMember({"single", "double", "extended"}));
   std::string runSvg;
   CLI::Option *runSvgOption =
       runApp->add_option("--svg", runSvg, "Draw the rig after the run as an SVG picture in FILE");
@@ -135,6 +143,8 @@ int mainOf(int argc, char **argv) {
                       "Plan for the object NAME (repeatable; default for .lws: every object with "
                       "bones or skelegons)");
   planApp->add_option("--set", planSettings, "Set an option in the panel: NAME=0 or NAME=1");
+  std::vector<std::string> planHosts;
+  planApp->add_option("--host", planHosts, hostSettingsHelp());
   planApp->add_flag("--json", plan.json, "Print the plan as JSON (the shape is in README.md)");
   CLI::Option *planSvgOption =
       planApp->add_option("--svg", planSvg, "Draw the planned rig as an SVG picture in FILE");
@@ -156,6 +166,7 @@ int mainOf(int argc, char **argv) {
     if (run.module.empty())
       run.module = defaultModule;
     run.options = parseOptionRequests(runSettings);
+    run.host = parseHostSettings(runHosts);
     if (*transcriptOption)
       run.transcript = transcript;
     if (*outOption)
@@ -168,6 +179,7 @@ int mainOf(int argc, char **argv) {
   }
   if (planApp->parsed()) {
     plan.options = parseOptionRequests(planSettings);
+    plan.host = parseHostSettings(planHosts);
     if (*planSvgOption)
       plan.svg = planSvg;
     return planCommand(plan);

@@ -12,13 +12,20 @@
 namespace tool {
 
 int planCommand(const PlanArgs &args) {
-  const standin::Scene scene = loadInput(args.input, args.content, args.select).scene;
+  standin::Scene scene = loadInput(args.input, args.content, args.select).scene;
+  standin::RunSetup setup;
+  applyHostSettings(args.host, setup, scene);
+  // The rig does not depend on how the host clears dummies or numbers bones; what it shows
+  // selected after adding is not planned.
+  plan::HostSetup host;
+  host.boneRecord = !args.host.noBoneInfo;
+  host.addedBonesActive = args.host.addsActive;
   plan::Options options;
   for (std::size_t i = 0; i < kOptionCount; ++i)
     if (args.options[i])
       plan::setOption(options, optionNames()[i], *args.options[i] != 0);
   const plan::Plan result =
-      plan::makePlan(scene, options, plan::knownWeightMaps(args.input, scene));
+      plan::makePlan(scene, options, plan::knownWeightMaps(args.input, scene), host);
   if (args.svg)
     writeOutput(*args.svg, plan::pictureSvg(plan::pictureOfPlan(result)));
   // A picture on standard output has it to itself.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/pellion2/host_settings.h"
 #include "tools/pellion2/option_requests.h"
 
 namespace tool {
@@ -17,6 +18,7 @@ struct PlanArgs {
   OptionRequests options;
   bool json = false;
   std::optional<std::string> svg; // a picture of the rig the plan predicts
+  HostSettings host;
 };
 // Exit status as linters give it: 0 nothing to warn about, 1 warnings.
 int planCommand(const PlanArgs &args);

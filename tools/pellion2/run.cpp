@@ -122,8 +122,14 @@ int runCommand(const RunArgs &args) {
       selectedObjects.push_back(h);
   const std::size_t objectsBefore = scene.objects.size();
 
-  standin::Host host(std::move(scene));
   standin::RunSetup setup;
+  applyHostSettings(args.host, setup, scene);
+  using Precision = standin::RunSetup::X87Precision;
+  setup.x87Precision = args.x87Precision == "single"     ? Precision::Single
+                       : args.x87Precision == "double"   ? Precision::Double
+                       : args.x87Precision == "extended" ? Precision::Extended
+                                                         : Precision::Unchanged;
+  standin::Host host(std::move(scene));
   setup.panelScript = panelScript(args.options, args.cancel);
   const standin::RunResult &run = host.activate(*module, setup);
   const bool ran = run.result == 0 && !run.panels.empty() && !args.cancel;

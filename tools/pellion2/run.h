@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/pellion2/host_settings.h"
 #include "tools/pellion2/option_requests.h"
 
 namespace tool {
@@ -22,6 +23,10 @@ struct RunArgs {
   std::optional<std::string> lws;  // the scene after the run as a Layout scene file
   std::string content;             // Layout's content directory; empty: beside the scene
   std::vector<std::string> select; // the objects to work on, by name, in this order
+  HostSettings host;
+  // The x87 precision the host leaves for the activation: "" (as it is), "single",
+  // "double" or "extended"; only a 32-bit Windows build of the tool sets it.
+  std::string x87Precision;
 };
 int runCommand(const RunArgs &args);
 

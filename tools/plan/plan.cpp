@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <utility>
 
@@ -457,7 +458,7 @@ std::size_t planGoals(ObjectPlan &object, const Options &options, const HostSetu
         goal.positioned = positionSendable(goal.position);
         // A new goal bone has no full-time IK; a bone holding its own goal has its own state.
         goal.fullTimeIKBefore = !goal.goalBoneMade && bone.fullTimeIKBefore;
-        goal.fullTimeIKSent = options.fullTimeIK && !(host.boneRecord && goal.fullTimeIKBefore);
+        goal.fullTimeIKSent = options.fullTimeIK && !goal.fullTimeIKBefore;
         goal.holderFullTimeIK = goal.fullTimeIKBefore != goal.fullTimeIKSent;
         commands += (goal.positioned ? 1 : 0) + 5 + (goal.fullTimeIKSent ? 1 : 0);
       }
@@ -471,7 +472,6 @@ std::size_t planGoals(ObjectPlan &object, const Options &options, const HostSetu
   for (std::size_t b = 0; b < bones.size(); ++b) {
     const int parent = bones[b].parent;
     newParent[b] = bones[b].reparented ? bones[static_cast<std::size_t>(parent)].parent : parent;
-    commands += bones[b].reparented ? 3 : 0;
     commands += bones[b].deactivated || bones[b].reactivated ? 2 : 0; // SelectItem, BoneActive
   }
   // A bone under cleared dummies ends under the nearest one that stays; parents come
@@ -499,6 +499,46 @@ std::size_t planGoals(ObjectPlan &object, const Options &options, const HostSetu
         bone.fullTimeIKAfter = goal.holderFullTimeIK;
     }
     bone.depth = bone.parent >= 0 ? bones[static_cast<std::size_t>(bone.parent)].depth + 1 : 0;
+  }
+  return commands;
+}
+
+// Right before each dummy is cleared (from the highest ID down), what hangs on it then
+// moves to its nearest ancestor that stays: its child bones but dummies cleared before it
+// ("SelectItem", "ParentItem", "RecordRestPosition"), the goal nulls and the scene's own
+// items parented to it ("SelectItem", "ParentItem").
+std::size_t planClearing(const Scene &scene, ObjectPlan &object) {
+  std::vector<Bone> &bones = object.bones;
+  std::vector<std::size_t> others(bones.size(), 0);
+  for (const Goal &goal : object.goals)
+    if (goal.nullMade && goal.goalParent >= 0)
+      ++others[static_cast<std::size_t>(goal.goalParent)];
+  std::map<Handle, int> boneOfHandle;
+  for (std::size_t b = 0; b < bones.size(); ++b)
+    if (bones[b].handle != kNoItem)
+      boneOfHandle[bones[b].handle] = static_cast<int>(b);
+  if (!boneOfHandle.empty()) {
+    for (std::size_t h = 0; h < scene.items.size(); ++h) {
+      const Item &item = scene.items[h];
+      const auto on = boneOfHandle.find(item.parent);
+      if (!item.alive || on == boneOfHandle.end() ||
+          (item.type == ItemType::Bone && item.object == object.object))
+        continue;
+      const Bone &bone = bones[static_cast<std::size_t>(on->second)];
+      object.hanging.push_back({static_cast<Handle>(h), item.name, on->second,
+                                bone.dummy ? bone.finalParent : on->second});
+      ++others[static_cast<std::size_t>(on->second)];
+    }
+  }
+  std::size_t commands = 0;
+  std::vector<bool> cleared(bones.size(), false);
+  for (std::size_t b = bones.size(); b-- > 0;) {
+    if (!bones[b].dummy)
+      continue;
+    for (const int c : bones[b].children)
+      commands += cleared[static_cast<std::size_t>(c)] ? 0 : 3;
+    commands += 2 * others[b];
+    cleared[b] = true;
   }
   return commands;
 }
@@ -542,6 +582,7 @@ ObjectPlan planObject(const Scene &scene, Handle o, const Options &options, cons
   // need the parents' children lists, which planBones makes.
   commands += planBones(object, options, host);
   commands += planGoals(object, options, host, objectCount);
+  commands += planClearing(scene, object);
 
   for (const Bone &bone : object.bones) {
     object.renames += bone.renamed ? 1 : 0;

@@ -161,6 +161,15 @@ struct Warning {
   std::string text;    // what happens and what to change
 };
 
+// An item of the scene (a null, an object, a light, a camera) parented to one of the
+// object's bones.
+struct HangingItem {
+  standin::Handle item = standin::kNoItem;
+  std::string name;
+  int parent = -1;      // the bone it hangs on
+  int finalParent = -1; // after dummies are cleared (bone index, -1 for the object)
+};
+
 struct ObjectPlan {
   standin::Handle object = standin::kNoItem;
   std::string name;
@@ -171,6 +180,7 @@ struct ObjectPlan {
   std::vector<standin::Handle> clearedBones; // deleted by "ClearAllBones"
   std::vector<Bone> bones;                   // in host order, as the rig phases find them
   std::vector<Goal> goals;                   // in the order their nulls are built
+  std::vector<HangingItem> hanging;          // in scene order
   std::size_t renames = 0, deletions = 0, deactivations = 0, goalBones = 0, goalNulls = 0;
   std::size_t commands = 0;
   std::vector<Warning> warnings;

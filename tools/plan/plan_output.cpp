@@ -56,9 +56,9 @@ std::string fateText(const ObjectPlan &object, const Bone &bone) {
   if (bone.goalIndex >= 0 && !object.goals[static_cast<std::size_t>(bone.goalIndex)].nullMade)
     text += ", but its goal null cannot be made, so it gets none";
   if (bone.dummy)
-    text +=
-        (bone.children.empty() ? std::string()
-                               : ", its children move up to " + parentName(object, bone.parent));
+    text += (bone.children.empty()
+                 ? std::string()
+                 : ", its children move up to " + parentName(object, bone.finalParent));
   if (bone.reparented && !bone.dummy)
     text += "; moves up to " + parentName(object, bone.finalParent);
   if (bone.deactivated)
@@ -189,7 +189,7 @@ nlohmann::json objectJson(const ObjectPlan &object) {
         {"fullTimeIKAlready", goal.fullTimeIKBefore},
     });
   }
-  return {
+  nlohmann::json result = {
       {"name", bytesAsText(object.name)},
       {"conversion", conversionCode(object.conversion)},
       {"skelegons", object.skelegons.size()},
@@ -206,6 +206,16 @@ nlohmann::json objectJson(const ObjectPlan &object) {
         {"commands", object.commands}}},
       {"warnings", warningsJson(object.warnings)},
   };
+  // Only where the scene parents items of its own to the object's bones.
+  if (!object.hanging.empty()) {
+    nlohmann::json hanging = nlohmann::json::array();
+    for (const HangingItem &item : object.hanging)
+      hanging.push_back({{"name", bytesAsText(item.name)},
+                         {"parent", item.parent},
+                         {"finalParent", indexOrNull(item.finalParent)}});
+    result["hangingItems"] = hanging;
+  }
+  return result;
 }
 
 } // namespace
@@ -244,6 +254,14 @@ std::string planText(const Plan &plan) {
       line("  goals, in the order they are built:");
     for (const Goal &goal : object.goals)
       line("    " + goalText(object, goal));
+    if (!object.hanging.empty())
+      line("  items of the scene on its bones:");
+    for (const HangingItem &item : object.hanging)
+      line("    " + quote(item.name) + ": under " + parentName(object, item.parent) +
+           (item.finalParent == item.parent
+                ? std::string()
+                : ", then under " + parentName(object, item.finalParent) +
+                      " once the dummy is deleted"));
     const std::size_t deleted = object.deletions + object.clearedBones.size();
     line("  totals: " + count(object.bones.size(), "bone", "bones") + ", " +
          count(object.goalNulls, "goal", "goals") + " (" +

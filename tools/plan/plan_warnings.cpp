@@ -138,14 +138,6 @@ void warnFlags(Context &c) {
             name + " is inactive already, and the host gives no bone record to read that by: "
                    "\"BoneActive\" flips the state, so the run makes it active; make it active "
                    "before the run, or drop the \"_I\"");
-    if (bone.goalIndex >= 0) {
-      const Goal &goal = c.object.goals[static_cast<std::size_t>(bone.goalIndex)];
-      if (goal.nullMade && goal.fullTimeIKSent && goal.fullTimeIKBefore)
-        c.add("toggle-reverses", bone.name,
-              name + " has full-time IK on already, and the host gives no bone record to read "
-                     "that by: \"FullTimeIK\" flips it, so the run turns it off; turn it off "
-                     "before the run, or turn fullTimeIK off");
-    }
   }
 }
 

@@ -92,6 +92,15 @@ struct HostCore {
   std::unordered_map<const void *, PanelState *> panelByPointer;
   std::unordered_map<const LWControl *, ControlState *> controlByPointer;
 
+  // Item IDs as this host shows them: the scene's, but for bones numbered by the counter
+  // of RunSetup::numbersBonesOtherwise (which keep their numbers for the host's life).
+  ItemId idOf(Handle h) const;
+  Handle find(ItemId id) const; // kNoItem for an ID this host does not show
+  void numberBone(Handle bone); // gives a new bone the next number of its object's counter
+  std::unordered_map<Handle, std::uint32_t> boneNumbers;     // bone, its index field
+  std::unordered_map<std::uint64_t, Handle> bonesByNumber;   // object << 32 | index field
+  std::unordered_map<Handle, std::uint32_t> numbersGivenOut; // per object
+
   Scene &scene() { return scene_; }
   RunResult &record() { return record_; }
   void fault(std::string text) { record().faults.push_back(std::move(text)); }

@@ -22,6 +22,14 @@ public:
   // named a deleted bone become none; the deleted bones leave the selection. The object's
   // bones are renumbered when it is next settled (Scene::settleBones).
   void deleteBones(Scene &s, const std::vector<Handle> &bones, WorldCache &worlds);
+  // Deletes the bones with everything below them: their child bones, and the nulls and
+  // objects parented to any of them, with those objects' bones; later objects renumber at
+  // once. Goals that named a deleted item become none.
+  void deleteBranches(Scene &s, const std::vector<Handle> &bones, WorldCache &worlds);
+
+  // The live items whose parent is h now, as the host walks them: for an object its root
+  // bones first; then child bones in their object's order; then objects, lights, cameras.
+  std::vector<Handle> childrenOf(const Scene &s, Handle h);
 
 private:
   void fit(std::size_t n);

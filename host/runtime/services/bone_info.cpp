@@ -12,7 +12,7 @@ std::uint32_t LWCALL boneFlags(LWItemID bone) {
   return guarded<std::uint32_t>("LWBoneInfo.flags", 0, [&](HostCore &h) -> std::uint32_t {
     if (h.logging())
       h.log("LWBoneInfo.flags(" + hexNumber(bone) + ")");
-    const Handle it = h.scene().find(bone);
+    const Handle it = h.find(bone);
     if (it == kNoItem || h.scene().items[it].type != ItemType::Bone) {
       h.fault("LWBoneInfo.flags: " + hexNumber(bone) + " is not a bone");
       return 0;

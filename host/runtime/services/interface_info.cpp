@@ -12,7 +12,7 @@ std::uint32_t LWCALL interfaceItemFlags(LWItemID item) {
   return guarded<std::uint32_t>("LWInterfaceInfo.itemFlags", 0, [&](HostCore &h) -> std::uint32_t {
     if (h.logging())
       h.log("LWInterfaceInfo.itemFlags(" + hexNumber(item) + ")");
-    return h.isSelected(h.scene().find(item)) ? LWITEMF_SELECTED : 0u;
+    return h.isSelected(h.find(item)) ? LWITEMF_SELECTED : 0u;
   });
 }
 

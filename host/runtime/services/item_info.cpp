@@ -1,4 +1,5 @@
 // "LW Item Info 3": walks of items, parents, types, names, world positions and flags.
+#include <algorithm>
 #include <charconv>
 
 #include "host/runtime/internal/guard.h"
@@ -22,7 +23,7 @@ LWItemID LWCALL itemFirst(std::int32_t type, LWItemID parent) {
     else if (parent == 0 && type == LWI_CAMERA)
       list = &s.cameras;
     else if (type == LWI_BONE) {
-      const Handle o = s.find(parent);
+      const Handle o = h.find(parent);
       if (o != kNoItem && s.items[o].type == ItemType::Object)
         list = &s.items[o].bones;
     }
@@ -31,7 +32,7 @@ LWItemID LWCALL itemFirst(std::int32_t type, LWItemID parent) {
     // Deleted bones may still stand in the list until the object is settled.
     for (const Handle candidate : *list)
       if (s.items[candidate].alive)
-        return s.idOf(candidate);
+        return h.idOf(candidate);
     return 0;
   });
 }
@@ -41,7 +42,7 @@ LWItemID LWCALL itemNext(LWItemID item) {
     if (h.logging())
       h.log("LWItemInfo.next(" + hexNumber(item) + ")");
     const Scene &s = h.scene();
-    const Handle it = s.find(item);
+    const Handle it = h.find(item);
     if (it == kNoItem)
       return 0;
     const Item &i = s.items[it];
@@ -52,7 +53,35 @@ LWItemID LWCALL itemNext(LWItemID item) {
     auto next = static_cast<std::size_t>(i.index) + 1;
     while (next < list.size() && !s.items[list[next]].alive)
       ++next;
-    return next < list.size() ? s.idOf(list[next]) : 0;
+    return next < list.size() ? h.idOf(list[next]) : 0;
+  });
+}
+
+LWItemID LWCALL itemFirstChild(LWItemID parent) {
+  return guarded<LWItemID>("LWItemInfo.firstChild", 0, [&](HostCore &h) -> LWItemID {
+    if (h.logging())
+      h.log("LWItemInfo.firstChild(" + hexNumber(parent) + ")");
+    const Handle p = h.find(parent);
+    if (p == kNoItem)
+      return 0;
+    const std::vector<Handle> children = h.links.childrenOf(h.scene(), p);
+    h.itemsVisited += children.size();
+    return children.empty() ? 0 : h.idOf(children.front());
+  });
+}
+
+LWItemID LWCALL itemNextChild(LWItemID parent, LWItemID prevChild) {
+  return guarded<LWItemID>("LWItemInfo.nextChild", 0, [&](HostCore &h) -> LWItemID {
+    if (h.logging())
+      h.log("LWItemInfo.nextChild(" + hexNumber(parent) + ", " + hexNumber(prevChild) + ")");
+    const Handle p = h.find(parent);
+    const Handle previous = h.find(prevChild);
+    if (p == kNoItem || previous == kNoItem)
+      return 0;
+    const std::vector<Handle> children = h.links.childrenOf(h.scene(), p);
+    h.itemsVisited += children.size();
+    const auto at = std::find(children.begin(), children.end(), previous);
+    return at == children.end() || at + 1 == children.end() ? 0 : h.idOf(*(at + 1));
   });
 }
 
@@ -61,8 +90,8 @@ LWItemID LWCALL itemParent(LWItemID item) {
     if (h.logging())
       h.log("LWItemInfo.parent(" + hexNumber(item) + ")");
     const Scene &s = h.scene();
-    const Handle it = s.find(item);
-    return it == kNoItem ? 0 : s.idOf(s.effectiveParent(it));
+    const Handle it = h.find(item);
+    return it == kNoItem ? 0 : h.idOf(s.effectiveParent(it));
   });
 }
 
@@ -70,7 +99,7 @@ std::int32_t LWCALL itemType(LWItemID item) {
   return guarded<std::int32_t>("LWItemInfo.type", -1, [&](HostCore &h) -> std::int32_t {
     if (h.logging())
       h.log("LWItemInfo.type(" + hexNumber(item) + ")");
-    const Handle it = h.scene().find(item);
+    const Handle it = h.find(item);
     return it == kNoItem ? -1 : static_cast<std::int32_t>(h.scene().items[it].type);
   });
 }
@@ -80,7 +109,7 @@ const char *LWCALL itemName(LWItemID item) {
     if (h.logging())
       h.log("LWItemInfo.name(" + hexNumber(item) + ")");
     const Scene &s = h.scene();
-    const Handle it = s.find(item);
+    const Handle it = h.find(item);
     if (it == kNoItem)
       return nullptr;
     if (h.names.size() < s.items.size())
@@ -107,7 +136,7 @@ void LWCALL itemParam(LWItemID item, std::int32_t parameter, double time, double
           return;
         }
         out[0] = out[1] = out[2] = 0.0;
-        const Handle it = h.scene().find(item);
+        const Handle it = h.find(item);
         if (it != kNoItem && parameter == LWIP_W_POSITION) {
           const Vec3 p = h.worlds.world(h.scene(), it).pos;
           out[0] = p.x;
@@ -125,7 +154,7 @@ std::uint32_t LWCALL itemFlags(LWItemID item) {
   return guarded<std::uint32_t>("LWItemInfo.flags", 0, [&](HostCore &h) -> std::uint32_t {
     if (h.logging())
       h.log("LWItemInfo.flags(" + hexNumber(item) + ")");
-    const Handle it = h.scene().find(item);
+    const Handle it = h.find(item);
     if (it == kNoItem)
       return 0;
     const Item &i = h.scene().items[it];
@@ -143,6 +172,8 @@ void services::setUpItemInfo(LWItemInfo &record) {
   fillNotNeeded(&record, "LWItemInfo");
   record.first = &itemFirst;
   record.next = &itemNext;
+  record.firstChild = &itemFirstChild;
+  record.nextChild = &itemNextChild;
   record.parent = &itemParent;
   record.type = &itemType;
   record.name = &itemName;

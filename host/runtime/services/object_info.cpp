@@ -156,7 +156,7 @@ LWMeshInfo *LWCALL objectMeshInfo(LWItemID object, std::int32_t frozen) {
     if (h.logging())
       h.log("LWObjectInfo.meshInfo(" + hexNumber(object) + ", " + num(frozen) + ")");
     const Scene &s = h.scene();
-    const Handle o = s.find(object);
+    const Handle o = h.find(object);
     if (h.setup.refuseMeshes || o == kNoItem || s.items[o].type != ItemType::Object ||
         !s.items[o].mesh)
       return nullptr;
