@@ -498,8 +498,13 @@ std::size_t planGoals(ObjectPlan &object, const Options &options, const HostSetu
       if (goal.nullMade && !goal.goalBoneMade)
         bone.fullTimeIKAfter = goal.holderFullTimeIK;
     }
+  }
+  // Depths parents first: the host may list a child before its parent.
+  for (const int b : preorder) {
+    Bone &bone = bones[static_cast<std::size_t>(b)];
     bone.depth = bone.parent >= 0 ? bones[static_cast<std::size_t>(bone.parent)].depth + 1 : 0;
   }
+  object.treeOrder = std::move(preorder);
   return commands;
 }
 

@@ -168,6 +168,17 @@ struct Warning {
   std::string text;    // what happens and what to change
 };
 
+// Warnings of one code about one object, said once: every item they concern, and what they
+// share said once at the end of the text.
+struct WarningGroup {
+  std::string code;
+  std::vector<std::string> subjects; // one per warning, in order (bytes as stored)
+  std::string text;                  // the one warning's text, or the group's
+  std::size_t first = 0;             // the group's first warning in the list
+};
+// In the order of each code's first warning.
+std::vector<WarningGroup> groupWarnings(const std::vector<Warning> &warnings);
+
 struct ObjectPlan {
   standin::Handle object = standin::kNoItem;
   std::string name;
@@ -177,6 +188,7 @@ struct ObjectPlan {
   std::vector<std::vector<int>> loops;       // skelegons on each closed loop, in scan order
   std::vector<standin::Handle> clearedBones; // deleted by "ClearAllBones"
   std::vector<Bone> bones;                   // in host order, as the rig phases find them
+  std::vector<int> treeOrder;                // bone indexes, each parent before its children
   std::vector<Goal> goals;                   // in the order their nulls are built
   std::size_t renames = 0, deletions = 0, deactivations = 0, goalBones = 0, goalNulls = 0;
   std::size_t commands = 0;

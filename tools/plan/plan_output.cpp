@@ -31,6 +31,15 @@ std::string count(std::size_t n, const char *one, const char *many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// The count of a group's items, as bones where they all are bones of the object.
+std::string itemsText(const ObjectPlan &object, const std::vector<std::string> &subjects) {
+  bool bones = true;
+  for (const std::string &subject : subjects)
+    bones = bones && std::any_of(object.bones.begin(), object.bones.end(),
+                                 [&subject](const Bone &bone) { return bone.name == subject; });
+  return count(subjects.size(), "item", bones ? "bones" : "items");
+}
+
 std::string parentName(const ObjectPlan &object, int bone) {
   return bone < 0 ? "the object" : quote(object.bones[static_cast<std::size_t>(bone)].name);
 }
@@ -125,10 +134,6 @@ std::string bytesAsText(std::string_view bytes) {
   return fromLatin1(bytes);
 }
 
-nlohmann::json indexOrNull(int index) {
-  return index < 0 ? nlohmann::json(nullptr) : nlohmann::json(index);
-}
-
 const char *reasonCode(GoalReason reason) {
   static const char *const codes[] = {
       "none",         "chain-end",     "goal-flag",      "chain-continues",
@@ -147,22 +152,54 @@ const char *parentReasonCode(GoalParentReason reason) {
   return codes[static_cast<int>(reason)];
 }
 
-nlohmann::json warningsJson(const std::vector<Warning> &warnings) {
+// The options' warnings one by one; an object's of one code as one entry naming them all.
+nlohmann::json warningsJson(const std::vector<Warning> &warnings, const std::string *object) {
   nlohmann::json list = nlohmann::json::array();
-  for (const Warning &w : warnings)
+  auto entry = [](const std::string &code, const std::string &subject,
+                  const std::vector<std::string> &subjects, const std::string &text) {
+    nlohmann::json names = nlohmann::json::array();
+    for (const std::string &s : subjects)
+      names.push_back(bytesAsText(s));
+    return nlohmann::json{{"code", code},
+                          {"subject", bytesAsText(subject)},
+                          {"subjects", names},
+                          {"count", subjects.size()},
+                          {"text", bytesAsText(text)}};
+  };
+  if (object == nullptr) {
+    for (const Warning &w : warnings)
+      list.push_back(entry(w.code, w.subject, {w.subject}, w.text));
+    return list;
+  }
+  for (const WarningGroup &g : groupWarnings(warnings))
     list.push_back(
-        {{"code", w.code}, {"subject", bytesAsText(w.subject)}, {"text", bytesAsText(w.text)}});
+        entry(g.code, g.subjects.size() > 1 ? *object : g.subjects.front(), g.subjects, g.text));
   return list;
 }
 
 nlohmann::json objectJson(const ObjectPlan &object) {
+  // Listed parents first; every index below is into this list.
+  std::vector<int> listed(object.bones.size(), -1);
+  for (std::size_t k = 0; k < object.treeOrder.size(); ++k)
+    listed[static_cast<std::size_t>(object.treeOrder[k])] = static_cast<int>(k);
+  auto at = [&listed](int bone) {
+    return bone < 0 ? nlohmann::json(nullptr)
+                    : nlohmann::json(listed[static_cast<std::size_t>(bone)]);
+  };
   nlohmann::json bones = nlohmann::json::array();
-  for (const Bone &bone : object.bones) {
+  for (const int b : object.treeOrder) {
+    const Bone &bone = object.bones[static_cast<std::size_t>(b)];
     bones.push_back({
         {"name", bytesAsText(bone.name)},
         {"baseName", bytesAsText(bone.reading.baseName)},
         {"flag", flagSuffix(bone.reading.flag)},
-        {"parent", indexOrNull(bone.parent)},
+        {"parent", at(bone.parent)},
+        {"parentName", bone.parent < 0
+                           ? nlohmann::json(nullptr)
+                           : nlohmann::json(bytesAsText(
+                                 object.bones[static_cast<std::size_t>(bone.parent)].name))},
+        {"depth", bone.depth},
+        {"hostIndex", b},
         {"fromSkelegon", bone.skelegon >= 0},
         {"goal", bone.needsGoal},
         {"reason", reasonCode(bone.goal)},
@@ -172,19 +209,19 @@ nlohmann::json objectJson(const ObjectPlan &object) {
         {"inactiveAlready", bone.inactiveAlready},
         {"renamedTo",
          bone.renamed ? nlohmann::json(bytesAsText(bone.reading.baseName)) : nlohmann::json()},
-        {"finalParent", bone.dummy ? nlohmann::json() : indexOrNull(bone.finalParent)},
+        {"finalParent", bone.dummy ? nlohmann::json() : at(bone.finalParent)},
     });
   }
   nlohmann::json goals = nlohmann::json::array();
   for (const Goal &goal : object.goals) {
     goals.push_back({
-        {"bone", goal.bone},
+        {"bone", at(goal.bone)},
         {"goalBone",
          goal.goalBoneMade ? nlohmann::json(bytesAsText(goal.goalBoneName)) : nlohmann::json()},
         {"goalNull", goal.nullMade ? nlohmann::json(bytesAsText(goal.nullName)) : nlohmann::json()},
-        {"goalParent", indexOrNull(goal.goalParent)},
+        {"goalParent", at(goal.goalParent)},
         {"goalParentReason", parentReasonCode(goal.parentReason)},
-        {"finalParent", indexOrNull(goal.finalParent)},
+        {"finalParent", at(goal.finalParent)},
         {"position", {goal.position.x, goal.position.y, goal.position.z}},
         {"fullTimeIKAlready", goal.fullTimeIKBefore},
     });
@@ -204,7 +241,7 @@ nlohmann::json objectJson(const ObjectPlan &object) {
         {"deletions", object.deletions + object.clearedBones.size()},
         {"deactivations", object.deactivations},
         {"commands", object.commands}}},
-      {"warnings", warningsJson(object.warnings)},
+      {"warnings", warningsJson(object.warnings, &object.name)},
   };
 }
 
@@ -229,7 +266,8 @@ std::string planText(const Plan &plan) {
            " deleted first (\"ClearAllBones\")");
     if (!object.bones.empty())
       line("  bones (name, base name and flag, fate):");
-    for (const Bone &bone : object.bones) {
+    for (const int b : object.treeOrder) {
+      const Bone &bone = object.bones[static_cast<std::size_t>(b)];
       const int depth = std::min(bone.depth, kShownDepth);
       std::string head(static_cast<std::size_t>(4 + 2 * depth), ' ');
       if (bone.depth > kShownDepth)
@@ -261,11 +299,16 @@ std::string planText(const Plan &plan) {
   if (warnings > 0) {
     line("");
     line("warnings:");
-    for (const ObjectPlan &object : plan.objects)
-      for (const Warning &w : object.warnings)
+    for (const ObjectPlan &object : plan.objects) {
+      for (const WarningGroup &g : groupWarnings(object.warnings)) {
+        const std::string &subject = g.subjects.front();
         line("  " + quote(object.name) + ", " +
-             (w.subject.empty() || w.subject == object.name ? "" : subjectShown(w.subject) + ", ") +
-             shown(w.text) + " [" + w.code + "]");
+             (g.subjects.size() > 1                       ? itemsText(object, g.subjects) + ": "
+              : subject.empty() || subject == object.name ? ""
+                                                          : subjectShown(subject) + ", ") +
+             shown(g.text) + " [" + g.code + "]");
+      }
+    }
     for (const Warning &w : plan.warnings)
       line("  " + shown(w.text) + " [" + w.code + "]");
   }
@@ -295,7 +338,7 @@ std::string planJson(const Plan &plan) {
       {"options", options},
       {"parentInPlaceSwitched", plan.parentInPlaceSwitched},
       {"objects", objects},
-      {"warnings", warningsJson(plan.warnings)},
+      {"warnings", warningsJson(plan.warnings, nullptr)},
       {"totals",
        {{"objects", plan.objects.size()},
         {"bones", bones},
