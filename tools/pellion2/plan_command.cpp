@@ -3,23 +3,39 @@
 #include "host/standin.h"
 #include "tools/pellion2/tool.h"
 #include "tools/plan/plan.h"
+#include "tools/plan/plan_page.h"
 #include "tools/plan/rig_picture.h"
 #include "tools/plan/weight_maps.h"
 
 namespace tool {
 
-int planCommand(const PlanArgs &args) {
-  const standin::Scene scene = loadInput(args.input, args.content, args.select).scene;
+namespace {
+
+plan::Plan planOf(const std::string &input, const standin::Scene &scene,
+                  const OptionRequests &requests) {
   plan::Options options;
   for (std::size_t i = 0; i < kOptionCount; ++i)
-    if (args.options[i])
-      plan::setOption(options, optionNames()[i], *args.options[i] != 0);
-  const plan::Plan result =
-      plan::makePlan(scene, options, plan::knownWeightMaps(args.input, scene));
+    if (requests[i])
+      plan::setOption(options, optionNames()[i], *requests[i] != 0);
+  return plan::makePlan(scene, options, plan::knownWeightMaps(input, scene));
+}
+
+} // namespace
+
+std::string planPageOf(const std::string &input, const standin::Scene &scene,
+                       const OptionRequests &options) {
+  return plan::planPage(planOf(input, scene, options), input);
+}
+
+int planCommand(const PlanArgs &args) {
+  const standin::Scene scene = loadInput(args.input, args.content, args.select).scene;
+  const plan::Plan result = planOf(args.input, scene, args.options);
   if (args.svg)
     writeOutput(*args.svg, plan::pictureSvg(plan::pictureOfPlan(result)));
-  // A picture on standard output has it to itself.
-  if (!args.svg || *args.svg != "-")
+  if (args.html)
+    writeOutput(*args.html, plan::planPage(result, args.input));
+  // A picture or a page on standard output has it to itself.
+  if ((!args.svg || *args.svg != "-") && (!args.html || *args.html != "-"))
     writeStdout(args.json ? plan::planJson(result) : plan::planText(result));
   return result.warningCount() > 0 ? 1 : 0;
 }

@@ -118,6 +118,10 @@ int runCommand(const RunArgs &args) {
   standin::Scene scene = std::move(input.scene);
   const std::optional<standin::LwsDocument> &document = input.document;
   const std::unique_ptr<standin::Module> module = standin::Module::load(args.module);
+  // The page says what the run was planned to do with the scene it was given.
+  const std::optional<std::string> page =
+      args.html ? std::optional<std::string>(planPageOf(args.input, scene, args.options))
+                : std::nullopt;
 
   // The objects the plug-in works on: the selected objects, in selection order.
   std::vector<standin::Handle> selectedObjects;
@@ -155,7 +159,10 @@ int runCommand(const RunArgs &args) {
   if (args.svg)
     writeOutput(*args.svg, plan::pictureSvg(plan::pictureOfScene(host.scene(), worked, run)));
 
-  if (!args.transcript && !args.out && !args.lws && !args.tree && !args.svg) {
+  if (page)
+    writeOutput(*args.html, *page);
+
+  if (!args.transcript && !args.out && !args.lws && !args.tree && !args.svg && !args.html) {
     writeStdout(summary(host.scene(), worked, objectsBefore, run, args.cancel));
   } else if (!run.rejections.empty() || !run.faults.empty()) {
     // The summary is not printed, but what went wrong should not pass unseen.

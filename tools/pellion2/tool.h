@@ -37,6 +37,7 @@ struct RunArgs {
   bool tree = false;
   std::optional<std::string> svg;  // a picture of the rig after the run
   std::optional<std::string> lws;  // the scene after the run as a Layout scene file
+  std::optional<std::string> html; // the page of the plan of the run
   std::string content;             // Layout's content directory; empty: beside the scene
   std::vector<std::string> select; // the objects to work on, by name, in this order
 };
@@ -60,10 +61,14 @@ struct PlanArgs {
   std::vector<std::string> select; // the objects to plan for, by name, in this order
   OptionRequests options;
   bool json = false;
-  std::optional<std::string> svg; // a picture of the rig the plan predicts
+  std::optional<std::string> svg;  // a picture of the rig the plan predicts
+  std::optional<std::string> html; // the plan as one page: picture, bone tree, warnings
 };
 // Exit status as linters give it: 0 nothing to warn about, 1 warnings.
 int planCommand(const PlanArgs &args);
+// The page of the plan of a scene with the options asked for (plan --html, run --html).
+std::string planPageOf(const std::string &input, const standin::Scene &scene,
+                       const OptionRequests &options);
 
 struct PanelArgs {
   std::string module;

@@ -233,6 +233,11 @@ std::string hostText(std::string_view bytes);
 const char *goalReasonText(GoalReason reason);
 const char *conversionText(Conversion conversion);
 
+// A bone's fate and a goal in words, as the text says them; `quote` writes each name.
+using NameQuote = std::string (*)(std::string_view name);
+std::string fateText(const ObjectPlan &object, const Bone &bone, NameQuote quote);
+std::string goalText(const ObjectPlan &object, const Goal &goal, NameQuote quote);
+
 // The plan as text for the animator, and as JSON for scripts (shape in README.md).
 std::string planText(const Plan &plan);
 std::string planJson(const Plan &plan);

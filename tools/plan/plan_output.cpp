@@ -40,11 +40,13 @@ std::string itemsText(const ObjectPlan &object, const std::vector<std::string> &
   return count(subjects.size(), "item", bones ? "bones" : "items");
 }
 
-std::string parentName(const ObjectPlan &object, int bone) {
+std::string parentName(const ObjectPlan &object, int bone, NameQuote quote) {
   return bone < 0 ? "the object" : quote(object.bones[static_cast<std::size_t>(bone)].name);
 }
 
-std::string fateText(const ObjectPlan &object, const Bone &bone) {
+} // namespace
+
+std::string fateText(const ObjectPlan &object, const Bone &bone, NameQuote quote) {
   std::string text;
   switch (bone.goal) {
   case GoalReason::ChainEnd:
@@ -65,11 +67,11 @@ std::string fateText(const ObjectPlan &object, const Bone &bone) {
   if (bone.goalIndex >= 0 && !object.goals[static_cast<std::size_t>(bone.goalIndex)].nullMade)
     text += ", but its goal null cannot be made, so it gets none";
   if (bone.dummy)
-    text +=
-        (bone.children.empty() ? std::string()
-                               : ", its children move up to " + parentName(object, bone.parent));
+    text += (bone.children.empty()
+                 ? std::string()
+                 : ", its children move up to " + parentName(object, bone.parent, quote));
   if (bone.reparented && !bone.dummy)
-    text += "; moves up to " + parentName(object, bone.finalParent);
+    text += "; moves up to " + parentName(object, bone.finalParent, quote);
   if (bone.deactivated)
     text += "; deactivated";
   else if (bone.reactivated)
@@ -85,6 +87,8 @@ std::string fateText(const ObjectPlan &object, const Bone &bone) {
   return text;
 }
 
+namespace {
+
 std::string parentReasonText(GoalParentReason reason) {
   switch (reason) {
   case GoalParentReason::OtherBaseName:
@@ -99,7 +103,9 @@ std::string parentReasonText(GoalParentReason reason) {
   return "";
 }
 
-std::string goalText(const ObjectPlan &object, const Goal &goal) {
+} // namespace
+
+std::string goalText(const ObjectPlan &object, const Goal &goal, NameQuote quote) {
   const Bone &bone = object.bones[static_cast<std::size_t>(goal.bone)];
   std::string text = quote(bone.name) + ": ";
   if (goal.goalBoneMade)
@@ -108,16 +114,20 @@ std::string goalText(const ObjectPlan &object, const Goal &goal) {
     text += "no goal bone (" + goal.goalBoneProblem + "), ";
   if (!goal.nullMade)
     return text + "no goal null (" + goal.nullProblem + "), so no goal";
-  text += "goal null " + quote(goal.nullName) + " under " + parentName(object, goal.goalParent) +
-          " (" + parentReasonText(goal.parentReason) + ")";
+  text += "goal null " + quote(goal.nullName) + " under " +
+          parentName(object, goal.goalParent, quote) + " (" + parentReasonText(goal.parentReason) +
+          ")";
   if (goal.finalParent != goal.goalParent)
-    text += ", then under " + parentName(object, goal.finalParent) + " once the dummy is deleted";
+    text += ", then under " + parentName(object, goal.finalParent, quote) +
+            " once the dummy is deleted";
   if (goal.fullTimeIKBefore && goal.fullTimeIKSent)
     text += "; in full-time IK already, and with no bone record \"FullTimeIK\" turns it off";
   else if (goal.fullTimeIKBefore && goal.holderFullTimeIK)
     text += "; in full-time IK already: left as it is";
   return text;
 }
+
+namespace {
 
 std::string optionsLine(const Options &options) {
   std::string off;
@@ -276,12 +286,12 @@ std::string planText(const Plan &plan) {
                              ? std::string()
                              : std::string(" ") + flagSuffix(bone.reading.flag);
       line(head + quote(bone.name) + " [" + quote(bone.reading.baseName) + flag + "] " +
-           fateText(object, bone));
+           fateText(object, bone, quote));
     }
     if (!object.goals.empty())
       line("  goals, in the order they are built:");
     for (const Goal &goal : object.goals)
-      line("    " + goalText(object, goal));
+      line("    " + goalText(object, goal, quote));
     const std::size_t deleted = object.deletions + object.clearedBones.size();
     line("  totals: " + count(object.bones.size(), "bone", "bones") + ", " +
          count(object.goalNulls, "goal", "goals") + " (" +

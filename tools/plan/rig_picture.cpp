@@ -264,11 +264,18 @@ struct Writer {
   }
 };
 
-std::string marks(const char *kind, std::size_t object, std::size_t index, bool marked) {
+// For a page: what an element draws, by object and bone. Goal bones and nulls name the bone
+// whose goal they are, so that choosing a bone marks them too.
+std::string marks(const char *kind, std::size_t object, std::size_t bone, bool marked) {
   if (!marked)
     return "";
-  return std::string(" class=\"") + kind + "\" data-o=\"" + std::to_string(object) + "\" data-" +
-         (kind[0] == 'n' ? "n" : "b") + "=\"" + std::to_string(index) + "\"";
+  return std::string(" class=\"") + kind + "\" data-o=\"" + std::to_string(object) +
+         "\" data-b=\"" + std::to_string(bone) + "\"";
+}
+
+std::size_t servedBone(const PictureObject &object, std::size_t k) {
+  const int holder = object.bones[k].holder;
+  return holder >= 0 ? static_cast<std::size_t>(holder) : k;
 }
 
 void drawBone(Writer &w, const PictureBone &bone, PixelPoint b, PixelPoint t,
@@ -609,7 +616,8 @@ std::string pictureSvg(const Picture &picture, bool marked) {
             continue;
           if (finite(bone.base) && finite(bone.tip))
             drawBone(w, bone, layout.project(o, view, bone.base), layout.project(o, view, bone.tip),
-                     marks("bone", o, k, marked));
+                     marks(bone.look == BoneLook::GoalBone ? "bone goal-bone" : "bone", o,
+                           servedBone(object, k), marked));
         }
       }
       for (std::size_t n = 0; n < object.nulls.size(); ++n) {
@@ -628,7 +636,11 @@ std::string pictureSvg(const Picture &picture, bool marked) {
                    "\" stroke-width=\"1\" stroke-dasharray=\"3,2\"/>");
           }
         }
-        drawNull(w, null, p, marks("null", o, n, marked));
+        drawNull(w, null, p,
+                 null.holder >= 0
+                     ? marks("null", o, servedBone(object, static_cast<std::size_t>(null.holder)),
+                             marked)
+                     : std::string());
       }
       w.line("</g>");
     }
@@ -661,7 +673,8 @@ Picture pictureOfPlan(const Plan &plan) {
       int holder = goal.bone;
       if (goal.goalBoneMade) {
         holder = static_cast<int>(out.bones.size());
-        out.bones.push_back({goal.goalBoneName, goal.position, goal.position, BoneLook::GoalBone});
+        out.bones.push_back(
+            {goal.goalBoneName, goal.position, goal.position, BoneLook::GoalBone, goal.bone});
       }
       if (goal.nullMade)
         out.nulls.push_back({goal.nullName, goal.position, holder});

@@ -21,6 +21,7 @@ struct PictureBone {
   std::string name; // bytes as stored
   standin::Vec3 base, tip;
   BoneLook look = BoneLook::Plain;
+  int holder = -1; // a goal bone: the bone whose goal it carries
 };
 
 struct PictureNull {
