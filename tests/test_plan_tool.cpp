@@ -218,6 +218,32 @@ TEST(PlanTool, RunAndPlanWriteTheirPictures) {
             std::string::npos);
 }
 
+// The page: written beside the text, alone on standard output for "-", and by run too.
+TEST(PlanTool, PlanAndRunWriteThePage) {
+  testkit::TempDir dir;
+  const testkit::Result planned =
+      testkit::tool("plan " + example("leg.json") + " --html " + quoted(dir.file("plan.html")));
+  EXPECT_EQ(planned.status, 1) << planned.err;
+  EXPECT_NE(planned.out.find("[unique-base-names]"), std::string::npos) << planned.out;
+  const std::string page = testkit::readFile(dir.file("plan.html"));
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n")) << page.substr(0, 100);
+  for (const char *part : {"<nav id=\"tree\">", "<svg ", "<ol id=\"warnings\">", "<script>",
+                           "data-code=\"unique-base-names\"", "data-name=\"Foot_G\""})
+    EXPECT_NE(page.find(part), std::string::npos) << part;
+  // One file: nothing it loads from elsewhere.
+  for (const char *outside : {"src=", "href=", "@import", "url("})
+    EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+
+  const testkit::Result alone = testkit::tool("plan " + example("leg.json") + " --html -");
+  EXPECT_EQ(alone.out, page);
+
+  const testkit::Result run =
+      testkit::tool("run " + example("leg.json") + " --html " + quoted(dir.file("run.html")));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, ""); // a page asked for, no summary
+  EXPECT_EQ(testkit::readFile(dir.file("run.html")), page);
+}
+
 // The picture README.md shows is the tool's picture of the example as it stands.
 TEST(PlanTool, ReadmePictureIsCurrent) {
   testkit::TempDir dir;
