@@ -97,7 +97,7 @@ TEST(PlanTool, JsonHasTheDocumentedShape) {
                                               (static_cast<unsigned char>(utf8[++i]) & 0x3F));
     }
     EXPECT_EQ(name, expected.bones[b].name);
-    EXPECT_EQ(bone.at("goal"), expected.bones[b].needsGoal);
+    EXPECT_EQ(bone.at("goal"), expected.bones[b].getsGoal());
     EXPECT_EQ(bone.at("flag"), plan::flagSuffix(expected.bones[b].reading.flag));
     for (const char *key :
          {"baseName", "parent", "parentName", "depth", "fromSkelegon", "reason", "floatingDummy",

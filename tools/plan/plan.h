@@ -104,6 +104,20 @@ struct Skelegon {
   int bone = -1;                        // the bone made from it (index into ObjectPlan::bones)
 };
 
+// What the run does to a bone besides its goal (GoalReason says that one, and why): each
+// value one change and the reason for it. A bone meets any number of them: a dummy under a
+// dummy is deleted and moves up first, a flagged bone is renamed and deactivated.
+enum class Fate : unsigned {
+  FloatingDummy = 1u << 0,   // "_F" with a parent bone: cleared at the end
+  MovesUp = 1u << 1,         // its parent is a floating dummy: it moves one level up
+  Deactivated = 1u << 2,     // an active "_I" bone: "BoneActive" switches it off
+  InactiveAlready = 1u << 3, // an "_I" bone inactive before: the run leaves it so
+  Reactivated = 1u << 4,     // that bone, with no bone record: "BoneActive" switches it on
+  Renamed = 1u << 5,         // flagged: "Rename" to its base name
+  RenameRefused = 1u << 6,   // flagged, but the channel cannot carry the new name
+  RenameSkipped = 1u << 7,   // flagged, but the base name is empty: it keeps the flag
+};
+
 struct Bone {
   standin::Handle handle = standin::kNoItem; // an existing bone; none for one the run makes
   int skelegon = -1;                         // made from this skelegon
@@ -120,17 +134,12 @@ struct Bone {
 
   GoalReason goal = GoalReason::None; // its decision, with the reason
   int chainChild = -1;                // the child that continues its chain
-  bool needsGoal = false;
-  bool dummy = false;           // a floating dummy: cleared at the end
-  bool reparented = false;      // its parent is a dummy: it moves one level up
-  bool deactivated = false;     // an active "_I" bone: "BoneActive" switches it off
-  bool inactiveAlready = false; // an "_I" bone inactive before: the run leaves it so
-  bool reactivated = false;     // that bone, but no bone record: "BoneActive" switches it on
-  bool renamed = false;         // "Rename" to its base name
-  bool renameRefused = false;   // flagged, but the channel cannot carry the new name
-  bool renameSkipped = false;   // flagged, but the base name is empty: it keeps the flag
-  int goalIndex = -1;           // into ObjectPlan::goals
-  int finalParent = -1;         // after re-parenting and clearing; -1 for the object
+  unsigned fates = 0;                 // the Fate values it meets, or'ed
+  bool is(Fate fate) const { return (fates & static_cast<unsigned>(fate)) != 0; }
+  void meet(Fate fate, bool when = true) { fates |= when ? static_cast<unsigned>(fate) : 0u; }
+  bool getsGoal() const { return goal == GoalReason::ChainEnd || goal == GoalReason::GoalFlag; }
+  int goalIndex = -1;   // into ObjectPlan::goals
+  int finalParent = -1; // after re-parenting and clearing; -1 for the object
   bool activeAfter = true;
   bool fullTimeIKAfter = false;
   std::string finalName;

@@ -66,23 +66,23 @@ std::string fateText(const ObjectPlan &object, const Bone &bone, NameQuote quote
   }
   if (bone.goalIndex >= 0 && !object.goals[static_cast<std::size_t>(bone.goalIndex)].nullMade)
     text += ", but its goal null cannot be made, so it gets none";
-  if (bone.dummy)
+  if (bone.is(Fate::FloatingDummy))
     text += (bone.children.empty()
                  ? std::string()
                  : ", its children move up to " + parentName(object, bone.parent, quote));
-  if (bone.reparented && !bone.dummy)
+  if (bone.is(Fate::MovesUp) && !bone.is(Fate::FloatingDummy))
     text += "; moves up to " + parentName(object, bone.finalParent, quote);
-  if (bone.deactivated)
+  if (bone.is(Fate::Deactivated))
     text += "; deactivated";
-  else if (bone.reactivated)
+  else if (bone.is(Fate::Reactivated))
     text += "; inactive already, and with no bone record \"BoneActive\" makes it active";
-  else if (bone.inactiveAlready)
+  else if (bone.is(Fate::InactiveAlready))
     text += "; inactive already: left as it is";
-  if (bone.renamed)
+  if (bone.is(Fate::Renamed))
     text += "; renamed to " + quote(bone.reading.baseName);
-  if (bone.renameRefused)
+  if (bone.is(Fate::RenameRefused))
     text += "; keeps its name (the new name cannot be sent)";
-  if (bone.renameSkipped)
+  if (bone.is(Fate::RenameSkipped))
     text += "; keeps its name (its base name is empty)";
   return text;
 }
@@ -211,15 +211,15 @@ nlohmann::json objectJson(const ObjectPlan &object) {
         {"depth", bone.depth},
         {"hostIndex", b},
         {"fromSkelegon", bone.skelegon >= 0},
-        {"goal", bone.needsGoal},
+        {"goal", bone.getsGoal()},
         {"reason", reasonCode(bone.goal)},
-        {"floatingDummy", bone.dummy},
-        {"movesUp", bone.reparented},
-        {"deactivated", bone.deactivated},
-        {"inactiveAlready", bone.inactiveAlready},
-        {"renamedTo",
-         bone.renamed ? nlohmann::json(bytesAsText(bone.reading.baseName)) : nlohmann::json()},
-        {"finalParent", bone.dummy ? nlohmann::json() : at(bone.finalParent)},
+        {"floatingDummy", bone.is(Fate::FloatingDummy)},
+        {"movesUp", bone.is(Fate::MovesUp)},
+        {"deactivated", bone.is(Fate::Deactivated)},
+        {"inactiveAlready", bone.is(Fate::InactiveAlready)},
+        {"renamedTo", bone.is(Fate::Renamed) ? nlohmann::json(bytesAsText(bone.reading.baseName))
+                                             : nlohmann::json()},
+        {"finalParent", bone.is(Fate::FloatingDummy) ? nlohmann::json() : at(bone.finalParent)},
     });
   }
   nlohmann::json goals = nlohmann::json::array();

@@ -81,7 +81,7 @@ void warnChains(Context &c) {
   for (const Bone &bone : bones) {
     if (bone.chainChild >= 0)
       return;
-    goals += bone.needsGoal ? 1 : 0;
+    goals += bone.getsGoal() ? 1 : 0;
   }
   if (goals < 2)
     return;
@@ -102,7 +102,7 @@ void warnFlags(Context &c) {
       c.add("flag-does-nothing", bone.name,
             name + " has no parent bone, so \"_F\" does not make it a floating dummy: it is "
                    "rigged as a plain bone; parent it to a bone, or drop the \"_F\"");
-    if (bone.dummy && bone.children.empty())
+    if (bone.is(Fate::FloatingDummy) && bone.children.empty())
       c.add("flag-does-nothing", bone.name,
             name + " is a floating dummy without children: nothing floats, the run only deletes "
                    "it; delete the bone, or drop the \"_F\"");
@@ -132,7 +132,7 @@ void warnFlags(Context &c) {
                   quote(r.baseName) + ")");
     }
     // With the bone record the run reads first and leaves such a bone as it is.
-    if (bone.reactivated)
+    if (bone.is(Fate::Reactivated))
       c.add("toggle-reverses", bone.name,
             name + " is inactive already, and the host gives no bone record to read that by: "
                    "\"BoneActive\" flips the state, so the run makes it active; make it active "
@@ -165,7 +165,7 @@ void warnNames(Context &c) {
       if (why.empty())
         why = whyUnsendable(prefix, base, suffix);
     };
-    if (bone.renameRefused)
+    if (bone.is(Fate::RenameRefused))
       refused("Rename ", "", "keeps its name (not " + quote(base) + ")");
     if (bone.goalIndex >= 0) {
       const Goal &goal = c.object.goals[static_cast<std::size_t>(bone.goalIndex)];
@@ -183,13 +183,13 @@ void warnNames(Context &c) {
             "the command channel cannot carry the name of " + name + " (" + why + "): it " +
                 consequences + "; shorten the name or take the byte out");
     }
-    if (base.empty() && (bone.renameSkipped || bone.needsGoal)) {
+    if (base.empty() && (bone.is(Fate::RenameSkipped) || bone.getsGoal())) {
       std::string what;
-      if (bone.renameSkipped)
+      if (bone.is(Fate::RenameSkipped))
         what = "its name is only a flag, and the run does not rename it to nothing (Layout "
                "would ask the animator for a name), so it stays " +
                name;
-      if (bone.needsGoal)
+      if (bone.getsGoal())
         what += (what.empty() ? "its" : ", and its") + std::string(" goal null is named just ") +
                 "\"Goal\"";
       c.add("empty-name", bone.name,

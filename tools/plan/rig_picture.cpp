@@ -663,10 +663,10 @@ Picture pictureOfPlan(const Plan &plan) {
       b.tip = std::isfinite(bone.restLength)
                   ? standin::transformPoint(bone.world, Vec3{0, 0, bone.restLength})
                   : bone.world.pos;
-      b.look = bone.dummy          ? BoneLook::Dummy
-               : bone.needsGoal    ? BoneLook::GoalHolder
-               : !bone.activeAfter ? BoneLook::Inactive
-                                   : BoneLook::Plain;
+      b.look = bone.is(Fate::FloatingDummy) ? BoneLook::Dummy
+               : bone.getsGoal()            ? BoneLook::GoalHolder
+               : !bone.activeAfter          ? BoneLook::Inactive
+                                            : BoneLook::Plain;
       out.bones.push_back(std::move(b));
     }
     for (const Goal &goal : object.goals) {
