@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <numbers>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -229,6 +228,18 @@ private:
   std::unordered_map<long long, std::vector<std::pair<std::size_t, bool>>> cells_;
   std::vector<std::size_t> wideSegments_, wideBoxes_;
 };
+
+// Cosine and sine of k eighths of a half turn: written out, so that every system turns the
+// same way to the last bit (the libraries' cos and sin need not agree).
+constexpr double kEighths[9][2] = {{1.0, 0.0},
+                                   {0.92387953251128674, 0.38268343236508978},
+                                   {0.70710678118654757, 0.70710678118654757},
+                                   {0.38268343236508978, 0.92387953251128674},
+                                   {0.0, 1.0},
+                                   {-0.38268343236508978, 0.92387953251128674},
+                                   {-0.70710678118654757, 0.70710678118654757},
+                                   {-0.92387953251128674, 0.38268343236508978},
+                                   {-1.0, 0.0}};
 
 // A label's box with `anchor` on its side facing back along `dir`.
 PixelBox boxFrom(PixelPoint anchor, PixelPoint dir, double width) {
@@ -490,10 +501,11 @@ PictureLayout::PictureLayout(const Picture &picture) {
           const PixelPoint middle{b.x + dx / 2, b.y + dy / 2};
           for (const double radius : {22.0, 36.0, 54.0, 80.0, 115.0}) {
             for (int turn = 0; turn < 16 && !found; ++turn) {
-              const double angle = std::atan2(n.y, n.x) + (turn % 2 == 0 ? 1 : -1) *
-                                                              ((turn + 1) / 2) *
-                                                              (std::numbers::pi / 8);
-              const PixelPoint dir{std::cos(angle), std::sin(angle)};
+              // Off the normal by 0, -1, 1, -2, ... eighths of a half turn.
+              const int step = (turn + 1) / 2;
+              const double cosine = kEighths[step][0];
+              const double sine = (turn % 2 == 0 ? 1 : -1) * kEighths[step][1];
+              const PixelPoint dir{n.x * cosine - n.y * sine, n.x * sine + n.y * cosine};
               const PixelPoint at{middle.x + dir.x * radius, middle.y + dir.y * radius};
               const PixelBox box = boxFrom(at, dir, width);
               const PixelPoint from{middle.x + dir.x * (reach - 3.0),
