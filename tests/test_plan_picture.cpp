@@ -320,7 +320,9 @@ std::size_t expectPlacedWell(const plan::Picture &picture, const std::string &wh
                 << where << ": the line to " << name << " crosses a label";
           }
         for (std::size_t k = 0; k < base.size(); ++k) {
-          if (k == label.bone || !std::isfinite(base[k].x + base[k].y + tip[k].x + tip[k].y))
+          // It may start under a bone (a short bone's middle under another), never cross one.
+          if (k == label.bone || !std::isfinite(base[k].x + base[k].y + tip[k].x + tip[k].y) ||
+              distanceToSegment(label.from, base[k], tip[k]) <= reach[k])
             continue;
           for (int step = 0; step <= 20; ++step) {
             const double t = step / 20.0;
@@ -329,6 +331,13 @@ std::size_t expectPlacedWell(const plan::Picture &picture, const std::string &wh
             EXPECT_GE(distanceToSegment(p, base[k], tip[k]), reach[k] - 0.01)
                 << where << ": the line to " << name << " crosses bone " << object.bones[k].name;
           }
+        }
+        for (std::size_t n = 0; n < nulls.size(); ++n) {
+          if (!std::isfinite(nulls[n].x + nulls[n].y) ||
+              std::hypot(label.from.x - nulls[n].x, label.from.y - nulls[n].y) <= 7.0)
+            continue;
+          EXPECT_GE(distanceToSegment(nulls[n], label.from, label.to), 7.0 - 0.01)
+              << where << ": the line to " << name << " crosses null " << object.nulls[n].name;
         }
       }
       // Sized to what it holds: its padding round it, or the least a view takes (the header).

@@ -159,8 +159,8 @@ public:
       return segmentToBox(s.a, s.b, box) <= r;
     });
   }
-  // A line keeps off every label, every null and every bone but `self`; it may cross the
-  // other lines.
+  // A line keeps off every label, every null and every bone but `self`, but for those it
+  // starts under (a short bone's middle may lie under a null); it may cross the other lines.
   bool lineClear(PixelPoint a, PixelPoint b, int self) const {
     const PixelBox span{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
                         std::max(a.y, b.y)};
@@ -168,7 +168,7 @@ public:
       if (isBox)
         return segmentToBox(a, b, boxes_[k]) <= kClearance;
       const Segment &s = segments_[k];
-      if (s.owner == self || s.owner == kLine)
+      if (s.owner == self || s.owner == kLine || distanceToSegment(a, s.a, s.b) <= s.reach)
         return false;
       if (std::min(s.a.x, s.b.x) - s.reach > span.right ||
           std::max(s.a.x, s.b.x) + s.reach < span.left ||
