@@ -365,10 +365,6 @@ const char *viewName(View view) {
   return names[static_cast<int>(view)];
 }
 
-std::string shownName(const std::string &bytes) {
-  return decodeName(bytes);
-}
-
 // The room a label's text takes at 10 pixels, a little more than a sans-serif face needs:
 // wide capitals, narrow punctuation, full-width characters of Japanese names.
 double labelWidth(const std::string &bytes) {

@@ -104,8 +104,7 @@ private:
   double width_ = 0.0, height_ = 0.0, legendTop_ = 0.0;
 };
 
-// A bone's name as labels and tooltips show it, and the room a label of it takes.
-std::string shownName(const std::string &bytes);
+// The room a label of a bone's name takes, in pixels across.
 double labelWidth(const std::string &bytes);
 
 // The colour each look and the nulls are drawn in, "#rrggbb".
