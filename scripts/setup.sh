@@ -25,8 +25,7 @@ llvm=14
 
 tool_packages=(cmake g++ make nlohmann-json3-dev libcli11-dev)
 test_packages=(libgtest-dev libbenchmark-dev "clang-$llvm" "libclang-rt-$llvm-dev"
-  "clang-format-$llvm" locales g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix wine wine32:i386 chromium assimp-utils
-  nodejs npm)
+  "clang-format-$llvm" locales g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix wine wine32:i386 chromium assimp-utils)
 case $what in
 tool) packages=("${tool_packages[@]}") ;;
 all) packages=("${tool_packages[@]}" "${test_packages[@]}") ;;
@@ -56,6 +55,12 @@ missing=()
 for package in "${packages[@]}"; do
   installed "$package" || missing+=("$package")
 done
+# Node.js and npm by their commands: a machine may have them from elsewhere (a nodejs that
+# bundles npm conflicts with Debian's npm package).
+if [[ $what == all ]]; then
+  command -v node >/dev/null || missing+=(nodejs)
+  command -v npm >/dev/null || missing+=(npm)
+fi
 if ((${#missing[@]} > 0)); then
   echo "setup: installing ${missing[*]}"
   update
