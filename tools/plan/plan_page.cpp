@@ -69,7 +69,8 @@ header h1 { font-size: 18px; margin: 0; }
 header p { margin: 2px 0 0; color: #505050; }
 main { display: flex; align-items: flex-start; gap: 12px; padding: 12px 16px; }
 #tree { flex: 0 0 auto; max-width: 340px; max-height: 92vh; overflow: auto; }
-#picture { flex: 1 1 auto; overflow: auto; max-height: 92vh; }
+#picture { flex: 1 1 auto; min-width: 0; overflow: auto; max-height: 92vh; }
+#picture svg { max-width: 100%; height: auto; }
 #side { flex: 0 0 320px; max-height: 92vh; overflow: auto; }
 h2 { font-size: 14px; margin: 0 0 6px; }
 h3 { font-size: 13px; margin: 8px 0 4px; }
