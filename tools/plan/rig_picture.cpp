@@ -25,14 +25,17 @@ constexpr double kLeastView = 120.0; // a view's least width and height
 constexpr double kLabelSize = 10.0;
 constexpr double kAscent = 9.5, kDescent = 2.5; // a label's box above and below its base line
 constexpr double kClearance = 1.5;              // between a label and anything else
-constexpr double kGridCell = 24.0;              // the grid that finds what lies near a box
+constexpr double kGridCell = 32.0;              // the grid that finds what lies near a box
 constexpr double kNullReach = 7.0;              // a null's cross, from its centre
 constexpr double kDotRadius = 5.0;              // a bone too short to draw as a shape
 // Past this many labels led out in one view the rest go beside their bones or not at all:
 // each led label tries many places, and a view that full has no room left anyway. A view
 // where this many labels in a row found no place is full: the rest are not tried.
-constexpr std::size_t kLedLabels = 400;
+constexpr std::size_t kLedLabels = 120;
 constexpr std::size_t kFullView = 200;
+// A bone whose middle shares its grid cell with this many things is in a crowd where no label
+// finds room: it is not tried (its name is in its tooltip).
+constexpr std::size_t kCrowd = 48;
 
 bool finite(const Vec3 &v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -168,17 +171,24 @@ public:
       if (isBox)
         return segmentToBox(a, b, boxes_[k]) <= kClearance;
       const Segment &s = segments_[k];
-      if (s.owner == self || s.owner == kLine || distanceToSegment(a, s.a, s.b) <= s.reach)
+      if (s.owner == self || s.owner == kLine)
         return false;
       if (std::min(s.a.x, s.b.x) - s.reach > span.right ||
           std::max(s.a.x, s.b.x) + s.reach < span.left ||
           std::min(s.a.y, s.b.y) - s.reach > span.bottom ||
           std::max(s.a.y, s.b.y) + s.reach < span.top)
         return false;
+      if (distanceToSegment(a, s.a, s.b) <= s.reach)
+        return false;
       return crosses(a, b, s.a, s.b) || distanceToSegment(s.a, a, b) <= s.reach ||
              distanceToSegment(s.b, a, b) <= s.reach || distanceToSegment(a, s.a, s.b) <= s.reach ||
              distanceToSegment(b, s.a, s.b) <= s.reach;
     });
+  }
+  // How many things lie in the grid cell of a point: a crowd's bones get no label.
+  std::size_t crowd(PixelPoint p) const {
+    const auto it = cells_.find(key(cell(p.x), cell(p.y)));
+    return it == cells_.end() ? 0 : it->second.size();
   }
   static constexpr int kNull = -1, kLine = -2;
 
@@ -478,6 +488,8 @@ PictureLayout::PictureLayout(const Picture &picture) {
         if (n.x < -1e-9 || (std::abs(n.x) <= 1e-9 && n.y < 0))
           n = {-n.x, -n.y};
         const double reach = (length < 2.0 ? kDotRadius : halfWidth(length)) + 3.0;
+        if (room.crowd({b.x + dx / 2, b.y + dy / 2}) >= kCrowd)
+          continue;
         std::optional<PlacedLabel> found;
         for (const double along : {0.5, 0.35, 0.65, 0.2, 0.8}) {
           for (const double side : {1.0, -1.0}) {
