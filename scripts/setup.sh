@@ -7,7 +7,9 @@
 #                           version, so that the format check and the fuzz build agree on
 #                           every machine), the i686 mingw-w64 cross compiler, wine for the
 #                           Windows loader tests, Chromium and assimp as outside judges of the
-#                           pictures and scene files the tool writes, and the de_DE.UTF-8
+#                           pictures and scene files the tool writes, Node.js and npm (the page
+#                           test drives Chromium with puppeteer-core, which scripts/test.sh
+#                           installs from tests/browser's lock file), and the de_DE.UTF-8
 #                           locale the locale tests run under.
 set -euo pipefail
 
@@ -53,6 +55,12 @@ missing=()
 for package in "${packages[@]}"; do
   installed "$package" || missing+=("$package")
 done
+# Node.js and npm by their commands: a machine may have them from elsewhere (a nodejs that
+# bundles npm conflicts with Debian's npm package).
+if [[ $what == all ]]; then
+  command -v node >/dev/null || missing+=(nodejs)
+  command -v npm >/dev/null || missing+=(npm)
+fi
 if ((${#missing[@]} > 0)); then
   echo "setup: installing ${missing[*]}"
   update

@@ -14,6 +14,7 @@ cmake --preset windows
 cmake --build --preset windows -j"$jobs"
 cmake --preset native -DPELLION2_WINDOWS_BUILD_DIR="$root/build/windows"
 cmake --build --preset native -j"$jobs"
+tests/browser/install.sh build/native/browser # the page test's client, by npm ci
 cmake --preset sanitize -DPELLION2_WINDOWS_BUILD_DIR=
 cmake --build --preset sanitize -j"$jobs"
 cmake --preset fuzz

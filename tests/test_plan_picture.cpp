@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "host/standin.h"
+#include "run_checks/random_scene.h"
 #include "tests/support/file_fixtures.h"
 #include "tests/support/png_image.h"
 #include "tests/support/rig_run.h"
@@ -222,6 +223,190 @@ TEST(PlanPicture, ChromiumShowsTheRigAfterTheRun) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), look), seen.end())
         << "no clear sample of " << plan::lookColour(look);
   expectColours(render(dir, svg, layout), list);
+}
+
+bool overlaps(const plan::PixelBox &a, const plan::PixelBox &b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool inside(const plan::PixelBox &outer, PixelPoint p) {
+  return p.x >= outer.left && p.x <= outer.right && p.y >= outer.top && p.y <= outer.bottom;
+}
+
+double segmentToBox(PixelPoint a, PixelPoint b, const plan::PixelBox &box) {
+  // Sampled finely: a fault here is a pixel or more, the samples lie a tenth apart.
+  const double length = std::hypot(b.x - a.x, b.y - a.y);
+  const int steps = std::max(1, static_cast<int>(length * 10));
+  double best = INFINITY;
+  for (int k = 0; k <= steps; ++k) {
+    const double t = static_cast<double>(k) / steps;
+    const PixelPoint p{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+    const double dx = std::max({box.left - p.x, 0.0, p.x - box.right});
+    const double dy = std::max({box.top - p.y, 0.0, p.y - box.bottom});
+    best = std::min(best, std::hypot(dx, dy));
+  }
+  return best;
+}
+
+// No label over another label, a bone (its drawn width) or a null; no line to a led label
+// across a label, a null or another bone; each view holds what it draws and no more than
+// that with its padding. Returns how many labels were placed.
+std::size_t expectPlacedWell(const plan::Picture &picture, const std::string &what) {
+  const plan::PictureLayout layout(picture);
+  std::size_t placed = 0;
+  for (std::size_t o = 0; o < picture.objects.size(); ++o) {
+    const plan::PictureObject &object = picture.objects[o];
+    for (std::size_t v = 0; v < plan::kViews; ++v) {
+      const auto view = static_cast<plan::View>(v);
+      const std::string where = what + ", " + plan::viewName(view);
+      const plan::PixelBox &frame = layout.viewBox(o, view);
+      std::vector<PixelPoint> base, tip;
+      std::vector<double> reach;
+      plan::PixelBox held{INFINITY, INFINITY, -INFINITY, -INFINITY};
+      auto hold = [&held](PixelPoint p, double r) {
+        held = {std::min(held.left, p.x - r), std::min(held.top, p.y - r),
+                std::max(held.right, p.x + r), std::max(held.bottom, p.y + r)};
+      };
+      for (const plan::PictureBone &bone : object.bones) {
+        base.push_back(layout.project(o, view, bone.base));
+        tip.push_back(layout.project(o, view, bone.tip));
+        const double length =
+            std::hypot(tip.back().x - base.back().x, tip.back().y - base.back().y);
+        reach.push_back(length < 2.0 ? 5.0 : std::clamp(0.12 * length, 3.0, 10.0));
+        if (std::isfinite(base.back().x + base.back().y + tip.back().x + tip.back().y)) {
+          EXPECT_TRUE(inside(frame, base.back()) && inside(frame, tip.back()))
+              << where << ": " << bone.name << " outside its view";
+          hold(base.back(), reach.back());
+          hold(tip.back(), reach.back());
+        }
+      }
+      std::vector<PixelPoint> nulls;
+      for (const plan::PictureNull &null : object.nulls) {
+        nulls.push_back(layout.project(o, view, null.position));
+        if (std::isfinite(nulls.back().x + nulls.back().y)) {
+          EXPECT_TRUE(inside(frame, nulls.back())) << where << ": " << null.name;
+          hold(nulls.back(), 7.0);
+        }
+      }
+      const std::vector<plan::PlacedLabel> &labels = layout.labels(o, view);
+      placed += labels.size();
+      for (std::size_t i = 0; i < labels.size(); ++i) {
+        const plan::PlacedLabel &label = labels[i];
+        const std::string name = object.bones.at(label.bone).name;
+        EXPECT_GE(label.box.right - label.box.left + 1e-6, plan::labelWidth(name));
+        EXPECT_TRUE(inside(frame, {label.box.left, label.box.top}) &&
+                    inside(frame, {label.box.right, label.box.bottom}))
+            << where << ": label " << name << " outside its view";
+        held = {std::min(held.left, label.box.left), std::min(held.top, label.box.top),
+                std::max(held.right, label.box.right), std::max(held.bottom, label.box.bottom)};
+        for (std::size_t j = i + 1; j < labels.size(); ++j)
+          EXPECT_FALSE(overlaps(label.box, labels[j].box))
+              << where << ": labels " << name << " and " << object.bones[labels[j].bone].name;
+        for (std::size_t k = 0; k < base.size(); ++k)
+          if (std::isfinite(base[k].x + base[k].y + tip[k].x + tip[k].y)) {
+            EXPECT_GT(segmentToBox(base[k], tip[k], label.box), reach[k])
+                << where << ": label " << name << " over bone " << object.bones[k].name;
+          }
+        for (std::size_t n = 0; n < nulls.size(); ++n)
+          if (std::isfinite(nulls[n].x + nulls[n].y)) {
+            EXPECT_GT(segmentToBox(nulls[n], nulls[n], label.box), 6.0)
+                << where << ": label " << name << " over null " << object.nulls[n].name;
+          }
+        if (!label.led)
+          continue;
+        for (std::size_t j = 0; j < labels.size(); ++j)
+          if (j != i) {
+            EXPECT_GT(segmentToBox(label.from, label.to, labels[j].box), 0.0)
+                << where << ": the line to " << name << " crosses a label";
+          }
+        for (std::size_t k = 0; k < base.size(); ++k) {
+          // It may start under a bone (a short bone's middle under another), never cross one.
+          if (k == label.bone || !std::isfinite(base[k].x + base[k].y + tip[k].x + tip[k].y) ||
+              distanceToSegment(label.from, base[k], tip[k]) <= reach[k])
+            continue;
+          for (int step = 0; step <= 20; ++step) {
+            const double t = step / 20.0;
+            const PixelPoint p{label.from.x + t * (label.to.x - label.from.x),
+                               label.from.y + t * (label.to.y - label.from.y)};
+            EXPECT_GE(distanceToSegment(p, base[k], tip[k]), reach[k] - 0.01)
+                << where << ": the line to " << name << " crosses bone " << object.bones[k].name;
+          }
+        }
+        for (std::size_t n = 0; n < nulls.size(); ++n) {
+          if (!std::isfinite(nulls[n].x + nulls[n].y) ||
+              std::hypot(label.from.x - nulls[n].x, label.from.y - nulls[n].y) <= 7.0)
+            continue;
+          EXPECT_GE(distanceToSegment(nulls[n], label.from, label.to), 7.0 - 0.01)
+              << where << ": the line to " << name << " crosses null " << object.nulls[n].name;
+        }
+      }
+      // Sized to what it holds: its padding round it, or the least a view takes (the header).
+      if (held.left <= held.right) {
+        EXPECT_LE(frame.right - frame.left, std::max(held.right - held.left + 48.0 + 0.5, 120.0))
+            << where;
+        EXPECT_LE(frame.bottom - frame.top, std::max(held.bottom - held.top + 48.0 + 0.5, 120.0))
+            << where;
+      }
+    }
+  }
+  return placed;
+}
+
+// A rig of many bones close together: random chains in a small room, names of all lengths.
+standin::Scene crowdedScene(std::uint64_t seed, int count) {
+  standin::Choices choose = standin::seededChoices(seed);
+  std::vector<testkit::BoneSpec> specs;
+  for (int b = 0; b < count; ++b)
+    specs.push_back({standin::randomName(choose), b == 0 ? -1 : choose.between(-1, b - 1)});
+  standin::Scene scene = testkit::chainScene(specs, "Crowd");
+  for (const standin::Handle h : scene.items[static_cast<std::size_t>(scene.objects[0])].bones) {
+    standin::Item &bone = scene.items[static_cast<std::size_t>(h)];
+    bone.position = {choose.between(-10, 10) / 20.0, choose.between(-10, 10) / 20.0,
+                     choose.between(-10, 10) / 20.0};
+    bone.rotation = {choose.between(-4, 4) * 45.0, choose.between(-4, 4) * 45.0, 0.0};
+    bone.restLength = choose.between(0, 6) / 10.0;
+  }
+  return scene;
+}
+
+// The examples, the fixtures, random scenes and a crowded rig, planned and run.
+TEST(PlanPicture, LabelsKeepOffBonesNullsAndOneAnother) {
+  std::vector<std::pair<std::string, standin::Scene>> scenes;
+  for (const char *dir : {"examples", "tests/fixtures/scenes"})
+    for (const auto &entry :
+         std::filesystem::directory_iterator(testkit::sourceDir() + "/" + dir)) {
+      const std::string path = entry.path().string();
+      if (path.ends_with(".json"))
+        scenes.emplace_back(path, standin::loadSceneFile(path));
+      else if (path.ends_with(".lwo"))
+        scenes.emplace_back(path, standin::sceneFromObjectFile(path));
+    }
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    standin::Choices choose = standin::seededChoices(seed);
+    scenes.emplace_back("random scene " + std::to_string(seed), standin::randomScene(choose));
+  }
+  scenes.emplace_back("a crowded rig", crowdedScene(7, 160));
+  std::size_t labels = 0;
+  for (const auto &[what, scene] : scenes) {
+    const plan::Plan p = plan::makePlan(scene, plan::Options{});
+    labels += expectPlacedWell(plan::pictureOfPlan(p), what + ", plan");
+    standin::Host host{standin::Scene(scene)};
+    const standin::RunResult &run = testkit::runRig(host, testkit::sharedModule());
+    std::vector<standin::Handle> objects;
+    for (const plan::ObjectPlan &object : p.objects)
+      objects.push_back(object.object);
+    labels += expectPlacedWell(plan::pictureOfScene(host.scene(), objects, run), what + ", run");
+  }
+  EXPECT_GT(labels, 500u); // most bones keep their labels
+
+  const plan::Picture crowd =
+      plan::pictureOfPlan(plan::makePlan(crowdedScene(7, 160), plan::Options{}));
+  const plan::PictureLayout layout(crowd);
+  std::size_t led = 0;
+  for (std::size_t v = 0; v < plan::kViews; ++v)
+    for (const plan::PlacedLabel &label : layout.labels(0, static_cast<plan::View>(v)))
+      led += label.led ? 1 : 0;
+  EXPECT_GT(led, 20u); // the crowd's labels are led out of it
 }
 
 // Names of bytes that XML must escape, Shift-JIS names and Latin-1 names: the browser reads

@@ -117,7 +117,7 @@ Outcome planOutcome(const standin::Scene &before, const plan::Plan &p,
     for (const Handle h : object.clearedBones)
       deleted[static_cast<std::size_t>(h)] = 1;
     for (const plan::Bone &bone : object.bones)
-      if (bone.dummy && bone.handle != kNoItem)
+      if (bone.is(plan::Fate::FloatingDummy) && bone.handle != kNoItem)
         deleted[static_cast<std::size_t>(bone.handle)] = 1;
     for (std::size_t h = 0; h < deleted.size(); ++h)
       if (deleted[h])
@@ -145,7 +145,7 @@ Outcome planOutcome(const standin::Scene &before, const plan::Plan &p,
         else if (g.nullMade)
           goal = null;
       }
-      if (!bone.dummy) {
+      if (!bone.is(plan::Fate::FloatingDummy)) {
         out.bones += boneLine(boneId[b], bone.finalName, bonesParent(bone.finalParent),
                               bone.activeAfter, goal, bone.fullTimeIKAfter);
         placed.push_back({handleOf(boneId[b]), bone.world.pos, bone.name});

@@ -1,6 +1,8 @@
 // pellion2 plan on the command line: exit statuses as linters give them, the text and the
 // JSON shape, input it refuses, and run --svg.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -81,8 +83,10 @@ TEST(PlanTool, JsonHasTheDocumentedShape) {
   const nlohmann::json &object = doc.at("objects").at(0);
   const plan::ObjectPlan &expected = p.objects.at(0);
   ASSERT_EQ(object.at("bones").size(), expected.bones.size());
-  for (std::size_t b = 0; b < expected.bones.size(); ++b) {
-    const nlohmann::json &bone = object["bones"][b];
+  for (std::size_t listed = 0; listed < expected.bones.size(); ++listed) {
+    const nlohmann::json &bone = object["bones"][listed];
+    const std::size_t b = bone.at("hostIndex").get<std::size_t>();
+    ASSERT_LT(b, expected.bones.size());
     // Names are byte strings: each byte one character, as in scene files.
     std::string name;
     const std::string utf8 = bone.at("name").get<std::string>();
@@ -93,11 +97,11 @@ TEST(PlanTool, JsonHasTheDocumentedShape) {
                                               (static_cast<unsigned char>(utf8[++i]) & 0x3F));
     }
     EXPECT_EQ(name, expected.bones[b].name);
-    EXPECT_EQ(bone.at("goal"), expected.bones[b].needsGoal);
+    EXPECT_EQ(bone.at("goal"), expected.bones[b].getsGoal());
     EXPECT_EQ(bone.at("flag"), plan::flagSuffix(expected.bones[b].reading.flag));
     for (const char *key :
-         {"baseName", "parent", "fromSkelegon", "reason", "floatingDummy", "movesUp", "deactivated",
-          "inactiveAlready", "renamedTo", "finalParent"})
+         {"baseName", "parent", "parentName", "depth", "fromSkelegon", "reason", "floatingDummy",
+          "movesUp", "deactivated", "inactiveAlready", "renamedTo", "finalParent"})
       EXPECT_TRUE(bone.contains(key)) << key;
   }
   ASSERT_EQ(object.at("goals").size(), expected.goals.size());
@@ -109,6 +113,91 @@ TEST(PlanTool, JsonHasTheDocumentedShape) {
   }
   for (const char *key : {"name", "conversion", "skelegons", "clearedBones", "totals", "warnings"})
     EXPECT_TRUE(object.contains(key)) << key;
+}
+
+// A save that lists children before their parents: the text and the JSON show each bone
+// under its parent, and the six look-alike flags are one warning naming them all.
+TEST(PlanTool, BonesShowUnderTheirParentsWhateverTheHostOrder) {
+  const std::string input = testkit::sourceDir() + "/tests/fixtures/scenes/rig_out_of_order.json";
+  const standin::Scene scene = standin::loadSceneFile(input);
+  const plan::Plan p = plan::makePlan(scene, plan::Options{});
+  const plan::ObjectPlan &expected = p.objects.at(0);
+  ASSERT_EQ(expected.bones.size(), 22u);
+  std::size_t childFirst = 0;
+  for (std::size_t b = 0; b < expected.bones.size(); ++b)
+    childFirst += expected.bones[b].parent > static_cast<int>(b) ? 1 : 0;
+  EXPECT_GE(childFirst, 5u); // the fixture is out of order
+
+  // Text: the bone lines, each under the nearest line above it one level up.
+  const testkit::Result text = testkit::tool("plan " + quoted(input));
+  EXPECT_EQ(text.status, 1) << text.err;
+  std::vector<std::pair<std::size_t, std::string>> lines; // indent, name
+  const std::string head = "  bones (name, base name and flag, fate):\n";
+  std::size_t at = text.out.find(head);
+  ASSERT_NE(at, std::string::npos) << text.out;
+  for (at += head.size(); text.out.compare(at, 4, "    ") == 0;) {
+    const std::size_t end = text.out.find('\n', at);
+    const std::string row = text.out.substr(at, end - at);
+    const std::size_t indent = row.find('"');
+    lines.emplace_back(indent, row.substr(indent + 1, row.find('"', indent + 1) - indent - 1));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 22u) << text.out;
+  const nlohmann::json doc =
+      nlohmann::json::parse(testkit::tool("plan " + quoted(input) + " --json").out);
+  const nlohmann::json &bones = doc.at("objects").at(0).at("bones");
+  ASSERT_EQ(bones.size(), 22u);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const plan::Bone *bone = nullptr;
+    for (const plan::Bone &b : expected.bones)
+      bone = b.name == lines[k].second ? &b : bone;
+    ASSERT_NE(bone, nullptr) << lines[k].second;
+    std::string above;
+    for (std::size_t j = k; j-- > 0;)
+      if (lines[j].first + 2 == lines[k].first) {
+        above = lines[j].second;
+        break;
+      }
+    const std::string parent =
+        bone->parent < 0 ? "" : expected.bones[static_cast<std::size_t>(bone->parent)].name;
+    EXPECT_EQ(above, parent) << lines[k].second << " in:\n" << text.out;
+    EXPECT_EQ(lines[k].first, 4 + 2 * static_cast<std::size_t>(bone->depth)) << bone->name;
+
+    // JSON: the same order, each bone after its parent and naming it.
+    const nlohmann::json &entry = bones[k];
+    EXPECT_EQ(entry.at("name"), bone->name);
+    if (bone->parent < 0) {
+      EXPECT_TRUE(entry.at("parent").is_null());
+      EXPECT_TRUE(entry.at("parentName").is_null());
+    } else {
+      const std::size_t up = entry.at("parent").get<std::size_t>();
+      EXPECT_LT(up, k);
+      EXPECT_EQ(bones[up].at("name"), parent);
+      EXPECT_EQ(entry.at("parentName"), parent);
+    }
+  }
+  for (const nlohmann::json &goal : doc["objects"][0]["goals"])
+    EXPECT_EQ(bones.at(goal.at("bone").get<std::size_t>()).at("goal"), true);
+
+  // One warning line for the six "_g" names, in the text and in the JSON.
+  std::size_t said = 0;
+  for (std::size_t w = text.out.find("[not-a-flag]"); w != std::string::npos;
+       w = text.out.find("[not-a-flag]", w + 1))
+    ++said;
+  EXPECT_EQ(said, 1u) << text.out;
+  EXPECT_NE(text.out.find("  \"Figure\", 6 bones: [1] \"L_Hand_g\" ends in \"_g\", which is no "
+                          "flag, so its base name stays \"L_Hand_g\"; [2] \"Head_g\""),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("; for each: the flags are \"_F\", \"_G\", \"_N\" and \"_I\""),
+            std::string::npos);
+  const nlohmann::json &warnings = doc["objects"][0].at("warnings");
+  ASSERT_EQ(warnings.size(), 1u) << warnings.dump(1);
+  EXPECT_EQ(warnings[0].at("code"), "not-a-flag");
+  EXPECT_EQ(warnings[0].at("count"), 6);
+  EXPECT_EQ(warnings[0].at("subjects").size(), 6u);
+  EXPECT_EQ(warnings[0].at("subjects").at(1), "Head_g");
+  EXPECT_EQ(doc.at("totals").at("warnings"), 6);
 }
 
 TEST(PlanTool, RunAndPlanWriteTheirPictures) {
@@ -127,6 +216,32 @@ TEST(PlanTool, RunAndPlanWriteTheirPictures) {
   EXPECT_EQ(planned.status, 1);
   EXPECT_NE(testkit::readFile(dir.file("plan.svg")).find("<title>Foot_G (gets a goal)</title>"),
             std::string::npos);
+}
+
+// The page: written beside the text, alone on standard output for "-", and by run too.
+TEST(PlanTool, PlanAndRunWriteThePage) {
+  testkit::TempDir dir;
+  const testkit::Result planned =
+      testkit::tool("plan " + example("leg.json") + " --html " + quoted(dir.file("plan.html")));
+  EXPECT_EQ(planned.status, 1) << planned.err;
+  EXPECT_NE(planned.out.find("[unique-base-names]"), std::string::npos) << planned.out;
+  const std::string page = testkit::readFile(dir.file("plan.html"));
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n")) << page.substr(0, 100);
+  for (const char *part : {"<nav id=\"tree\">", "<svg ", "<ol id=\"warnings\">", "<script>",
+                           "data-code=\"unique-base-names\"", "data-name=\"Foot_G\""})
+    EXPECT_NE(page.find(part), std::string::npos) << part;
+  // One file: nothing it loads from elsewhere.
+  for (const char *outside : {"src=", "href=", "@import", "url("})
+    EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+
+  const testkit::Result alone = testkit::tool("plan " + example("leg.json") + " --html -");
+  EXPECT_EQ(alone.out, page);
+
+  const testkit::Result run =
+      testkit::tool("run " + example("leg.json") + " --html " + quoted(dir.file("run.html")));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, ""); // a page asked for, no summary
+  EXPECT_EQ(testkit::readFile(dir.file("run.html")), page);
 }
 
 // The picture docs/plan.md shows is the tool's picture of the example as it stands.

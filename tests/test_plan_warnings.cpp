@@ -433,8 +433,8 @@ TEST(PlanFacts, NamesTheChannelCannotCarry) {
   const plan::Plan p =
       plan::makePlan(bones({{"Body", -1}, {kLong + "_N", 0}, {"Arm\x01_G", 0}}), plan::Options{});
   const std::vector<plan::Bone> &b = p.objects.at(0).bones;
-  EXPECT_TRUE(b[1].renamed); // "Rename " and 245 characters fit
-  EXPECT_TRUE(b[2].renameRefused);
+  EXPECT_TRUE(b[1].is(plan::Fate::Renamed)); // "Rename " and 245 characters fit
+  EXPECT_TRUE(b[2].is(plan::Fate::RenameRefused));
   EXPECT_EQ(b[2].finalName, "Arm\x01_G");
   const plan::Goal &goal = p.objects[0].goals.at(static_cast<std::size_t>(b[2].goalIndex));
   EXPECT_FALSE(goal.goalBoneMade);
@@ -453,8 +453,8 @@ TEST(PlanFacts, StatesAlreadyAsWantedAreLeftAlone) {
   const plan::Plan p = plan::makePlan(scene, options);
   EXPECT_EQ(listed(warningsOf(p)), "");
   const plan::Bone &tail = p.objects.at(0).bones.at(1);
-  EXPECT_TRUE(tail.inactiveAlready);
-  EXPECT_FALSE(tail.deactivated || tail.reactivated);
+  EXPECT_TRUE(tail.is(plan::Fate::InactiveAlready));
+  EXPECT_FALSE(tail.is(plan::Fate::Deactivated) || tail.is(plan::Fate::Reactivated));
   EXPECT_FALSE(tail.activeAfter);
   const plan::Goal &goal = p.objects[0].goals.at(0);
   EXPECT_TRUE(goal.fullTimeIKBefore);
@@ -496,11 +496,11 @@ TEST(PlanFacts, NamesTheHostCanTake) {
   const std::vector<plan::Bone> &flags = p.objects[1].bones;
   ASSERT_EQ(flags.size(), 4u);
   for (const std::size_t b : {1u, 2u}) {
-    EXPECT_TRUE(flags[b].renameSkipped) << flags[b].name;
-    EXPECT_FALSE(flags[b].renamed) << flags[b].name;
+    EXPECT_TRUE(flags[b].is(plan::Fate::RenameSkipped)) << flags[b].name;
+    EXPECT_FALSE(flags[b].is(plan::Fate::Renamed)) << flags[b].name;
     EXPECT_EQ(flags[b].finalName, flags[b].name);
   }
-  EXPECT_TRUE(flags[2].deactivated); // "_I (2)": deactivated all the same
+  EXPECT_TRUE(flags[2].is(plan::Fate::Deactivated)); // "_I (2)": deactivated all the same
   EXPECT_EQ(flags[3].finalName, "Leg");
   const plan::Goal &goal = p.objects[1].goals.at(static_cast<std::size_t>(flags[1].goalIndex));
   EXPECT_EQ(goal.goalBoneName, "GoalBone");

@@ -127,6 +127,10 @@ int mainOf(int argc, char **argv) {
   std::string runSvg;
   CLI::Option *runSvgOption =
       runApp->add_option("--svg", runSvg, "Draw the rig after the run as an SVG picture in FILE");
+  std::string runHtml;
+  CLI::Option *runHtmlOption = runApp->add_option(
+      "--html", runHtml,
+      "Write the plan of the run as one page (picture, bones, warnings) to FILE");
 
   PlanArgs plan;
   std::vector<std::string> planSettings;
@@ -148,6 +152,9 @@ int mainOf(int argc, char **argv) {
   planApp->add_flag("--json", plan.json, "Print the plan as JSON (the shape is in README.md)");
   CLI::Option *planSvgOption =
       planApp->add_option("--svg", planSvg, "Draw the planned rig as an SVG picture in FILE");
+  std::string planHtml;
+  CLI::Option *planHtmlOption = planApp->add_option(
+      "--html", planHtml, "Write the plan as one page (picture, bones, warnings) to FILE");
 
   PanelArgs panel;
   std::vector<std::string> panelSettings;
@@ -175,6 +182,8 @@ int mainOf(int argc, char **argv) {
       run.lws = lws;
     if (*runSvgOption)
       run.svg = runSvg;
+    if (*runHtmlOption)
+      run.html = runHtml;
     return runCommand(run);
   }
   if (planApp->parsed()) {
@@ -182,6 +191,8 @@ int mainOf(int argc, char **argv) {
     plan.host = parseHostSettings(planHosts);
     if (*planSvgOption)
       plan.svg = planSvg;
+    if (*planHtmlOption)
+      plan.html = planHtml;
     return planCommand(plan);
   }
   if (panel.module.empty())

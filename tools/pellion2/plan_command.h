@@ -17,11 +17,15 @@ struct PlanArgs {
   std::vector<std::string> select; // the objects to plan for, by name, in this order
   OptionRequests options;
   bool json = false;
-  std::optional<std::string> svg; // a picture of the rig the plan predicts
+  std::optional<std::string> svg;  // a picture of the rig the plan predicts
+  std::optional<std::string> html; // the plan as one page: picture, bone tree, warnings
   HostSettings host;
 };
 // Exit status as linters give it: 0 nothing to warn about, 1 warnings.
 int planCommand(const PlanArgs &args);
+// The page of the plan of a scene with the options asked for (plan --html, run --html).
+std::string planPageOf(const std::string &input, const standin::Scene &scene,
+                       const OptionRequests &options, const HostSettings &host);
 
 } // namespace tool
 

@@ -12,6 +12,7 @@
 #include "tools/pellion2/layout_scene.h"
 #include "tools/pellion2/option_requests.h"
 #include "tools/pellion2/output.h"
+#include "tools/pellion2/plan_command.h"
 #include "tools/pellion2/run.h"
 #include "tools/pellion2/tree.h"
 #include "tools/plan/rig_picture.h"
@@ -114,7 +115,6 @@ int runCommand(const RunArgs &args) {
   standin::Scene scene = std::move(input.scene);
   const std::optional<standin::LwsDocument> &document = input.document;
   const std::unique_ptr<standin::Module> module = standin::Module::load(args.module);
-
   // The objects the plug-in works on: the selected objects, in selection order.
   std::vector<standin::Handle> selectedObjects;
   for (const standin::Handle h : scene.selection)
@@ -124,6 +124,10 @@ int runCommand(const RunArgs &args) {
 
   standin::RunSetup setup;
   applyHostSettings(args.host, setup, scene);
+  // The page says what the run was planned to do with the scene it was given.
+  const std::optional<std::string> page =
+      args.html ? std::optional<std::string>(planPageOf(args.input, scene, args.options, args.host))
+                : std::nullopt;
   using Precision = standin::RunSetup::X87Precision;
   setup.x87Precision = args.x87Precision == "single"     ? Precision::Single
                        : args.x87Precision == "double"   ? Precision::Double
@@ -157,7 +161,10 @@ int runCommand(const RunArgs &args) {
   if (args.svg)
     writeOutput(*args.svg, plan::pictureSvg(plan::pictureOfScene(host.scene(), worked, run)));
 
-  if (!args.transcript && !args.out && !args.lws && !args.tree && !args.svg) {
+  if (page)
+    writeOutput(*args.html, *page);
+
+  if (!args.transcript && !args.out && !args.lws && !args.tree && !args.svg && !args.html) {
     writeStdout(summary(host.scene(), worked, objectsBefore, run, args.cancel));
   } else if (!run.rejections.empty() || !run.faults.empty()) {
     // The summary is not printed, but what went wrong should not pass unseen.

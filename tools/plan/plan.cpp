@@ -333,26 +333,26 @@ std::size_t planBones(ObjectPlan &object, const Options &options, const HostSetu
     }
     const bool chainEnd = bone.chainChild < 0;
     const Flag flag = bone.reading.flag;
-    bone.needsGoal = options.goalAtEachTip && (chainEnd || flag == Flag::Goal);
+    bool wanted = options.goalAtEachTip && (chainEnd || flag == Flag::Goal);
     if (options.floatingDummies && flag == Flag::Floating && bone.parent >= 0) {
-      bone.dummy = true;
+      bone.meet(Fate::FloatingDummy);
       for (const int c : bone.children)
-        bones[static_cast<std::size_t>(c)].reparented = true;
+        bones[static_cast<std::size_t>(c)].meet(Fate::MovesUp);
     }
-    if (flag == Flag::NoGoal || flag == Flag::Inactive || bone.dummy)
-      bone.needsGoal = false;
+    if (flag == Flag::NoGoal || flag == Flag::Inactive || bone.is(Fate::FloatingDummy))
+      wanted = false;
     // "BoneActive" is a toggle: with the bone record it goes to an active bone only.
     if (flag == Flag::Inactive && options.deactivateFlagged) {
-      bone.deactivated = bone.activeBefore;
-      bone.inactiveAlready = !bone.activeBefore;
-      bone.reactivated = !bone.activeBefore && !host.boneRecord;
+      bone.meet(Fate::Deactivated, bone.activeBefore);
+      bone.meet(Fate::InactiveAlready, !bone.activeBefore);
+      bone.meet(Fate::Reactivated, !bone.activeBefore && !host.boneRecord);
     }
 
-    if (bone.needsGoal)
+    if (wanted)
       bone.goal = flag == Flag::Goal ? GoalReason::GoalFlag : GoalReason::ChainEnd;
     else if (!options.goalAtEachTip)
       bone.goal = GoalReason::OptionOff;
-    else if (bone.dummy)
+    else if (bone.is(Fate::FloatingDummy))
       bone.goal = GoalReason::Dummy;
     else if (flag == Flag::NoGoal)
       bone.goal = GoalReason::NoGoalFlag;
@@ -363,14 +363,14 @@ std::size_t planBones(ObjectPlan &object, const Options &options, const HostSetu
 
     // A name that is only a flag keeps it: Layout would ask the animator for the empty one.
     if (options.stripNameFlags && flag != Flag::None && bone.reading.baseName.empty()) {
-      bone.renameSkipped = true;
+      bone.meet(Fate::RenameSkipped);
     } else if (options.stripNameFlags && flag != Flag::None) {
       commands += 1; // SelectItem
       if (sendable("Rename ", bone.reading.baseName, "")) {
         commands += 1;
-        bone.renamed = true;
+        bone.meet(Fate::Renamed);
       } else {
-        bone.renameRefused = true;
+        bone.meet(Fate::RenameRefused);
       }
     }
   }
@@ -388,7 +388,7 @@ std::size_t planGoals(ObjectPlan &object, const Options &options, const HostSetu
   std::vector<Goal> byBone(bones.size());
   for (std::size_t b = 0; b < bones.size(); ++b) {
     Bone &bone = bones[b];
-    if (!bone.needsGoal)
+    if (!bone.getsGoal())
       continue;
     Goal &goal = byBone[b];
     goal.bone = static_cast<int>(b);
@@ -432,7 +432,7 @@ std::size_t planGoals(ObjectPlan &object, const Options &options, const HostSetu
             bones[static_cast<std::size_t>(*c)].reading.baseName != bone.reading.baseName;
         stack.emplace_back(*c, differs ? b : goalParent);
       }
-      if (!bone.needsGoal)
+      if (!bone.getsGoal())
         continue;
       Goal goal = std::move(byBone[static_cast<std::size_t>(b)]);
       if (!options.optimizeGoalParents) {
@@ -471,8 +471,11 @@ std::size_t planGoals(ObjectPlan &object, const Options &options, const HostSetu
   std::vector<int> newParent(bones.size(), -1);
   for (std::size_t b = 0; b < bones.size(); ++b) {
     const int parent = bones[b].parent;
-    newParent[b] = bones[b].reparented ? bones[static_cast<std::size_t>(parent)].parent : parent;
-    commands += bones[b].deactivated || bones[b].reactivated ? 2 : 0; // SelectItem, BoneActive
+    const bool movesUp = bones[b].is(Fate::MovesUp);
+    newParent[b] = movesUp ? bones[static_cast<std::size_t>(parent)].parent : parent;
+    commands += bones[b].is(Fate::Deactivated) || bones[b].is(Fate::Reactivated)
+                    ? 2
+                    : 0; // SelectItem, BoneActive
   }
   // A bone under cleared dummies ends under the nearest one that stays; parents come
   // first in the preorder, so each link is resolved once.
@@ -480,7 +483,8 @@ std::size_t planGoals(ObjectPlan &object, const Options &options, const HostSetu
   for (const int b : preorder) {
     const int up = newParent[static_cast<std::size_t>(b)];
     const int kept = up < 0 ? -1 : survivor[static_cast<std::size_t>(up)];
-    survivor[static_cast<std::size_t>(b)] = bones[static_cast<std::size_t>(b)].dummy ? kept : b;
+    survivor[static_cast<std::size_t>(b)] =
+        bones[static_cast<std::size_t>(b)].is(Fate::FloatingDummy) ? kept : b;
     bones[static_cast<std::size_t>(b)].finalParent = kept;
   }
   for (Goal &goal : object.goals)
@@ -489,17 +493,23 @@ std::size_t planGoals(ObjectPlan &object, const Options &options, const HostSetu
 
   commands += 2; // AutoConfirm 1, AutoConfirm 0
   for (Bone &bone : bones) {
-    commands += bone.dummy ? 2 : 0;
-    bone.activeAfter = bone.activeBefore != (bone.deactivated || bone.reactivated);
-    bone.finalName = bone.renamed ? bone.reading.baseName : bone.itemName;
+    commands += bone.is(Fate::FloatingDummy) ? 2 : 0;
+    bone.activeAfter =
+        bone.activeBefore != (bone.is(Fate::Deactivated) || bone.is(Fate::Reactivated));
+    bone.finalName = bone.is(Fate::Renamed) ? bone.reading.baseName : bone.itemName;
     bone.fullTimeIKAfter = bone.fullTimeIKBefore;
     if (bone.goalIndex >= 0) {
       const Goal &goal = object.goals[static_cast<std::size_t>(bone.goalIndex)];
       if (goal.nullMade && !goal.goalBoneMade)
         bone.fullTimeIKAfter = goal.holderFullTimeIK;
     }
+  }
+  // Depths parents first: the host may list a child before its parent.
+  for (const int b : preorder) {
+    Bone &bone = bones[static_cast<std::size_t>(b)];
     bone.depth = bone.parent >= 0 ? bones[static_cast<std::size_t>(bone.parent)].depth + 1 : 0;
   }
+  object.treeOrder = std::move(preorder);
   return commands;
 }
 
@@ -526,14 +536,14 @@ std::size_t planClearing(const Scene &scene, ObjectPlan &object) {
         continue;
       const Bone &bone = bones[static_cast<std::size_t>(on->second)];
       object.hanging.push_back({static_cast<Handle>(h), item.name, on->second,
-                                bone.dummy ? bone.finalParent : on->second});
+                                bone.is(Fate::FloatingDummy) ? bone.finalParent : on->second});
       ++others[static_cast<std::size_t>(on->second)];
     }
   }
   std::size_t commands = 0;
   std::vector<bool> cleared(bones.size(), false);
   for (std::size_t b = bones.size(); b-- > 0;) {
-    if (!bones[b].dummy)
+    if (!bones[b].is(Fate::FloatingDummy))
       continue;
     for (const int c : bones[b].children)
       commands += cleared[static_cast<std::size_t>(c)] ? 0 : 3;
@@ -585,9 +595,9 @@ ObjectPlan planObject(const Scene &scene, Handle o, const Options &options, cons
   commands += planClearing(scene, object);
 
   for (const Bone &bone : object.bones) {
-    object.renames += bone.renamed ? 1 : 0;
-    object.deletions += bone.dummy ? 1 : 0;
-    object.deactivations += bone.deactivated ? 1 : 0;
+    object.renames += bone.is(Fate::Renamed) ? 1 : 0;
+    object.deletions += bone.is(Fate::FloatingDummy) ? 1 : 0;
+    object.deactivations += bone.is(Fate::Deactivated) ? 1 : 0;
   }
   for (const Goal &goal : object.goals) {
     object.goalBones += goal.goalBoneMade ? 1 : 0;

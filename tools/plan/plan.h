@@ -97,6 +97,20 @@ struct Skelegon {
   int bone = -1;                        // the bone made from it (index into ObjectPlan::bones)
 };
 
+// What the run does to a bone besides its goal (GoalReason says that one, and why): each
+// value one change and the reason for it. A bone meets any number of them: a dummy under a
+// dummy is deleted and moves up first, a flagged bone is renamed and deactivated.
+enum class Fate : unsigned {
+  FloatingDummy = 1u << 0,   // "_F" with a parent bone: cleared at the end
+  MovesUp = 1u << 1,         // its parent is a floating dummy: it moves one level up
+  Deactivated = 1u << 2,     // an active "_I" bone: "BoneActive" switches it off
+  InactiveAlready = 1u << 3, // an "_I" bone inactive before: the run leaves it so
+  Reactivated = 1u << 4,     // that bone, with no bone record: "BoneActive" switches it on
+  Renamed = 1u << 5,         // flagged: "Rename" to its base name
+  RenameRefused = 1u << 6,   // flagged, but the channel cannot carry the new name
+  RenameSkipped = 1u << 7,   // flagged, but the base name is empty: it keeps the flag
+};
+
 struct Bone {
   standin::Handle handle = standin::kNoItem; // an existing bone; none for one the run makes
   int skelegon = -1;                         // made from this skelegon
@@ -113,17 +127,12 @@ struct Bone {
 
   GoalReason goal = GoalReason::None; // its decision, with the reason
   int chainChild = -1;                // the child that continues its chain
-  bool needsGoal = false;
-  bool dummy = false;           // a floating dummy: cleared at the end
-  bool reparented = false;      // its parent is a dummy: it moves one level up
-  bool deactivated = false;     // an active "_I" bone: "BoneActive" switches it off
-  bool inactiveAlready = false; // an "_I" bone inactive before: the run leaves it so
-  bool reactivated = false;     // that bone, but no bone record: "BoneActive" switches it on
-  bool renamed = false;         // "Rename" to its base name
-  bool renameRefused = false;   // flagged, but the channel cannot carry the new name
-  bool renameSkipped = false;   // flagged, but the base name is empty: it keeps the flag
-  int goalIndex = -1;           // into ObjectPlan::goals
-  int finalParent = -1;         // after re-parenting and clearing; -1 for the object
+  unsigned fates = 0;                 // the Fate values it meets, or'ed
+  bool is(Fate fate) const { return (fates & static_cast<unsigned>(fate)) != 0; }
+  void meet(Fate fate, bool when = true) { fates |= when ? static_cast<unsigned>(fate) : 0u; }
+  bool getsGoal() const { return goal == GoalReason::ChainEnd || goal == GoalReason::GoalFlag; }
+  int goalIndex = -1;   // into ObjectPlan::goals
+  int finalParent = -1; // after re-parenting and clearing; -1 for the object
   bool activeAfter = true;
   bool fullTimeIKAfter = false;
   std::string finalName;
@@ -170,6 +179,17 @@ struct HangingItem {
   int finalParent = -1; // after dummies are cleared (bone index, -1 for the object)
 };
 
+// Warnings of one code about one object, said once: every item they concern, and what they
+// share said once at the end of the text.
+struct WarningGroup {
+  std::string code;
+  std::vector<std::string> subjects; // one per warning, in order (bytes as stored)
+  std::string text;                  // the one warning's text, or the group's
+  std::size_t first = 0;             // the group's first warning in the list
+};
+// In the order of each code's first warning.
+std::vector<WarningGroup> groupWarnings(const std::vector<Warning> &warnings);
+
 struct ObjectPlan {
   standin::Handle object = standin::kNoItem;
   std::string name;
@@ -179,6 +199,7 @@ struct ObjectPlan {
   std::vector<std::vector<int>> loops;       // skelegons on each closed loop, in scan order
   std::vector<standin::Handle> clearedBones; // deleted by "ClearAllBones"
   std::vector<Bone> bones;                   // in host order, as the rig phases find them
+  std::vector<int> treeOrder;                // bone indexes, each parent before its children
   std::vector<Goal> goals;                   // in the order their nulls are built
   std::vector<HangingItem> hanging;          // in scene order
   std::size_t renames = 0, deletions = 0, deactivations = 0, goalBones = 0, goalNulls = 0;
@@ -223,6 +244,11 @@ std::string hostText(std::string_view bytes);
 // Words for the outputs.
 const char *goalReasonText(GoalReason reason);
 const char *conversionText(Conversion conversion);
+
+// A bone's fate and a goal in words, as the text says them; `quote` writes each name.
+using NameQuote = std::string (*)(std::string_view name);
+std::string fateText(const ObjectPlan &object, const Bone &bone, NameQuote quote);
+std::string goalText(const ObjectPlan &object, const Goal &goal, NameQuote quote);
 
 // The plan as text for the animator, and as JSON for scripts (shape in README.md).
 std::string planText(const Plan &plan);

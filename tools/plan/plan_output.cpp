@@ -31,11 +31,22 @@ std::string count(std::size_t n, const char *one, const char *many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string parentName(const ObjectPlan &object, int bone) {
+// The count of a group's items, as bones where they all are bones of the object.
+std::string itemsText(const ObjectPlan &object, const std::vector<std::string> &subjects) {
+  bool bones = true;
+  for (const std::string &subject : subjects)
+    bones = bones && std::any_of(object.bones.begin(), object.bones.end(),
+                                 [&subject](const Bone &bone) { return bone.name == subject; });
+  return count(subjects.size(), "item", bones ? "bones" : "items");
+}
+
+std::string parentName(const ObjectPlan &object, int bone, NameQuote quote) {
   return bone < 0 ? "the object" : quote(object.bones[static_cast<std::size_t>(bone)].name);
 }
 
-std::string fateText(const ObjectPlan &object, const Bone &bone) {
+} // namespace
+
+std::string fateText(const ObjectPlan &object, const Bone &bone, NameQuote quote) {
   std::string text;
   switch (bone.goal) {
   case GoalReason::ChainEnd:
@@ -55,26 +66,28 @@ std::string fateText(const ObjectPlan &object, const Bone &bone) {
   }
   if (bone.goalIndex >= 0 && !object.goals[static_cast<std::size_t>(bone.goalIndex)].nullMade)
     text += ", but its goal null cannot be made, so it gets none";
-  if (bone.dummy)
+  if (bone.is(Fate::FloatingDummy))
     text += (bone.children.empty()
                  ? std::string()
-                 : ", its children move up to " + parentName(object, bone.finalParent));
-  if (bone.reparented && !bone.dummy)
-    text += "; moves up to " + parentName(object, bone.finalParent);
-  if (bone.deactivated)
+                 : ", its children move up to " + parentName(object, bone.finalParent, quote));
+  if (bone.is(Fate::MovesUp) && !bone.is(Fate::FloatingDummy))
+    text += "; moves up to " + parentName(object, bone.finalParent, quote);
+  if (bone.is(Fate::Deactivated))
     text += "; deactivated";
-  else if (bone.reactivated)
+  else if (bone.is(Fate::Reactivated))
     text += "; inactive already, and with no bone record \"BoneActive\" makes it active";
-  else if (bone.inactiveAlready)
+  else if (bone.is(Fate::InactiveAlready))
     text += "; inactive already: left as it is";
-  if (bone.renamed)
+  if (bone.is(Fate::Renamed))
     text += "; renamed to " + quote(bone.reading.baseName);
-  if (bone.renameRefused)
+  if (bone.is(Fate::RenameRefused))
     text += "; keeps its name (the new name cannot be sent)";
-  if (bone.renameSkipped)
+  if (bone.is(Fate::RenameSkipped))
     text += "; keeps its name (its base name is empty)";
   return text;
 }
+
+namespace {
 
 std::string parentReasonText(GoalParentReason reason) {
   switch (reason) {
@@ -90,7 +103,9 @@ std::string parentReasonText(GoalParentReason reason) {
   return "";
 }
 
-std::string goalText(const ObjectPlan &object, const Goal &goal) {
+} // namespace
+
+std::string goalText(const ObjectPlan &object, const Goal &goal, NameQuote quote) {
   const Bone &bone = object.bones[static_cast<std::size_t>(goal.bone)];
   std::string text = quote(bone.name) + ": ";
   if (goal.goalBoneMade)
@@ -99,16 +114,20 @@ std::string goalText(const ObjectPlan &object, const Goal &goal) {
     text += "no goal bone (" + goal.goalBoneProblem + "), ";
   if (!goal.nullMade)
     return text + "no goal null (" + goal.nullProblem + "), so no goal";
-  text += "goal null " + quote(goal.nullName) + " under " + parentName(object, goal.goalParent) +
-          " (" + parentReasonText(goal.parentReason) + ")";
+  text += "goal null " + quote(goal.nullName) + " under " +
+          parentName(object, goal.goalParent, quote) + " (" + parentReasonText(goal.parentReason) +
+          ")";
   if (goal.finalParent != goal.goalParent)
-    text += ", then under " + parentName(object, goal.finalParent) + " once the dummy is deleted";
+    text += ", then under " + parentName(object, goal.finalParent, quote) +
+            " once the dummy is deleted";
   if (goal.fullTimeIKBefore && goal.fullTimeIKSent)
     text += "; in full-time IK already, and with no bone record \"FullTimeIK\" turns it off";
   else if (goal.fullTimeIKBefore && goal.holderFullTimeIK)
     text += "; in full-time IK already: left as it is";
   return text;
 }
+
+namespace {
 
 std::string optionsLine(const Options &options) {
   std::string off;
@@ -123,10 +142,6 @@ std::string optionsLine(const Options &options) {
 // Names are byte strings: each byte one character U+0000 to U+00FF, as in scene files.
 std::string bytesAsText(std::string_view bytes) {
   return fromLatin1(bytes);
-}
-
-nlohmann::json indexOrNull(int index) {
-  return index < 0 ? nlohmann::json(nullptr) : nlohmann::json(index);
 }
 
 const char *reasonCode(GoalReason reason) {
@@ -147,44 +162,76 @@ const char *parentReasonCode(GoalParentReason reason) {
   return codes[static_cast<int>(reason)];
 }
 
-nlohmann::json warningsJson(const std::vector<Warning> &warnings) {
+// The options' warnings one by one; an object's of one code as one entry naming them all.
+nlohmann::json warningsJson(const std::vector<Warning> &warnings, const std::string *object) {
   nlohmann::json list = nlohmann::json::array();
-  for (const Warning &w : warnings)
+  auto entry = [](const std::string &code, const std::string &subject,
+                  const std::vector<std::string> &subjects, const std::string &text) {
+    nlohmann::json names = nlohmann::json::array();
+    for (const std::string &s : subjects)
+      names.push_back(bytesAsText(s));
+    return nlohmann::json{{"code", code},
+                          {"subject", bytesAsText(subject)},
+                          {"subjects", names},
+                          {"count", subjects.size()},
+                          {"text", bytesAsText(text)}};
+  };
+  if (object == nullptr) {
+    for (const Warning &w : warnings)
+      list.push_back(entry(w.code, w.subject, {w.subject}, w.text));
+    return list;
+  }
+  for (const WarningGroup &g : groupWarnings(warnings))
     list.push_back(
-        {{"code", w.code}, {"subject", bytesAsText(w.subject)}, {"text", bytesAsText(w.text)}});
+        entry(g.code, g.subjects.size() > 1 ? *object : g.subjects.front(), g.subjects, g.text));
   return list;
 }
 
 nlohmann::json objectJson(const ObjectPlan &object) {
+  // Listed parents first; every index below is into this list.
+  std::vector<int> listed(object.bones.size(), -1);
+  for (std::size_t k = 0; k < object.treeOrder.size(); ++k)
+    listed[static_cast<std::size_t>(object.treeOrder[k])] = static_cast<int>(k);
+  auto at = [&listed](int bone) {
+    return bone < 0 ? nlohmann::json(nullptr)
+                    : nlohmann::json(listed[static_cast<std::size_t>(bone)]);
+  };
   nlohmann::json bones = nlohmann::json::array();
-  for (const Bone &bone : object.bones) {
+  for (const int b : object.treeOrder) {
+    const Bone &bone = object.bones[static_cast<std::size_t>(b)];
     bones.push_back({
         {"name", bytesAsText(bone.name)},
         {"baseName", bytesAsText(bone.reading.baseName)},
         {"flag", flagSuffix(bone.reading.flag)},
-        {"parent", indexOrNull(bone.parent)},
+        {"parent", at(bone.parent)},
+        {"parentName", bone.parent < 0
+                           ? nlohmann::json(nullptr)
+                           : nlohmann::json(bytesAsText(
+                                 object.bones[static_cast<std::size_t>(bone.parent)].name))},
+        {"depth", bone.depth},
+        {"hostIndex", b},
         {"fromSkelegon", bone.skelegon >= 0},
-        {"goal", bone.needsGoal},
+        {"goal", bone.getsGoal()},
         {"reason", reasonCode(bone.goal)},
-        {"floatingDummy", bone.dummy},
-        {"movesUp", bone.reparented},
-        {"deactivated", bone.deactivated},
-        {"inactiveAlready", bone.inactiveAlready},
-        {"renamedTo",
-         bone.renamed ? nlohmann::json(bytesAsText(bone.reading.baseName)) : nlohmann::json()},
-        {"finalParent", bone.dummy ? nlohmann::json() : indexOrNull(bone.finalParent)},
+        {"floatingDummy", bone.is(Fate::FloatingDummy)},
+        {"movesUp", bone.is(Fate::MovesUp)},
+        {"deactivated", bone.is(Fate::Deactivated)},
+        {"inactiveAlready", bone.is(Fate::InactiveAlready)},
+        {"renamedTo", bone.is(Fate::Renamed) ? nlohmann::json(bytesAsText(bone.reading.baseName))
+                                             : nlohmann::json()},
+        {"finalParent", bone.is(Fate::FloatingDummy) ? nlohmann::json() : at(bone.finalParent)},
     });
   }
   nlohmann::json goals = nlohmann::json::array();
   for (const Goal &goal : object.goals) {
     goals.push_back({
-        {"bone", goal.bone},
+        {"bone", at(goal.bone)},
         {"goalBone",
          goal.goalBoneMade ? nlohmann::json(bytesAsText(goal.goalBoneName)) : nlohmann::json()},
         {"goalNull", goal.nullMade ? nlohmann::json(bytesAsText(goal.nullName)) : nlohmann::json()},
-        {"goalParent", indexOrNull(goal.goalParent)},
+        {"goalParent", at(goal.goalParent)},
         {"goalParentReason", parentReasonCode(goal.parentReason)},
-        {"finalParent", indexOrNull(goal.finalParent)},
+        {"finalParent", at(goal.finalParent)},
         {"position", {goal.position.x, goal.position.y, goal.position.z}},
         {"fullTimeIKAlready", goal.fullTimeIKBefore},
     });
@@ -204,15 +251,15 @@ nlohmann::json objectJson(const ObjectPlan &object) {
         {"deletions", object.deletions + object.clearedBones.size()},
         {"deactivations", object.deactivations},
         {"commands", object.commands}}},
-      {"warnings", warningsJson(object.warnings)},
+      {"warnings", warningsJson(object.warnings, &object.name)},
   };
   // Only where the scene parents items of its own to the object's bones.
   if (!object.hanging.empty()) {
     nlohmann::json hanging = nlohmann::json::array();
     for (const HangingItem &item : object.hanging)
       hanging.push_back({{"name", bytesAsText(item.name)},
-                         {"parent", item.parent},
-                         {"finalParent", indexOrNull(item.finalParent)}});
+                         {"parent", at(item.parent)},
+                         {"finalParent", at(item.finalParent)}});
     result["hangingItems"] = hanging;
   }
   return result;
@@ -239,7 +286,8 @@ std::string planText(const Plan &plan) {
            " deleted first (\"ClearAllBones\")");
     if (!object.bones.empty())
       line("  bones (name, base name and flag, fate):");
-    for (const Bone &bone : object.bones) {
+    for (const int b : object.treeOrder) {
+      const Bone &bone = object.bones[static_cast<std::size_t>(b)];
       const int depth = std::min(bone.depth, kShownDepth);
       std::string head(static_cast<std::size_t>(4 + 2 * depth), ' ');
       if (bone.depth > kShownDepth)
@@ -248,19 +296,19 @@ std::string planText(const Plan &plan) {
                              ? std::string()
                              : std::string(" ") + flagSuffix(bone.reading.flag);
       line(head + quote(bone.name) + " [" + quote(bone.reading.baseName) + flag + "] " +
-           fateText(object, bone));
+           fateText(object, bone, quote));
     }
     if (!object.goals.empty())
       line("  goals, in the order they are built:");
     for (const Goal &goal : object.goals)
-      line("    " + goalText(object, goal));
+      line("    " + goalText(object, goal, quote));
     if (!object.hanging.empty())
       line("  items of the scene on its bones:");
     for (const HangingItem &item : object.hanging)
-      line("    " + quote(item.name) + ": under " + parentName(object, item.parent) +
+      line("    " + quote(item.name) + ": under " + parentName(object, item.parent, quote) +
            (item.finalParent == item.parent
                 ? std::string()
-                : ", then under " + parentName(object, item.finalParent) +
+                : ", then under " + parentName(object, item.finalParent, quote) +
                       " once the dummy is deleted"));
     const std::size_t deleted = object.deletions + object.clearedBones.size();
     line("  totals: " + count(object.bones.size(), "bone", "bones") + ", " +
@@ -279,11 +327,16 @@ std::string planText(const Plan &plan) {
   if (warnings > 0) {
     line("");
     line("warnings:");
-    for (const ObjectPlan &object : plan.objects)
-      for (const Warning &w : object.warnings)
+    for (const ObjectPlan &object : plan.objects) {
+      for (const WarningGroup &g : groupWarnings(object.warnings)) {
+        const std::string &subject = g.subjects.front();
         line("  " + quote(object.name) + ", " +
-             (w.subject.empty() || w.subject == object.name ? "" : subjectShown(w.subject) + ", ") +
-             shown(w.text) + " [" + w.code + "]");
+             (g.subjects.size() > 1                       ? itemsText(object, g.subjects) + ": "
+              : subject.empty() || subject == object.name ? ""
+                                                          : subjectShown(subject) + ", ") +
+             shown(g.text) + " [" + g.code + "]");
+      }
+    }
     for (const Warning &w : plan.warnings)
       line("  " + shown(w.text) + " [" + w.code + "]");
   }
@@ -313,7 +366,7 @@ std::string planJson(const Plan &plan) {
       {"options", options},
       {"parentInPlaceSwitched", plan.parentInPlaceSwitched},
       {"objects", objects},
-      {"warnings", warningsJson(plan.warnings)},
+      {"warnings", warningsJson(plan.warnings, nullptr)},
       {"totals",
        {{"objects", plan.objects.size()},
         {"bones", bones},

@@ -81,7 +81,7 @@ void warnChains(Context &c) {
   for (const Bone &bone : bones) {
     if (bone.chainChild >= 0)
       return;
-    goals += bone.needsGoal ? 1 : 0;
+    goals += bone.getsGoal() ? 1 : 0;
   }
   if (goals < 2)
     return;
@@ -102,7 +102,7 @@ void warnFlags(Context &c) {
       c.add("flag-does-nothing", bone.name,
             name + " has no parent bone, so \"_F\" does not make it a floating dummy: it is "
                    "rigged as a plain bone; parent it to a bone, or drop the \"_F\"");
-    if (bone.dummy && bone.children.empty())
+    if (bone.is(Fate::FloatingDummy) && bone.children.empty())
       c.add("flag-does-nothing", bone.name,
             name + " is a floating dummy without children: nothing floats, the run only deletes "
                    "it; delete the bone, or drop the \"_F\"");
@@ -113,11 +113,10 @@ void warnFlags(Context &c) {
 
     if (const auto tail = lookalikeFlag(r.baseName))
       c.add("not-a-flag", bone.name,
-            name + " ends in \"" + *tail +
-                "\", which is no flag: the flags are \"_F\", \"_G\", \"_N\" and \"_I\", in "
-                "capitals, as the last two characters before a duplicate number; its base name "
-                "stays " +
-                quote(r.baseName));
+            name + " ends in \"" + *tail + "\", which is no flag, so its base name stays " +
+                quote(r.baseName) +
+                ": the flags are \"_F\", \"_G\", \"_N\" and \"_I\", in capitals, as the "
+                "last two characters before a duplicate number");
     if (r.flag != Flag::None) {
       const NameReading inner = readName(r.baseName);
       if (inner.numberCut)
@@ -133,7 +132,7 @@ void warnFlags(Context &c) {
                   quote(r.baseName) + ")");
     }
     // With the bone record the run reads first and leaves such a bone as it is.
-    if (bone.reactivated)
+    if (bone.is(Fate::Reactivated))
       c.add("toggle-reverses", bone.name,
             name + " is inactive already, and the host gives no bone record to read that by: "
                    "\"BoneActive\" flips the state, so the run makes it active; make it active "
@@ -158,7 +157,7 @@ void warnNames(Context &c) {
       if (why.empty())
         why = whyUnsendable(prefix, base, suffix);
     };
-    if (bone.renameRefused)
+    if (bone.is(Fate::RenameRefused))
       refused("Rename ", "", "keeps its name (not " + quote(base) + ")");
     if (bone.goalIndex >= 0) {
       const Goal &goal = c.object.goals[static_cast<std::size_t>(bone.goalIndex)];
@@ -176,13 +175,13 @@ void warnNames(Context &c) {
             "the command channel cannot carry the name of " + name + " (" + why + "): it " +
                 consequences + "; shorten the name or take the byte out");
     }
-    if (base.empty() && (bone.renameSkipped || bone.needsGoal)) {
+    if (base.empty() && (bone.is(Fate::RenameSkipped) || bone.getsGoal())) {
       std::string what;
-      if (bone.renameSkipped)
+      if (bone.is(Fate::RenameSkipped))
         what = "its name is only a flag, and the run does not rename it to nothing (Layout "
                "would ask the animator for a name), so it stays " +
                name;
-      if (bone.needsGoal)
+      if (bone.getsGoal())
         what += (what.empty() ? "its" : ", and its") + std::string(" goal null is named just ") +
                 "\"Goal\"";
       c.add("empty-name", bone.name,
@@ -464,7 +463,62 @@ void warnOptions(Plan &plan) {
   }
 }
 
+// The length of the longest end that every text shares, starting after a "; " or ": " in
+// each; npos when there is none.
+std::size_t sharedEnd(const std::vector<const Warning *> &members) {
+  const std::string &first = members.front()->text;
+  for (std::size_t at = 2; at < first.size(); ++at) {
+    const std::string_view sep = std::string_view(first).substr(at - 2, 2);
+    if (sep != "; " && sep != ": ")
+      continue;
+    const std::string_view end = std::string_view(first).substr(at);
+    const bool shared = std::all_of(members.begin(), members.end(), [&end](const Warning *w) {
+      const std::string_view text = w->text;
+      if (text.size() < end.size() + 3 || !text.ends_with(end))
+        return false;
+      const std::string_view before = text.substr(text.size() - end.size() - 2, 2);
+      return before == "; " || before == ": ";
+    });
+    if (shared)
+      return end.size();
+  }
+  return std::string::npos;
+}
+
 } // namespace
+
+std::vector<WarningGroup> groupWarnings(const std::vector<Warning> &warnings) {
+  std::vector<WarningGroup> groups;
+  std::vector<std::vector<const Warning *>> members;
+  std::map<std::string, std::size_t> byCode;
+  for (std::size_t k = 0; k < warnings.size(); ++k) {
+    const Warning &w = warnings[k];
+    const auto [it, fresh] = byCode.emplace(w.code, groups.size());
+    if (fresh) {
+      groups.push_back({w.code, {}, w.text, k});
+      members.emplace_back();
+    }
+    groups[it->second].subjects.push_back(w.subject);
+    members[it->second].push_back(&w);
+  }
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const std::vector<const Warning *> &list = members[g];
+    if (list.size() < 2)
+      continue;
+    // Each one's own part, numbered (the parts hold "; " of their own), then what they share.
+    const std::size_t shared = sharedEnd(list);
+    std::string text;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      const std::string &own = list[k]->text;
+      text += (k == 0 ? "[" : "; [") + std::to_string(k + 1) + "] " +
+              own.substr(0, shared == std::string::npos ? own.size() : own.size() - shared - 2);
+    }
+    if (shared != std::string::npos)
+      text += "; for each: " + list.front()->text.substr(list.front()->text.size() - shared);
+    groups[g].text = std::move(text);
+  }
+  return groups;
+}
 
 void addWarnings(const standin::Scene &scene, Plan &plan,
                  const std::vector<KnownWeightMaps> &weightMaps) {

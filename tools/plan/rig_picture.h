@@ -3,6 +3,7 @@
 #ifndef PELLION2_TOOLS_PLAN_RIG_PICTURE_H
 #define PELLION2_TOOLS_PLAN_RIG_PICTURE_H
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct PictureBone {
   std::string name; // bytes as stored
   standin::Vec3 base, tip;
   BoneLook look = BoneLook::Plain;
+  int holder = -1; // a goal bone: the bone whose goal it carries
 };
 
 struct PictureNull {
@@ -54,8 +56,22 @@ struct PixelPoint {
   double x = 0.0, y = 0.0;
 };
 
-// Where everything lands on the page: one row of three views per object, each view scaled
-// to fit, the three of an object at one scale.
+struct PixelBox {
+  double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+};
+
+// A bone's name where it is drawn: beside the bone, or led out to a clear place with a line
+// from the bone. Its box keeps off every bone, null and other label of the view.
+struct PlacedLabel {
+  std::size_t bone = 0;    // index into the object's bones
+  double x = 0.0, y = 0.0; // the text's left end on its base line
+  PixelBox box;            // the room the text takes
+  bool led = false;        // away from the bone, with a line
+  PixelPoint from, to;     // the line: on the bone, at the label
+};
+
+// Where everything lands on the page: one row of three views per object, the three of an
+// object at one scale, each view as large as what it holds (bones, nulls, labels).
 class PictureLayout {
 public:
   explicit PictureLayout(const Picture &picture);
@@ -64,23 +80,41 @@ public:
   double width() const { return width_; }
   double height() const { return height_; }
   double scale(std::size_t object) const { return rows_[object].scale; }
+  const PixelBox &viewBox(std::size_t object, View view) const {
+    return rows_[object].views[static_cast<std::size_t>(view)].box;
+  }
+  const std::vector<PlacedLabel> &labels(std::size_t object, View view) const {
+    return rows_[object].views[static_cast<std::size_t>(view)].labels;
+  }
+  double legendTop() const { return legendTop_; }
 
 private:
+  struct ViewPlace {
+    PixelBox box;      // the view's frame on the page
+    PixelPoint origin; // where the row's centre lands
+    std::vector<PlacedLabel> labels;
+  };
   struct Row {
     double top = 0.0;
     double scale = 1.0;
     standin::Vec3 centre;
+    std::array<ViewPlace, kViews> views;
   };
   std::vector<Row> rows_;
-  double width_ = 0.0, height_ = 0.0;
+  double width_ = 0.0, height_ = 0.0, legendTop_ = 0.0;
 };
+
+// The room a label of a bone's name takes, in pixels across.
+double labelWidth(const std::string &bytes);
 
 // The colour each look and the nulls are drawn in, "#rrggbb".
 const char *lookColour(BoneLook look);
 const char *nullColour();
 const char *viewName(View view); // "front (x, y)" ...
 
-std::string pictureSvg(const Picture &picture);
+// Marked: for a page that scripts it, each bone, label and null says its object and index
+// (class "bone", "label", "null"; data-o, data-b or data-n), and no XML declaration.
+std::string pictureSvg(const Picture &picture, bool marked = false);
 
 } // namespace plan
 
