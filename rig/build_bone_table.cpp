@@ -149,7 +149,9 @@ bool buildBoneTable(LWItemID object, BoneTable &table) {
     table = BoneTable();
     return false;
   }
-  std::memcpy(next.data(), table.childStart.data(), next.size() * sizeof(std::int32_t));
+  for (std::size_t i = 0; i < next.size(); ++i) {
+    next[i] = table.childStart[i];
+  }
   for (std::int32_t i = 0; i < size; ++i) {
     const std::int32_t parent = entryAt(table, i).parentEntry;
     if (parent != kNoEntry) {
