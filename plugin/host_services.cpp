@@ -50,16 +50,20 @@ bool sameOrNumbered(const char *shown, const char *name, const char *suffix) {
 
 } // namespace
 
+bool isBoneNamed(LWItemID item, const char *name, const char *suffix) {
+  const LWItemInfo *items = hostServices.itemInfo;
+  if (item == 0 || items->type(item) != LWI_BONE) {
+    return false;
+  }
+  const char *itemName = items->name(item);
+  return itemName != nullptr && sameOrNumbered(itemName, name, suffix);
+}
+
 LWItemID addedBoneShown(const char *name, const char *suffix) {
   const LWInterfaceInfo *ui = interfaceNow();
-  if (ui == nullptr || ui->selItems == nullptr || ui->selItems[0] == 0) {
+  if (ui == nullptr || ui->selItems == nullptr) {
     return 0;
   }
   const LWItemID shown = ui->selItems[0];
-  const LWItemInfo *items = hostServices.itemInfo;
-  if (items->type(shown) != LWI_BONE) {
-    return 0;
-  }
-  const char *shownName = items->name(shown);
-  return shownName != nullptr && sameOrNumbered(shownName, name, suffix) ? shown : 0;
+  return isBoneNamed(shown, name, suffix) ? shown : 0;
 }

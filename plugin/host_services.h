@@ -34,5 +34,7 @@ bool hasFullTimeIK(LWItemID item);
 // followed by suffix (and perhaps a duplicate number " (n)" the host added), else 0: the
 // ID of a bone just added, as the host numbered it.
 LWItemID addedBoneShown(const char *name, const char *suffix = "");
+// Whether the item is a bone named name followed by suffix (and perhaps " (n)").
+bool isBoneNamed(LWItemID item, const char *name, const char *suffix = "");
 
 #endif
