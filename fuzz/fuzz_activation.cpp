@@ -108,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (!boneInfoGiven)
     setup.withheldServices.insert("LW Bone Info 3");
   // Now and then one call the plug-in makes fails (gives 0 or null), once or from then on.
-  // (A denied vertex of a two-point polygon, the one answer the plug-in hands back to the
-  // host, and a destroy, which gives nothing, are the call-fault tests' matter.)
+  // (A denied vertex of a two-point polygon and a destroy, which gives nothing, are the
+  // call-fault tests' matter.)
   static const char *const kFailing[] = {
       "GlobalFunc",           "LWItemInfo.first",      "LWItemInfo.next",
       "LWItemInfo.parent",    "LWItemInfo.type",       "LWItemInfo.name",
@@ -128,6 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     setup.callFaults.push_back(std::move(fault));
     injected = true;
   }
+  // A host whose "ClearSelected" takes a dummy's descendants, and one that numbers the
+  // bones it adds from a counter: the rig and its checks are the same.
+  setup.clearsDescendants = in.ConsumeIntegralInRange<int>(0, 1) == 1;
+  setup.numbersBonesOtherwise = in.ConsumeIntegralInRange<int>(0, 3) == 3;
   standin::Host host(before);
   const standin::RunResult &run = host.activate(*module, setup);
 

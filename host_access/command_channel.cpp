@@ -32,76 +32,92 @@ bool isControlByte(unsigned char c) {
   return c < 0x20 || c == 0x7F;
 }
 
-// A natural number in 32-bit limbs, least significant first: wide enough for a double's
-// largest value times 10^6 (about 2^1044).
+// A natural number in 32-bit limbs, least significant first, of which the first used may
+// be non-zero: wide enough for a double's largest value times 10^6 (about 2^1044).
 struct Natural {
   static constexpr int kLimbs = 34;
   std::uint32_t limb[kLimbs] = {};
+  int used = 0;
 
-  void multiply(std::uint32_t factor) {
-    std::uint64_t carry = 0;
-    for (std::uint32_t &l : limb) {
-      const std::uint64_t product = std::uint64_t{l} * factor + carry;
-      l = static_cast<std::uint32_t>(product);
-      carry = product >> 32;
+  void trim() {
+    while (used > 0 && limb[used - 1] == 0) {
+      --used;
     }
   }
-  bool bit(int n) const { return ((limb[n / 32] >> (n % 32)) & 1u) != 0; }
+  void set(std::uint64_t value) {
+    limb[0] = static_cast<std::uint32_t>(value);
+    limb[1] = static_cast<std::uint32_t>(value >> 32);
+    used = 2;
+    trim();
+  }
+  void multiply(std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (int i = 0; i < used; ++i) {
+      const std::uint64_t product = std::uint64_t{limb[i]} * factor + carry;
+      limb[i] = static_cast<std::uint32_t>(product);
+      carry = product >> 32;
+    }
+    if (carry != 0 && used < kLimbs) {
+      limb[used++] = static_cast<std::uint32_t>(carry);
+    }
+  }
+  bool bit(int n) const { return n / 32 < used && ((limb[n / 32] >> (n % 32)) & 1u) != 0; }
   bool anyBelow(int n) const { // any bit below bit n
-    for (int i = 0; i < n / 32; ++i) {
+    for (int i = 0; i < n / 32 && i < used; ++i) {
       if (limb[i] != 0) {
         return true;
       }
     }
-    return n % 32 != 0 && (limb[n / 32] & ((1u << (n % 32)) - 1u)) != 0;
+    return n % 32 != 0 && n / 32 < used && (limb[n / 32] & ((1u << (n % 32)) - 1u)) != 0;
   }
   void shiftLeft(int n) {
     const int words = n / 32;
     const int bits = n % 32;
-    for (int i = kLimbs - 1; i >= 0; --i) {
+    const int grown = used + words + 1 < kLimbs ? used + words + 1 : kLimbs;
+    for (int i = grown - 1; i >= 0; --i) {
       const int from = i - words;
-      std::uint32_t v = from >= 0 ? limb[from] << bits : 0;
-      if (bits != 0 && from - 1 >= 0) {
+      std::uint32_t v = from >= 0 && from < used ? limb[from] << bits : 0;
+      if (bits != 0 && from - 1 >= 0 && from - 1 < used) {
         v |= limb[from - 1] >> (32 - bits);
       }
       limb[i] = v;
     }
+    used = grown;
+    trim();
   }
   void shiftRight(int n) {
     const int words = n / 32;
     const int bits = n % 32;
-    for (int i = 0; i < kLimbs; ++i) {
+    for (int i = 0; i < used; ++i) {
       const int from = i + words;
-      std::uint32_t v = from < kLimbs ? limb[from] >> bits : 0;
-      if (bits != 0 && from + 1 < kLimbs) {
+      std::uint32_t v = from < used ? limb[from] >> bits : 0;
+      if (bits != 0 && from + 1 < used) {
         v |= limb[from + 1] << (32 - bits);
       }
       limb[i] = v;
     }
+    trim();
   }
   void addOne() {
-    for (std::uint32_t &l : limb) {
-      if (++l != 0) {
+    for (int i = 0; i < used; ++i) {
+      if (++limb[i] != 0) {
         return;
       }
     }
-  }
-  bool isZero() const {
-    for (const std::uint32_t l : limb) {
-      if (l != 0) {
-        return false;
-      }
+    if (used < kLimbs) {
+      limb[used++] = 1;
     }
-    return true;
   }
+  bool isZero() const { return used == 0; }
   // Divides by the divisor in place; gives the remainder.
   std::uint32_t divide(std::uint32_t divisor) {
     std::uint64_t rest = 0;
-    for (int i = kLimbs - 1; i >= 0; --i) {
+    for (int i = used - 1; i >= 0; --i) {
       const std::uint64_t part = (rest << 32) | limb[i];
       limb[i] = static_cast<std::uint32_t>(part / divisor);
       rest = part % divisor;
     }
+    trim();
     return static_cast<std::uint32_t>(rest);
   }
 };
@@ -124,8 +140,7 @@ bool putFixed(Writer &writer, double value) {
     exponent = field - 1075;
   }
   Natural n;
-  n.limb[0] = static_cast<std::uint32_t>(mantissa);
-  n.limb[1] = static_cast<std::uint32_t>(mantissa >> 32);
+  n.set(mantissa);
   n.multiply(1000000u);
   if (exponent >= 0) {
     n.shiftLeft(exponent);

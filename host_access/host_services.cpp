@@ -26,13 +26,15 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The shown name is the name, or the name followed by " (digits)".
-bool sameOrNumbered(const char *shown, const char *name) {
+// The shown name is name and suffix, perhaps followed by " (digits)".
+bool sameOrNumbered(const char *shown, const char *name, const char *suffix) {
   const std::size_t length = std::strlen(name);
-  if (std::strncmp(shown, name, length) != 0) {
+  const std::size_t suffixLength = std::strlen(suffix);
+  if (std::strncmp(shown, name, length) != 0 ||
+      std::strncmp(shown + length, suffix, suffixLength) != 0) {
     return false;
   }
-  const char *rest = shown + length;
+  const char *rest = shown + length + suffixLength;
   if (*rest == '\0') {
     return true;
   }
@@ -48,16 +50,20 @@ bool sameOrNumbered(const char *shown, const char *name) {
 
 } // namespace
 
-LWItemID addedBoneShown(const char *name) {
+bool isBoneNamed(LWItemID item, const char *name, const char *suffix) {
+  const LWItemInfo *items = hostServices.itemInfo;
+  if (item == 0 || items->type(item) != LWI_BONE) {
+    return false;
+  }
+  const char *itemName = items->name(item);
+  return itemName != nullptr && sameOrNumbered(itemName, name, suffix);
+}
+
+LWItemID addedBoneShown(const char *name, const char *suffix) {
   const LWInterfaceInfo *ui = interfaceNow();
-  if (ui == nullptr || ui->selItems == nullptr || ui->selItems[0] == 0) {
+  if (ui == nullptr || ui->selItems == nullptr) {
     return 0;
   }
   const LWItemID shown = ui->selItems[0];
-  const LWItemInfo *items = hostServices.itemInfo;
-  if (items->type(shown) != LWI_BONE) {
-    return 0;
-  }
-  const char *shownName = items->name(shown);
-  return shownName != nullptr && sameOrNumbered(shownName, name) ? shown : 0;
+  return isBoneNamed(shown, name, suffix) ? shown : 0;
 }

@@ -31,8 +31,10 @@ bool boneIsActive(LWItemID bone);
 bool hasFullTimeIK(LWItemID item);
 
 // The bone the host shows as the first selected item now, when it is a bone named name
-// (or name with a duplicate number " (n)" the host may have added), else 0: the ID of a
-// bone just added, as the host numbered it.
-LWItemID addedBoneShown(const char *name);
+// followed by suffix (and perhaps a duplicate number " (n)" the host added), else 0: the
+// ID of a bone just added, as the host numbered it.
+LWItemID addedBoneShown(const char *name, const char *suffix = "");
+// Whether the item is a bone named name followed by suffix (and perhaps " (n)").
+bool isBoneNamed(LWItemID item, const char *name, const char *suffix = "");
 
 #endif

@@ -1,5 +1,6 @@
 #include "plugin/activation.h"
 
+#include "host_access/buffer.h"
 #include "host_access/host_services.h"
 #include "options/options_panel.h"
 #include "options/rig_options.h"
@@ -24,12 +25,8 @@ std::int32_t runActivation(GlobalFunc *global, void *local) {
   if (!OptionsPanel::build(hostServices.panelFuncs, global)) {
     return AFUNC_OK;
   }
-  // The panel is handed back whatever happens in between.
-  try {
-    if (OptionsPanel::edit(rigOptions)) {
-      runRig();
-    }
-  } catch (...) {
+  if (OptionsPanel::edit(rigOptions)) {
+    runRig();
   }
   OptionsPanel::release();
   return AFUNC_OK;
@@ -66,10 +63,6 @@ extern "C" std::int32_t LWCALL activateServer(std::int32_t version, GlobalFunc *
     return AFUNC_BADVERSION;
   }
   [[maybe_unused]] const DoublePrecision precision;
-  // No exception may reach the host.
-  try {
-    return runActivation(global, local);
-  } catch (...) {
-    return AFUNC_OK;
-  }
+  beginAllocations();
+  return runActivation(global, local);
 }

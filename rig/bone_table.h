@@ -5,10 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
-#include <unordered_map>
-#include <vector>
 
+#include "host_access/buffer.h"
 #include "interface/lwhost.h"
 
 // The instruction a bone's name carries in its last two characters.
@@ -32,16 +30,25 @@ struct BoneEntry {
   std::int32_t nameFlag = kPlainBone;
   LWItemID goalItem = 0;               // the goal null built for the bone
   std::int32_t parentEntry = kNoEntry; // index of the parent bone's entry
-  std::string baseName;                // the whole name, then the base name
+  // The base name: nameLength bytes at names[nameStart], followed by a zero byte.
+  std::size_t nameStart = 0;
+  std::size_t nameLength = 0;
+};
+
+// An entry found by its bone's ID.
+struct EntryOfItem {
+  LWItemID item;
+  std::int32_t entry;
 };
 
 struct BoneTable {
-  std::vector<BoneEntry> entries; // host order
+  Buffer<BoneEntry> entries; // host order
+  Buffer<char> names;        // the base names
   // Built once per object so that no phase scans the table per entry: the entries of each
   // parent's children, in table order (childList[childStart[e] .. childStart[e + 1])).
-  std::vector<std::int32_t> childStart;
-  std::vector<std::int32_t> childList;
-  std::unordered_map<LWItemID, std::int32_t> entryOfItem;
+  Buffer<std::int32_t> childStart;
+  Buffer<std::int32_t> childList;
+  Buffer<EntryOfItem> byItem; // sorted by item
 };
 
 // The entry at an index of the table (kNoEntry is never passed).
@@ -55,20 +62,31 @@ inline const BoneEntry &entryAt(const BoneTable &table, std::int32_t e) {
 inline std::span<const std::int32_t> childrenOf(const BoneTable &table, std::int32_t e) {
   const auto first = static_cast<std::size_t>(table.childStart[static_cast<std::size_t>(e)]);
   const auto last = static_cast<std::size_t>(table.childStart[static_cast<std::size_t>(e) + 1]);
-  return std::span<const std::int32_t>(table.childList).subspan(first, last - first);
+  return std::span<const std::int32_t>(table.childList.data() + first, last - first);
 }
+// An entry's base name, zero-terminated.
+inline const char *baseNameOf(const BoneTable &table, std::int32_t e) {
+  return table.names.data() + entryAt(table, e).nameStart;
+}
+bool sameBaseName(const BoneTable &table, std::int32_t a, std::int32_t b);
+// The entry of the bone, or kNoEntry.
+std::int32_t entryOfItem(const BoneTable &table, LWItemID item);
 
-// Cuts one trailing duplicate number (a space, "(", decimal digits, ")") from the name.
-void cutDuplicateNumber(std::string &name);
-// Reads and removes a flag suffix; gives the NameFlag.
-std::int32_t takeNameFlag(std::string &name);
+// The name's length without one trailing duplicate number (a space, "(", decimal digits,
+// ")").
+std::size_t cutDuplicateNumber(const char *name, std::size_t length);
+// Reads a flag suffix and cuts it from the length; gives the NameFlag.
+std::int32_t takeNameFlag(const char *name, std::size_t &length);
 
-// IK controllers on every bone of the object, then its table.
-BoneTable buildBoneTable(LWItemID object);
+// IK controllers on every bone of the object, then its table; false when memory for the
+// table cannot be had (the controllers are set, the table is empty).
+bool buildBoneTable(LWItemID object, BoneTable &table);
 // Decides goals, dummies and deactivation; renames flagged bones.
 void planGoals(BoneTable &table);
 // Builds goal bones and nulls, re-parents, deactivates, clears dummies; releases the table.
-void buildGoals(LWItemID object, BoneTable &table);
+// False when memory ran short; what could not be done safely is left undone (a dummy whose
+// children cannot be walked stays).
+bool buildGoals(LWItemID object, BoneTable &table);
 // The goal null of one entry, parented to the entry goalParent (kNoEntry: the object).
 void addGoalNull(LWItemID object, BoneTable &table, std::int32_t entry, std::int32_t goalParent);
 

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstring>
+
 #include "host_access/command_channel.h"
 #include "host_access/host_services.h"
 #include "rig/bone_table.h"
@@ -12,25 +15,23 @@ bool isDigit(char c) {
 
 } // namespace
 
-void cutDuplicateNumber(std::string &name) {
-  const std::size_t length = name.size();
+std::size_t cutDuplicateNumber(const char *name, std::size_t length) {
   if (length == 0 || name[length - 1] != ')') {
-    return;
+    return length;
   }
   // An opening parenthesis at position 0 never starts a group; a space there may.
   for (std::size_t i = length - 1; i-- > 1;) {
     if (name[i] == '(' && name[i - 1] == ' ') {
-      name.resize(i - 1);
-      return;
+      return i - 1;
     }
     if (!isDigit(name[i])) {
-      return;
+      return length;
     }
   }
+  return length;
 }
 
-std::int32_t takeNameFlag(std::string &name) {
-  const std::size_t length = name.size();
+std::int32_t takeNameFlag(const char *name, std::size_t &length) {
   if (length < 2 || name[length - 2] != '_') {
     return kPlainBone;
   }
@@ -51,11 +52,27 @@ std::int32_t takeNameFlag(std::string &name) {
   default:
     return kPlainBone;
   }
-  name.resize(length - 2);
+  length -= 2;
   return flag;
 }
 
-BoneTable buildBoneTable(LWItemID object) {
+bool sameBaseName(const BoneTable &table, std::int32_t a, std::int32_t b) {
+  const BoneEntry &x = entryAt(table, a);
+  const BoneEntry &y = entryAt(table, b);
+  return x.nameLength == y.nameLength &&
+         std::memcmp(table.names.data() + x.nameStart, table.names.data() + y.nameStart,
+                     x.nameLength) == 0;
+}
+
+std::int32_t entryOfItem(const BoneTable &table, LWItemID item) {
+  const EntryOfItem *found =
+      std::lower_bound(table.byItem.begin(), table.byItem.end(), item,
+                       [](const EntryOfItem &e, LWItemID id) { return e.item < id; });
+  return found != table.byItem.end() && found->item == item ? found->entry : kNoEntry;
+}
+
+bool buildBoneTable(LWItemID object, BoneTable &table) {
+  table = BoneTable();
   const LWItemInfo *items = hostServices.itemInfo;
   std::size_t count = 0;
   for (LWItemID bone = items->first(LWI_BONE, object); bone != 0; bone = items->next(bone)) {
@@ -68,8 +85,9 @@ BoneTable buildBoneTable(LWItemID object) {
     ++count;
   }
 
-  BoneTable table;
-  table.entries.resize(count);
+  if (!table.entries.resize(count)) {
+    return false;
+  }
   std::size_t filled = 0;
   for (LWItemID bone = items->first(LWI_BONE, object); bone != 0 && filled < count;
        bone = items->next(bone)) {
@@ -80,44 +98,66 @@ BoneTable buildBoneTable(LWItemID object) {
       entry.parentItem = parent;
     }
     const char *name = items->name(bone);
-    entry.baseName = name != nullptr ? name : "";
-    cutDuplicateNumber(entry.baseName);
+    if (name == nullptr) {
+      name = "";
+    }
+    std::size_t length = cutDuplicateNumber(name, std::strlen(name));
+    entry.nameFlag = takeNameFlag(name, length);
+    entry.nameStart = table.names.size();
+    entry.nameLength = length;
+    if (!table.names.resize(entry.nameStart + length + 1)) {
+      table = BoneTable();
+      return false;
+    }
+    std::memcpy(table.names.data() + entry.nameStart, name, length);
+    table.names[entry.nameStart + length] = '\0';
   }
   // A host that gave fewer bones the second time leaves made-state entries, which no
   // command may name.
   table.entries.resize(filled);
 
   const auto size = static_cast<std::int32_t>(table.entries.size());
-  table.entryOfItem.reserve(table.entries.size());
-  for (std::int32_t i = 0; i < size; ++i) {
-    table.entryOfItem.emplace(entryAt(table, i).item, i);
+  if (!table.byItem.resize(table.entries.size(), EntryOfItem{0, kNoEntry}) ||
+      !table.childStart.resize(table.entries.size() + 1, 0)) {
+    table = BoneTable();
+    return false;
   }
+  for (std::int32_t i = 0; i < size; ++i) {
+    table.byItem[static_cast<std::size_t>(i)] = {entryAt(table, i).item, i};
+  }
+  // Sorted by ID; of two entries with one ID (a host's fault) the first in host order.
+  std::sort(table.byItem.begin(), table.byItem.end(),
+            [](const EntryOfItem &a, const EntryOfItem &b) {
+              return a.item != b.item ? a.item < b.item : a.entry < b.entry;
+            });
 
-  table.childStart.assign(table.entries.size() + 1, 0);
   for (BoneEntry &entry : table.entries) {
     if (entry.parentItem == 0) {
       continue;
     }
-    const auto found = table.entryOfItem.find(entry.parentItem);
-    if (found != table.entryOfItem.end()) {
-      entry.parentEntry = found->second;
-      ++table.childStart[static_cast<std::size_t>(found->second) + 1];
+    const std::int32_t parent = entryOfItem(table, entry.parentItem);
+    if (parent != kNoEntry) {
+      entry.parentEntry = parent;
+      ++table.childStart[static_cast<std::size_t>(parent) + 1];
     }
   }
   for (std::size_t i = 1; i < table.childStart.size(); ++i) {
     table.childStart[i] += table.childStart[i - 1];
   }
-  table.childList.resize(static_cast<std::size_t>(table.childStart.back()));
-  std::vector<std::int32_t> next(table.childStart.begin(), table.childStart.end() - 1);
+  Buffer<std::int32_t> next;
+  if (!table.childList.resize(static_cast<std::size_t>(table.childStart.back())) ||
+      !next.resize(table.entries.size())) {
+    table = BoneTable();
+    return false;
+  }
+  for (std::size_t i = 0; i < next.size(); ++i) {
+    next[i] = table.childStart[i];
+  }
   for (std::int32_t i = 0; i < size; ++i) {
     const std::int32_t parent = entryAt(table, i).parentEntry;
     if (parent != kNoEntry) {
       table.childList[static_cast<std::size_t>(next[static_cast<std::size_t>(parent)]++)] = i;
     }
   }
-
-  for (BoneEntry &entry : table.entries) {
-    entry.nameFlag = takeNameFlag(entry.baseName);
-  }
-  return table;
+  return true;
 }

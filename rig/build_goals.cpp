@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <functional>
-#include <utility>
 
 #include "host_access/command_channel.h"
 #include "host_access/host_services.h"
@@ -27,8 +26,8 @@ LWItemID firstSelectedBone(LWItemID object, const BoneTable &table) {
   if (selected != nullptr && selected[0] != 0 && selected[1] == 0 &&
       items->type(selected[0]) == LWI_BONE) {
     const LWItemID parent = items->parent(selected[0]);
-    if (parent == object || table.entryOfItem.count(parent) != 0 ||
-        table.entryOfItem.count(selected[0]) != 0) {
+    if (parent == object || entryOfItem(table, parent) != kNoEntry ||
+        entryOfItem(table, selected[0]) != kNoEntry) {
       return selected[0];
     }
   }
@@ -59,18 +58,20 @@ LWItemID firstSelectedObject() {
 }
 
 void addGoalBones(LWItemID object, BoneTable &table) {
-  for (BoneEntry &entry : table.entries) {
+  const auto size = static_cast<std::int32_t>(table.entries.size());
+  for (std::int32_t e = 0; e < size; ++e) {
+    BoneEntry &entry = entryAt(table, e);
     entry.goalHolder = entry.item;
     if (rigOptions.insertGoalBones == 0 || entry.needsGoal == 0) {
       continue;
     }
     if (!issueCommand("SelectItem %08x", entry.item) ||
-        !issueCommand("AddChildBone %sGoalBone", entry.baseName.c_str())) {
+        !issueCommand("AddChildBone %sGoalBone", baseNameOf(table, e))) {
       continue; // no goal bone was made: nothing to shorten, the bone holds its own goal
     }
     issueCommand("BoneRestLength 0");
     issueCommand("BoneStrength 0");
-    LWItemID goalBone = addedBoneShown((entry.baseName + "GoalBone").c_str());
+    LWItemID goalBone = addedBoneShown(baseNameOf(table, e), "GoalBone");
     if (goalBone == 0) {
       goalBone = firstSelectedBone(object, table);
     }
@@ -91,7 +92,7 @@ void addGoalNull(LWItemID object, BoneTable &table, std::int32_t e, std::int32_t
   double position[3] = {0.0, 0.0, 0.0};
   hostServices.itemInfo->param(entry.goalHolder, LWIP_W_POSITION, 0.0, position);
   issueCommand("EditObjects");
-  if (!issueCommand("AddNull %sGoal", entry.baseName.c_str())) {
+  if (!issueCommand("AddNull %sGoal", baseNameOf(table, e))) {
     return; // no null was made, so nothing may be positioned, parented or assigned
   }
   issueCommand("Position %lf %lf %lf", position[0], position[1], position[2]);
@@ -116,31 +117,41 @@ namespace {
 // table order. The walk keeps its own stack (chains can be thousands deep), and carries
 // each entry's goal parent down: the nearest ancestor with another base name is the
 // parent itself when the names differ, else the parent's own goal parent.
-void addGoalNulls(LWItemID object, BoneTable &table) {
+// False, with nothing built, when memory for the walk cannot be had. Each entry is pushed
+// once, so room for all of them is all the walk needs.
+bool addGoalNulls(LWItemID object, BoneTable &table) {
   const bool optimize = rigOptions.optimizeGoalParents != 0;
-  std::vector<std::pair<std::int32_t, std::int32_t>> stack; // entry, its goal parent
+  struct Step {
+    std::int32_t entry;
+    std::int32_t goalParent;
+  };
+  Buffer<Step> stack;
+  if (!stack.reserve(table.entries.size())) {
+    return false;
+  }
   const auto size = static_cast<std::int32_t>(table.entries.size());
   for (std::int32_t root = 0; root < size; ++root) {
     if (entryAt(table, root).parentEntry != kNoEntry) {
       continue;
     }
-    stack.emplace_back(root, kNoEntry);
+    stack.push({root, kNoEntry});
     while (!stack.empty()) {
-      const auto [e, goalParent] = stack.back();
-      stack.pop_back();
-      addGoalNull(object, table, e, optimize ? goalParent : kNoEntry);
-      const std::span<const std::int32_t> children = childrenOf(table, e);
+      const Step step = stack.back();
+      stack.pop();
+      addGoalNull(object, table, step.entry, optimize ? step.goalParent : kNoEntry);
+      const std::span<const std::int32_t> children = childrenOf(table, step.entry);
       for (auto child = children.rbegin(); child != children.rend(); ++child) {
-        const bool differs = entryAt(table, *child).baseName != entryAt(table, e).baseName;
-        stack.emplace_back(*child, differs ? e : goalParent);
+        const bool differs = !sameBaseName(table, *child, step.entry);
+        stack.push({*child, differs ? step.entry : step.goalParent});
       }
     }
   }
+  return true;
 }
 
 // The nearest ancestor of the dummy that is not cleared: the next bone up that is no dummy
 // (dummies sorted from the highest ID down), else the object.
-LWItemID keptAncestor(LWItemID object, LWItemID dummy, const std::vector<LWItemID> &dummies) {
+LWItemID keptAncestor(LWItemID object, LWItemID dummy, const Buffer<LWItemID> &dummies) {
   const LWItemInfo *items = hostServices.itemInfo;
   LWItemID up = items->parent(dummy);
   while (up != 0 && std::binary_search(dummies.begin(), dummies.end(), up, std::greater<>())) {
@@ -153,19 +164,23 @@ LWItemID keptAncestor(LWItemID object, LWItemID dummy, const std::vector<LWItemI
 // moves in place to its nearest ancestor that stays, bones with their rest position
 // recorded there, so that clearing the dummy removes it and nothing else, whether the host
 // moves a cleared item's children up or deletes them with it.
-void releaseChildren(LWItemID object, LWItemID dummy, const std::vector<LWItemID> &dummies) {
+// False, with nothing moved, when memory for the walk cannot be had: then the dummy must
+// stay.
+bool releaseChildren(LWItemID object, LWItemID dummy, const Buffer<LWItemID> &dummies) {
   const LWItemInfo *items = hostServices.itemInfo;
-  std::vector<LWItemID> children;
+  Buffer<LWItemID> children;
   // Read before anything moves; a host that gives one child again ends the walk.
   for (LWItemID child = items->firstChild(dummy); child != 0;
        child = items->nextChild(dummy, child)) {
     if (!children.empty() && children.back() == child) {
       break;
     }
-    children.push_back(child);
+    if (!children.push(child)) {
+      return false;
+    }
   }
   if (children.empty()) {
-    return;
+    return true;
   }
   const LWItemID kept = keptAncestor(object, dummy, dummies);
   for (const LWItemID child : children) {
@@ -174,13 +189,14 @@ void releaseChildren(LWItemID object, LWItemID dummy, const std::vector<LWItemID
       issueCommand("RecordRestPosition");
     }
   }
+  return true;
 }
 
 } // namespace
 
-void buildGoals(LWItemID object, BoneTable &table) {
+bool buildGoals(LWItemID object, BoneTable &table) {
   addGoalBones(object, table);
-  addGoalNulls(object, table);
+  bool whole = addGoalNulls(object, table);
   issueCommand("EditBones");
 
   if (rigOptions.deactivateFlagged != 0) {
@@ -195,16 +211,24 @@ void buildGoals(LWItemID object, BoneTable &table) {
   }
 
   // Clearing from the highest ID down keeps the IDs of the dummies still to be cleared.
-  std::vector<LWItemID> dummies;
-  for (const BoneEntry &entry : table.entries) {
-    if (entry.floatingDummy != 0) {
-      dummies.push_back(entry.item);
+  // Without room to list them the dummies stay.
+  Buffer<LWItemID> dummies;
+  if (dummies.reserve(table.entries.size())) {
+    for (const BoneEntry &entry : table.entries) {
+      if (entry.floatingDummy != 0) {
+        dummies.push(entry.item);
+      }
     }
+  } else {
+    whole = false;
   }
   std::sort(dummies.begin(), dummies.end(), std::greater<>());
   issueCommand("AutoConfirm 1");
   for (const LWItemID dummy : dummies) {
-    releaseChildren(object, dummy, dummies);
+    if (!releaseChildren(object, dummy, dummies)) {
+      whole = false;
+      continue;
+    }
     // Clearing whatever else is selected would lose bones.
     if (issueCommand("SelectItem %08x", dummy)) {
       issueCommand("ClearSelected");
@@ -212,4 +236,5 @@ void buildGoals(LWItemID object, BoneTable &table) {
   }
   issueCommand("AutoConfirm 0");
   table = BoneTable();
+  return whole;
 }

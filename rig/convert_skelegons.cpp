@@ -10,16 +10,20 @@ namespace {
 // Bone IDs carry the index in 14 bits; beyond them the predicted numbering runs out.
 constexpr std::int32_t kMaxPredictedBones = 0x4000;
 
-// Adds the entry's bone; its ID as the host shows it, else the predicted one; 0 when it
-// could not be added.
-LWItemID addBone(const SkelegonEntry &entry, LWItemID predicted) {
+// Adds the entry's bone; false when it could not be added. Its ID is the one the host
+// shows selected, else the predicted one when that names a bone of the name, else unknown
+// (0): then nothing is parented by it, and its state is not read.
+bool addBone(const SkelegonEntry &entry, LWItemID predicted, LWItemID &bone) {
+  bone = 0;
   if (!issueCommand("AddBone %s", entry.partName)) {
-    return 0;
+    return false;
   }
-  const LWItemID shown = addedBoneShown(entry.partName);
-  const LWItemID bone = shown != 0 ? shown : predicted;
+  bone = addedBoneShown(entry.partName);
+  if (bone == 0 && isBoneNamed(predicted, entry.partName)) {
+    bone = predicted;
+  }
   // A toggle: a host that makes added bones active would have them switched off.
-  if (!(boneStateKnown() && boneIsActive(bone))) {
+  if (!(bone != 0 && boneStateKnown() && boneIsActive(bone))) {
     issueCommand("BoneActive");
   }
   issueCommand("Position %lf %lf %lf", entry.basePos[0], entry.basePos[1], entry.basePos[2]);
@@ -43,7 +47,7 @@ LWItemID addBone(const SkelegonEntry &entry, LWItemID predicted) {
   if (entry.weightMapName != nullptr) {
     issueCommand("BoneWeightMapName %s", entry.weightMapName);
   }
-  return bone;
+  return true;
 }
 
 } // namespace
@@ -90,8 +94,8 @@ void convertSkelegons(LWItemID object) {
   std::int32_t index = 0;
   for (std::int32_t k = 0; k < stage.orderLength && index < kMaxPredictedBones; ++k) {
     SkelegonEntry &entry = stage.table[stage.order[k]];
-    const LWItemID bone = addBone(entry, predictBoneId(object, index));
-    if (bone != 0) {
+    LWItemID bone = 0;
+    if (addBone(entry, predictBoneId(object, index), bone)) {
       entry.boneId = bone;
       ++index;
     }

@@ -13,7 +13,7 @@ void planGoals(BoneTable &table) {
     if (rigOptions.goalAtEachTip != 0) {
       bool chainEnd = true;
       for (const std::int32_t child : children) {
-        if (entryAt(table, child).baseName == entry.baseName) {
+        if (sameBaseName(table, child, e)) {
           chainEnd = false;
         }
       }
@@ -39,10 +39,10 @@ void planGoals(BoneTable &table) {
       entry.needsGoal = 0;
     }
     // A name that is only a flag keeps it: the host would ask the animator for an empty one.
-    if (rigOptions.stripNameFlags != 0 && entry.nameFlag != kPlainBone && !entry.baseName.empty()) {
+    if (rigOptions.stripNameFlags != 0 && entry.nameFlag != kPlainBone && entry.nameLength != 0) {
       // A name the channel cannot carry is kept; the selection is harmless.
       if (issueCommand("SelectItem %08x", entry.item)) {
-        issueCommand("Rename %s", entry.baseName.c_str());
+        issueCommand("Rename %s", baseNameOf(table, e));
       }
     }
   }

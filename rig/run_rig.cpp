@@ -1,7 +1,5 @@
 #include "rig/run_rig.h"
 
-#include <vector>
-
 #include "host_access/command_channel.h"
 #include "host_access/host_services.h"
 #include "options/rig_options.h"
@@ -35,10 +33,11 @@ void runRig() {
     ui = hostServices.interfaceInfo;
   }
   // The run's own commands change the selection all the time; the snapshot fixes the work.
-  std::vector<LWItemID> snapshot;
+  // Without memory for it nothing is done.
+  Buffer<LWItemID> snapshot;
   for (const LWItemID *selected = ui->selItems; *selected != 0; ++selected) {
-    if (hostServices.itemInfo->type(*selected) == LWI_OBJECT) {
-      snapshot.push_back(*selected);
+    if (hostServices.itemInfo->type(*selected) == LWI_OBJECT && !snapshot.push(*selected)) {
+      return;
     }
   }
   const bool restoreParentInPlace = !snapshot.empty() && switchParentInPlaceOn(ui);
@@ -56,9 +55,15 @@ void runRig() {
       }
       issueCommand("SelectItem %08x", object);
     }
-    BoneTable table = buildBoneTable(object);
+    // Where memory runs short the run stops, keeping what it built, and ends as always.
+    BoneTable table;
+    if (!buildBoneTable(object, table)) {
+      break;
+    }
     planGoals(table);
-    buildGoals(object, table);
+    if (!buildGoals(object, table)) {
+      break;
+    }
   }
 
   issueCommand("EditObjects");

@@ -1,7 +1,7 @@
+#include <algorithm>
 #include <new>
-#include <unordered_map>
-#include <vector>
 
+#include "host_access/buffer.h"
 #include "rig/skelegon_table.h"
 
 namespace {
@@ -16,16 +16,18 @@ bool isSkelegon(const SkelegonStage &stage, LWPolID polygon) {
   return mesh->polType(mesh, polygon) == LWPOLTYPE_BONE && mesh->polSize(mesh, polygon) == 2;
 }
 
-// Children of each entry in scan order: childList[childStart[e] .. childStart[e + 1]).
+// Children of each entry in scan order: list[start[e] .. start[e + 1]).
 struct Children {
-  std::vector<std::int32_t> start;
-  std::vector<std::int32_t> list;
+  Buffer<std::int32_t> start;
+  Buffer<std::int32_t> list;
 };
 
-Children indexChildren(const SkelegonStage &stage) {
-  Children children;
+bool indexChildren(const SkelegonStage &stage, Children &children) {
   const auto count = static_cast<std::size_t>(stage.count);
-  children.start.assign(count + 1, 0);
+  Buffer<std::int32_t> next;
+  if (!children.start.resize(count + 1, 0) || !next.resize(count)) {
+    return false;
+  }
   for (std::size_t e = 0; e < count; ++e) {
     if (stage.table[e].parentEntry >= 0) {
       ++children.start[static_cast<std::size_t>(stage.table[e].parentEntry) + 1];
@@ -34,8 +36,12 @@ Children indexChildren(const SkelegonStage &stage) {
   for (std::size_t i = 1; i <= count; ++i) {
     children.start[i] += children.start[i - 1];
   }
-  children.list.resize(static_cast<std::size_t>(children.start[count]));
-  std::vector<std::int32_t> next(children.start.begin(), children.start.end() - 1);
+  if (!children.list.resize(static_cast<std::size_t>(children.start[count]))) {
+    return false;
+  }
+  for (std::size_t e = 0; e < count; ++e) {
+    next[e] = children.start[e];
+  }
   for (std::size_t e = 0; e < count; ++e) {
     const std::int32_t parent = stage.table[e].parentEntry;
     if (parent >= 0) {
@@ -43,31 +49,40 @@ Children indexChildren(const SkelegonStage &stage) {
           static_cast<std::int32_t>(e);
     }
   }
-  return children;
+  return true;
 }
 
-// Places an entry and then, depth first, those of its descendants not yet placed.
+// Places an entry and then, depth first, those of its descendants not yet placed. Each
+// entry is pushed once at most, so a stack with room for every entry never grows.
 void orderSkelegon(SkelegonStage &stage, std::int32_t root, const Children &children,
-                   std::vector<bool> &placed) {
-  std::vector<std::int32_t> stack{root};
+                   Buffer<std::uint8_t> &placed, Buffer<std::int32_t> &stack) {
+  stack.clear();
+  stack.push(root);
   while (!stack.empty()) {
     const std::int32_t e = stack.back();
-    stack.pop_back();
-    if (placed[static_cast<std::size_t>(e)]) {
+    stack.pop();
+    if (placed[static_cast<std::size_t>(e)] != 0) {
       continue;
     }
-    placed[static_cast<std::size_t>(e)] = true;
+    placed[static_cast<std::size_t>(e)] = 1;
     stage.order[stage.fillIndex++] = e;
-    const auto begin = children.list.begin() + children.start[static_cast<std::size_t>(e)];
-    const auto end = children.list.begin() + children.start[static_cast<std::size_t>(e) + 1];
-    for (auto child = end; child != begin;) {
+    const std::int32_t *begin = children.list.data() + children.start[static_cast<std::size_t>(e)];
+    const std::int32_t *end =
+        children.list.data() + children.start[static_cast<std::size_t>(e) + 1];
+    for (const std::int32_t *child = end; child != begin;) {
       --child;
-      if (!placed[static_cast<std::size_t>(*child)]) {
-        stack.push_back(*child);
+      if (placed[static_cast<std::size_t>(*child)] == 0) {
+        stack.push(*child);
       }
     }
   }
 }
+
+// A point and the entry that ends there.
+struct Ending {
+  LWPntID point;
+  std::int32_t entry;
+};
 
 } // namespace
 
@@ -118,36 +133,53 @@ std::int32_t LWCALL fillSkelegon(void *data, LWPolID polygon) {
   return 0;
 }
 
-void linkSkelegons(SkelegonStage &stage) {
+bool linkSkelegons(SkelegonStage &stage) {
   // The last entry in scan order that ends at a point is the parent of those starting there.
-  std::unordered_map<LWPntID, std::int32_t> lastEndingAt;
-  lastEndingAt.reserve(static_cast<std::size_t>(stage.count));
-  for (std::int32_t e = 0; e < stage.count; ++e) {
-    lastEndingAt[stage.table[e].tipPoint] = e;
+  Buffer<Ending> endings;
+  if (!endings.reserve(static_cast<std::size_t>(stage.count))) {
+    return false;
   }
   for (std::int32_t e = 0; e < stage.count; ++e) {
-    const auto found = lastEndingAt.find(stage.table[e].basePoint);
-    if (found != lastEndingAt.end()) {
-      stage.table[e].parentEntry = found->second;
+    endings.push({stage.table[e].tipPoint, e});
+  }
+  const auto before = [](const Ending &a, const Ending &b) {
+    return a.point != b.point ? a.point < b.point : a.entry < b.entry;
+  };
+  std::sort(endings.begin(), endings.end(), before);
+  for (std::int32_t e = 0; e < stage.count; ++e) {
+    const LWPntID base = stage.table[e].basePoint;
+    // Past the last ending at the base point; the one before it, if it ends there.
+    const Ending *after =
+        std::upper_bound(endings.begin(), endings.end(), base,
+                         [](LWPntID point, const Ending &x) { return point < x.point; });
+    if (after != endings.begin() && (after - 1)->point == base) {
+      stage.table[e].parentEntry = (after - 1)->entry;
     }
   }
+  return true;
 }
 
-void orderSkelegons(SkelegonStage &stage) {
-  const Children children = indexChildren(stage);
-  std::vector<bool> placed(static_cast<std::size_t>(stage.count), false);
+bool orderSkelegons(SkelegonStage &stage) {
+  Children children;
+  Buffer<std::uint8_t> placed;
+  Buffer<std::int32_t> stack;
+  Buffer<std::int32_t> seenFrom;
+  const auto count = static_cast<std::size_t>(stage.count);
+  if (!indexChildren(stage, children) || !placed.resize(count, 0) || !stack.reserve(count) ||
+      !seenFrom.resize(count, -1)) {
+    return false;
+  }
   stage.fillIndex = 0;
   for (std::int32_t e = 0; e < stage.count; ++e) {
     if (stage.table[e].parentEntry < 0) {
-      orderSkelegon(stage, e, children, placed);
+      orderSkelegon(stage, e, children, placed, stack);
     }
   }
   // What is left hangs on closed loops of links, which no root reaches. Each loop is broken
   // at its member first in scan order, so that every skelegon becomes a bone and each loop
   // loses one link. Every ancestor of an unplaced entry is unplaced, so each walk up is new.
-  std::vector<std::int32_t> seenFrom(static_cast<std::size_t>(stage.count), -1);
   for (std::int32_t e = 0; e < stage.count; ++e) {
-    if (placed[static_cast<std::size_t>(e)]) {
+    if (placed[static_cast<std::size_t>(e)] != 0) {
       continue;
     }
     std::int32_t walker = e;
@@ -163,34 +195,42 @@ void orderSkelegons(SkelegonStage &stage) {
       }
     }
     stage.table[first].parentEntry = -1;
-    orderSkelegon(stage, first, children, placed);
+    orderSkelegon(stage, first, children, placed, stack);
   }
   stage.orderLength = stage.fillIndex;
+  return true;
 }
 
 bool scanSkelegons(SkelegonStage &stage) {
   LWMeshInfo *mesh = stage.mesh;
   stage.count = 0;
   mesh->scanPolys(mesh, countSkelegon, &stage);
-  stage.table = new (std::nothrow) SkelegonEntry[static_cast<std::size_t>(stage.count)];
-  stage.order = new (std::nothrow) std::int32_t[static_cast<std::size_t>(stage.count)];
+  const auto count = static_cast<std::size_t>(stage.count);
+  void *table = allocateBytes(count * sizeof(SkelegonEntry));
+  stage.table = static_cast<SkelegonEntry *>(table);
+  stage.order = static_cast<std::int32_t *>(allocateBytes(count * sizeof(std::int32_t)));
   if (stage.table == nullptr || stage.order == nullptr) {
     releaseSkelegons(stage);
     return false;
+  }
+  for (std::size_t e = 0; e < count; ++e) {
+    new (&stage.table[e]) SkelegonEntry();
   }
   stage.fillIndex = 0;
   mesh->scanPolys(mesh, fillSkelegon, &stage);
   // Entries the second pass did not reach are dropped rather than converted unfilled.
   stage.count = stage.fillIndex;
-  linkSkelegons(stage);
-  orderSkelegons(stage);
+  if (!linkSkelegons(stage) || !orderSkelegons(stage)) {
+    releaseSkelegons(stage);
+    return false;
+  }
   return true;
 }
 
 void releaseSkelegons(SkelegonStage &stage) {
-  delete[] stage.table;
+  std::free(stage.table);
   stage.table = nullptr;
-  delete[] stage.order;
+  std::free(stage.order);
   stage.order = nullptr;
   stage.count = 0;
   stage.orderLength = 0;

@@ -35,15 +35,17 @@ struct SkelegonStage {
   std::int32_t orderLength = 0;   // entries placed in the order
 };
 
-// The most skelegons the stage takes from one mesh; every one of them can be placed.
+// The most skelegons the stage takes from one mesh; every one of them can be placed. False,
+// with nothing held, when memory for the tables cannot be had.
 bool scanSkelegons(SkelegonStage &stage);
 std::int32_t LWCALL countSkelegon(void *data, LWPolID polygon);
 std::int32_t LWCALL fillSkelegon(void *data, LWPolID polygon);
-void linkSkelegons(SkelegonStage &stage);
+// Both false when memory for their work cannot be had.
+bool linkSkelegons(SkelegonStage &stage);
 // Lists the entries parent first: roots in scan order, each followed depth first by its
 // descendants. Skelegons on a closed loop of links follow, each loop broken at its member
 // first in scan order.
-void orderSkelegons(SkelegonStage &stage);
+bool orderSkelegons(SkelegonStage &stage);
 // Frees the table and the order.
 void releaseSkelegons(SkelegonStage &stage);
 // Hands the mesh record back.

@@ -38,8 +38,9 @@ TEST(BoneNames, BaseNameAndFlag) {
   };
   for (const auto &c : cases) {
     std::string name = c.host;
-    cutDuplicateNumber(name);
-    const std::int32_t flag = takeNameFlag(name);
+    std::size_t length = cutDuplicateNumber(name.data(), name.size());
+    const std::int32_t flag = takeNameFlag(name.data(), length);
+    name.resize(length);
     EXPECT_EQ(name, c.base) << '"' << c.host << '"';
     EXPECT_EQ(flag, c.flag) << '"' << c.host << '"';
   }
@@ -47,8 +48,9 @@ TEST(BoneNames, BaseNameAndFlag) {
 
 TEST(BoneNames, LongNamesAreHeldWhole) {
   std::string name = std::string(300, 'b') + "_N (4)";
-  cutDuplicateNumber(name);
-  EXPECT_EQ(takeNameFlag(name), kNoGoal);
+  std::size_t length = cutDuplicateNumber(name.data(), name.size());
+  EXPECT_EQ(takeNameFlag(name.data(), length), kNoGoal);
+  name.resize(length);
   EXPECT_EQ(name, std::string(300, 'b'));
 }
 

@@ -1,7 +1,7 @@
 // The skelegon stage when the memory for its tables cannot be had: the object is left as it
 // is, with its bones, and no command is issued for it. The plug-in's own code runs here in
 // the test program, against a small mesh record, with the array allocations it asks for
-// made to fail on purpose.
+// made to fail on purpose, one by one.
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -9,13 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "host_access/buffer.h"
 #include "host_access/host_services.h"
 #include "rig/skelegon_table.h"
 
 namespace {
-
-// Array allocations without exceptions fail while this is set.
-bool failNothrowArrays = false;
 
 // Two skelegons in a chain: points 1, 2 and 3, polygons 1 and 2.
 LWMeshInfo mesh{};
@@ -60,26 +58,6 @@ std::int32_t LWCALL evaluate(void *, const char *command) {
 
 } // namespace
 
-// Replacements of the array forms, so that the stage's nothrow allocations can be made to
-// fail; every array form is replaced, so that allocation and release always match.
-void *operator new[](std::size_t size) {
-  if (void *p = std::malloc(size == 0 ? 1 : size))
-    return p;
-  throw std::bad_alloc();
-}
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
-  return failNothrowArrays ? nullptr : std::malloc(size == 0 ? 1 : size);
-}
-void operator delete[](void *p) noexcept {
-  std::free(p);
-}
-void operator delete[](void *p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void *p, const std::nothrow_t &) noexcept {
-  std::free(p);
-}
-
 TEST(SkelegonMemory, TablesThatCannotBeHadLeaveTheObjectAsItIs) {
   mesh.destroy = destroy;
   mesh.scanPolys = scanPolys;
@@ -104,17 +82,30 @@ TEST(SkelegonMemory, TablesThatCannotBeHadLeaveTheObjectAsItIs) {
   EXPECT_EQ(stage.table[1].parentEntry, 0);
   releaseSkelegons(stage);
 
-  failNothrowArrays = true;
-  EXPECT_FALSE(scanSkelegons(stage));
-  EXPECT_EQ(stage.table, nullptr);
-  EXPECT_EQ(stage.order, nullptr);
-  EXPECT_EQ(stage.count, 0);
+  // Each allocation of the stage in turn: the stage gives up and holds nothing, until the
+  // one to fail is past the last it makes.
+  std::uint64_t nth = 1;
+  for (; nth < 100; ++nth) {
+    failAllocation(nth);
+    const bool scanned = scanSkelegons(stage);
+    failAllocation(0);
+    if (scanned) {
+      EXPECT_EQ(stage.orderLength, 2);
+      releaseSkelegons(stage);
+      break;
+    }
+    EXPECT_EQ(stage.table, nullptr) << nth;
+    EXPECT_EQ(stage.order, nullptr) << nth;
+    EXPECT_EQ(stage.count, 0) << nth;
+  }
+  EXPECT_GT(nth, 5u); // the tables, the links and the order each need memory
 
   // The conversion then issues nothing (no "ClearAllBones": the bones stay) and gives the
   // mesh record back.
   destroyed = 0;
+  failAllocation(1);
   convertSkelegons(0x10000000u);
-  failNothrowArrays = false;
+  failAllocation(0);
   EXPECT_TRUE(issued.empty()) << issued.front();
   EXPECT_EQ(destroyed, 1);
   hostServices = {};

@@ -82,6 +82,11 @@ compare() { # WHAT FILE
     echo "ok: $label: $1 identical ($(wc -l <"$a") lines)"
   fi
 }
+# A host's x87 setting must come back from the activation as it was given.
+if ((${#windows_only[@]} > 0)) && grep -q 'x87' "$workdir/windows/stderr.txt"; then
+  echo "FAIL: $label: $(grep -m1 'x87' "$workdir/windows/stderr.txt")"
+  failed=1
+fi
 compare transcript transcript.txt
 compare scene scene.json
 [[ $scene == *.lws ]] && compare "Layout scene" scene.lws

@@ -1,0 +1,90 @@
+// An allocation that fails inside the plug-in, each in turn, with the test build of the
+// module: the run stops cleanly where memory ran out (what it built stays, nothing is
+// lost, Parent In Place is given back, the panel released) and the activation returns as
+// always. The plug-in is built without exceptions, so nothing is thrown for the host's
+// process to end on; under the Windows loader the wine checks repeat this.
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_checks/run_invariants.h"
+#include "tests/support/paths.h"
+#include "tests/support/rig_run.h"
+
+namespace {
+
+using standin::RunResult;
+using standin::Scene;
+
+const standin::Module &faultyModule() {
+  static const std::unique_ptr<standin::Module> module =
+      standin::Module::load(PELLION2_FAULTS_MODULE_PATH);
+  return *module;
+}
+
+RunResult runFailing(const Scene &before, std::uint64_t nth, Scene &after) {
+  if (nth == 0)
+    unsetenv("PELLION2_FAIL_ALLOCATION");
+  else
+    setenv("PELLION2_FAIL_ALLOCATION", std::to_string(nth).c_str(), 1);
+  standin::Host host(before);
+  standin::RunSetup setup;
+  setup.panelScript = testkit::scriptFor({});
+  RunResult run = host.activate(faultyModule(), setup);
+  unsetenv("PELLION2_FAIL_ALLOCATION");
+  after = host.scene();
+  return run;
+}
+
+// The lines of the run checks about what must hold even for a run cut short.
+std::string lossesOf(const Scene &before, const RunResult &run, const Scene &after) {
+  std::string out;
+  for (const std::string &line : standin::rigViolations(before, run, after, {}))
+    if (line.find(" is gone") != std::string::npos ||
+        line.find(" moved from ") != std::string::npos ||
+        line.rfind("Parent In Place ends", 0) == 0)
+      out += "  " + line + "\n";
+  return out;
+}
+
+TEST(AllocationFaults, EachAllocationMadeToFailEndsTheRunCleanly) {
+  for (const char *file : {"examples/character_skelegons.json", "examples/character.json",
+                           "tests/fixtures/scenes/rig_dummy_holds_null.json"}) {
+    SCOPED_TRACE(file);
+    Scene before = standin::loadSceneFile(testkit::sourceDir() + "/" + file);
+    before.parentInPlace = false; // the run switches it on, and must switch it back
+    Scene cleanAfter;
+    const RunResult clean = runFailing(before, 0, cleanAfter);
+    ASSERT_EQ(clean.rejections.size(), 0u);
+    std::size_t cut = 0;
+    std::uint64_t nth = 1;
+    // Until an allocation past the run's last leaves the run as it is without faults.
+    for (std::size_t unchanged = 0; unchanged < 5 && nth < 5000; ++nth) {
+      SCOPED_TRACE("allocation " + std::to_string(nth));
+      Scene after;
+      const RunResult run = runFailing(before, nth, after);
+      EXPECT_EQ(run.result, 0);
+      EXPECT_TRUE(run.faults.empty()) << run.faults.front();
+      EXPECT_TRUE(run.rejections.empty()) << run.rejections.front().command;
+      EXPECT_EQ(lossesOf(before, run, after), "");
+      ASSERT_EQ(run.panels.size(), 1u);
+      EXPECT_TRUE(run.panels[0].destroyed);
+      // Nothing done (no memory for the selection), or the run's end as always.
+      if (!run.transcript.empty()) {
+        EXPECT_EQ(run.transcript.back(), "ParentInPlace");
+      }
+      if (run.transcript == clean.transcript) {
+        ++unchanged;
+      } else {
+        unchanged = 0;
+        ++cut;
+      }
+    }
+    EXPECT_GT(cut, 3u) << "no allocation was made to fail";
+  }
+}
+
+} // namespace
