@@ -129,7 +129,9 @@ int runCommand(const RunArgs &args) {
   standin::Host host(std::move(scene));
   standin::RunSetup setup;
   setup.panelScript = panelScript(args.options, args.cancel);
-  setup.keepCallLog = false; // nothing the tool prints reads it, and it is most of a run's memory
+  // The log (and the command effects kept with it) is most of a long run's memory; only the
+  // picture of the run reads it.
+  setup.keepCallLog = args.svg.has_value();
   const standin::RunResult &run = host.activate(*module, setup);
   const bool ran = run.result == 0 && !run.panels.empty() && !args.cancel;
   const std::vector<standin::Handle> worked =
