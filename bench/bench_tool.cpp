@@ -2,8 +2,7 @@
 // pellion2 on a scene written to a temporary directory (the rig of bench_rig.cpp, as JSON and
 // as a Layout scene) and, in the same iteration, runs that scene in-process through the
 // stand-in as BM_RigPhases does; the time reported is the tool's, and "ratio" is the tool's
-// median over the in-process run's median, measured side by side. BM_RigFloorRatio puts the
-// plug-in's replayed run beside the formatting of its command texts alone in the same way.
+// median over the in-process run's median, measured side by side.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -21,10 +20,7 @@
 #include <unistd.h>
 
 #include "bench/bench_scenes.h"
-#include "bench/command_texts.h"
-#include "bench/replay_host.h"
 #include "host/standin.h"
-#include "plugin/command_channel.h"
 
 extern char **environ;
 
@@ -199,68 +195,5 @@ BENCHMARK(BM_ToolPlan)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(2.0);
-
-// The replayed rig run beside the formatting of its texts, interleaved: "ratio" is the
-// replayed run's median over the formatting's.
-void BM_RigFloorRatio(benchmark::State &state) {
-  const int bones = static_cast<int>(state.range(0));
-  const standin::RunSetup setup = bench::rigSetup(false);
-  std::unique_ptr<replay::Tape> tape;
-  try {
-    tape = std::make_unique<replay::Tape>(
-        replay::record(bench::pellion2Module(), bench::rigScene(bones), setup));
-  } catch (const std::exception &e) {
-    state.SkipWithError(e.what());
-    return;
-  }
-  std::vector<bench::FormattedCommand> commands;
-  char buffer[kCommandBufferSize];
-  for (const std::string &text : tape->commands) {
-    std::optional<bench::FormattedCommand> command = bench::commandOf(text);
-    if (!command) {
-      state.SkipWithError(("no template of the plug-in's gives \"" + text + "\"").c_str());
-      return;
-    }
-    commands.push_back(std::move(*command));
-  }
-  // As bench_floor.cpp: leave the module's options as the recorded run found them.
-  standin::Host(standin::Scene()).activate(bench::pellion2Module(), setup);
-  replay::Player player(*tape, bench::pellion2Module());
-  if (!player.activate(true)) {
-    state.SkipWithError(player.failure().c_str());
-    return;
-  }
-  std::vector<double> replayed, formatted;
-  for (auto _ : state) {
-    Clock::time_point start = Clock::now();
-    if (!player.activate(false)) {
-      state.SkipWithError(player.failure().c_str());
-      return;
-    }
-    const double r = seconds(Clock::now() - start);
-    start = Clock::now();
-    for (const bench::FormattedCommand &command : commands) {
-      bool done = bench::format(buffer, sizeof buffer, command);
-      benchmark::DoNotOptimize(done);
-    }
-    benchmark::ClobberMemory();
-    const double f = seconds(Clock::now() - start);
-    state.SetIterationTime(r);
-    replayed.push_back(r);
-    formatted.push_back(f);
-  }
-  const double r = median(replayed) * 1e3, f = median(formatted) * 1e3;
-  state.counters["replayed_ms"] = r;
-  state.counters["formatted_ms"] = f;
-  state.counters["ratio"] = f > 0 ? r / f : 0.0;
-  state.counters["limit"] = 1.4;
-}
-
-BENCHMARK(BM_RigFloorRatio)
-    ->Arg(1024)
-    ->Arg(16383)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->MinTime(1.0);
 
 } // namespace
