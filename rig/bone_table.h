@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "interface/lwhost.h"
@@ -36,13 +35,33 @@ struct BoneEntry {
   std::string baseName;                // the whole name, then the base name
 };
 
+// Item IDs to entries of the table: one open-addressed array rather than a node per bone,
+// since an object may hold thousands of bones and is looked up in every phase.
+class EntryIndex {
+public:
+  // Room for count items without growing.
+  void reserve(std::size_t count);
+  // Adds the item unless it is there already (the first entry stays).
+  void emplace(LWItemID item, std::int32_t entry);
+  // The item's entry, or kNoEntry.
+  std::int32_t find(LWItemID item) const;
+  std::size_t count(LWItemID item) const { return find(item) != kNoEntry ? 1 : 0; }
+
+private:
+  std::size_t slotOf(LWItemID item) const;
+  std::vector<LWItemID> items_; // 0 marks a free slot; item 0 has a place of its own
+  std::vector<std::int32_t> entries_;
+  std::size_t used_ = 0;
+  std::int32_t entryOfZero_ = kNoEntry;
+};
+
 struct BoneTable {
   std::vector<BoneEntry> entries; // host order
   // Built once per object so that no phase scans the table per entry: the entries of each
   // parent's children, in table order (childList[childStart[e] .. childStart[e + 1])).
   std::vector<std::int32_t> childStart;
   std::vector<std::int32_t> childList;
-  std::unordered_map<LWItemID, std::int32_t> entryOfItem;
+  EntryIndex entryOfItem;
 };
 
 // The entry at an index of the table (kNoEntry is never passed).
@@ -72,9 +91,5 @@ void planGoals(BoneTable &table);
 void buildGoals(LWItemID object, BoneTable &table);
 // The goal null of one entry, parented to the entry goalParent (kNoEntry: the object).
 void addGoalNull(LWItemID object, BoneTable &table, std::int32_t entry, std::int32_t goalParent);
-// Larger item ID first: the order in which dummies are cleared.
-inline bool compareItemsDescending(const BoneEntry &a, const BoneEntry &b) {
-  return a.item > b.item;
-}
 
 #endif

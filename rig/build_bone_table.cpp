@@ -6,11 +6,76 @@ namespace {
 
 constexpr LWItemID kBoneIdMark = 0x40000000u;
 
+// Fibonacci hashing: item IDs that differ in their low bits spread over the whole table.
+std::size_t hashOf(LWItemID item, std::size_t slots) {
+  return static_cast<std::size_t>((static_cast<std::uint64_t>(item) * 0x9E3779B97F4A7C15u) >> 32) &
+         (slots - 1);
+}
+
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
 } // namespace
+
+void EntryIndex::reserve(std::size_t count) {
+  std::size_t slots = 16;
+  while (slots < 2 * count) {
+    slots *= 2;
+  }
+  if (slots <= items_.size()) {
+    return;
+  }
+  std::vector<LWItemID> items(slots, 0);
+  std::vector<std::int32_t> entries(slots, kNoEntry);
+  items_.swap(items);
+  entries_.swap(entries);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i] != 0) {
+      const std::size_t slot = slotOf(items[i]);
+      items_[slot] = items[i];
+      entries_[slot] = entries[i];
+    }
+  }
+}
+
+// The item's slot, or the free slot where it would go; the table is never full.
+std::size_t EntryIndex::slotOf(LWItemID item) const {
+  const std::size_t mask = items_.size() - 1;
+  std::size_t slot = hashOf(item, items_.size());
+  while (items_[slot] != 0 && items_[slot] != item) {
+    slot = (slot + 1) & mask;
+  }
+  return slot;
+}
+
+void EntryIndex::emplace(LWItemID item, std::int32_t entry) {
+  if (item == 0) {
+    if (entryOfZero_ == kNoEntry) {
+      entryOfZero_ = entry;
+    }
+    return;
+  }
+  if (2 * (used_ + 1) > items_.size()) {
+    reserve(used_ + 1);
+  }
+  const std::size_t slot = slotOf(item);
+  if (items_[slot] == 0) {
+    items_[slot] = item;
+    entries_[slot] = entry;
+    ++used_;
+  }
+}
+
+std::int32_t EntryIndex::find(LWItemID item) const {
+  if (item == 0) {
+    return entryOfZero_;
+  }
+  if (items_.empty()) {
+    return kNoEntry;
+  }
+  return entries_[slotOf(item)];
+}
 
 void cutDuplicateNumber(std::string &name) {
   const std::size_t length = name.size();
@@ -97,10 +162,10 @@ BoneTable buildBoneTable(LWItemID object) {
     if (entry.parentItem == 0) {
       continue;
     }
-    const auto found = table.entryOfItem.find(entry.parentItem);
-    if (found != table.entryOfItem.end()) {
-      entry.parentEntry = found->second;
-      ++table.childStart[static_cast<std::size_t>(found->second) + 1];
+    const std::int32_t found = table.entryOfItem.find(entry.parentItem);
+    if (found != kNoEntry) {
+      entry.parentEntry = found;
+      ++table.childStart[static_cast<std::size_t>(found) + 1];
     }
   }
   for (std::size_t i = 1; i < table.childStart.size(); ++i) {

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include "options/rig_options.h"
 #include "plugin/command_channel.h"
@@ -165,14 +167,19 @@ void buildGoals(LWItemID object, BoneTable &table) {
   }
 
   // Clearing from the highest ID down keeps the IDs of the dummies still to be cleared.
+  // Only the dummies' IDs are sorted: the entries themselves are large.
   issueCommand("AutoConfirm 1");
-  std::sort(table.entries.begin(), table.entries.end(), compareItemsDescending);
+  std::vector<LWItemID> dummies;
   for (const BoneEntry &entry : table.entries) {
     if (entry.floatingDummy != 0) {
-      // Clearing whatever else is selected would lose bones.
-      if (issueCommand("SelectItem %08x", entry.item)) {
-        issueCommand("ClearSelected");
-      }
+      dummies.push_back(entry.item);
+    }
+  }
+  std::sort(dummies.begin(), dummies.end(), std::greater<>());
+  for (const LWItemID dummy : dummies) {
+    // Clearing whatever else is selected would lose bones.
+    if (issueCommand("SelectItem %08x", dummy)) {
+      issueCommand("ClearSelected");
     }
   }
   issueCommand("AutoConfirm 0");
