@@ -96,6 +96,8 @@ void writeStdout(const std::string &bytes);
 void writeOutput(const std::string &path, const std::string &bytes);
 // Makes standard output carry bytes unchanged; called once at start.
 void useBinaryStdout();
+// Large scenes are faster on huge pages where the system has them (Linux); elsewhere nothing.
+void useLargePages();
 
 } // namespace tool
 
