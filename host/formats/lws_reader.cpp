@@ -20,7 +20,6 @@ namespace standin {
 
 namespace {
 
-using lws::decimal;
 using lws::hexItemId;
 using lws::lineWords;
 using lws::nextWord;
@@ -290,7 +289,7 @@ private:
     if (w.keyword != "Key")
       return;
     std::string_view rest = w.rest;
-    std::optional<double> value, time;
+    double value = 0, time = 0;
     for (int k = 0;; ++k) {
       const std::string_view word = nextWord(rest);
       if (word.empty()) {
@@ -298,8 +297,8 @@ private:
           fail(i, "a Key line needs at least a value and a time");
         break;
       }
-      const std::optional<double> v = decimal(word);
-      if (!v)
+      double v = 0;
+      if (!lws::readDecimal(word, v))
         fail(i, "Key: " + quoted(word) + " is not a number");
       if (k == 0)
         value = v;
@@ -308,8 +307,8 @@ private:
     }
     if (envelopeKeys_ == 0) {
       envelopeFirstKey_ = i;
-      envelopeFirstAtZero_ = *time == 0.0;
-      setChannelValue(envelopeChannel_, *value);
+      envelopeFirstAtZero_ = time == 0.0;
+      setChannelValue(envelopeChannel_, value);
     }
     ++envelopeKeys_;
   }
@@ -386,11 +385,11 @@ private:
     std::size_t read = 0;
     std::string_view rest = w.rest;
     for (std::string_view word = nextWord(rest); !word.empty(); word = nextWord(rest)) {
-      const std::optional<double> v = decimal(word);
-      if (!v)
+      double v = 0;
+      if (!lws::readDecimal(word, v))
         fail(i, std::string(w.keyword) + ": " + quoted(word) + " is not a number");
       if (read < values.size())
-        values[read] = *v;
+        values[read] = v;
       ++read;
     }
     if (read != count)
