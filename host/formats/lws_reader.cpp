@@ -160,7 +160,7 @@ private:
       throw InputError(doc_.path + ": the scene file is too large (" + std::to_string(t.size()) +
                        " bytes; the limit is " + std::to_string(kMaxInputBytes) + " bytes)");
     doc_.lines.reserve(static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n')) + 1);
-    std::size_t at = 0;
+    std::size_t at = 0, itemLines = 0;
     while (at < t.size()) {
       const std::size_t lf = t.find('\n', at);
       LwsLine line;
@@ -175,8 +175,15 @@ private:
         at = lf + 1;
       }
       doc_.lines.push_back(line);
+      // Lines that may start an item ("Add...", "LoadObject..."): room for as many items
+      // up front, since the items are large and a file holds thousands.
+      const std::string_view text(t.data() + line.begin, line.length);
+      if (text.starts_with("Add") || text.starts_with("LoadObject"))
+        ++itemLines;
     }
     doc_.newline = !doc_.lines.empty() && doc_.lines.front().ending == 2 ? "\r\n" : "\n";
+    doc_.items.reserve(itemLines);
+    scene_.items.reserve(itemLines);
   }
 
   void header() {
