@@ -9,13 +9,14 @@
 namespace tool {
 
 int planCommand(const PlanArgs &args) {
-  const standin::Scene scene = loadInput(args.input, args.content, args.select).scene;
+  const standin::Scene &scene =
+      keptToExit<standin::Scene>(loadInput(args.input, args.content, args.select).scene);
   plan::Options options;
   for (std::size_t i = 0; i < kOptionCount; ++i)
     if (args.options[i])
       plan::setOption(options, optionNames()[i], *args.options[i] != 0);
-  const plan::Plan result =
-      plan::makePlan(scene, options, plan::knownWeightMaps(args.input, scene));
+  const plan::Plan &result = keptToExit<plan::Plan>(
+      plan::makePlan(scene, options, plan::knownWeightMaps(args.input, scene)));
   if (args.svg)
     writeOutput(*args.svg, plan::pictureSvg(plan::pictureOfPlan(result)));
   // A picture on standard output has it to itself.

@@ -114,7 +114,7 @@ Input loadInput(const std::string &path, const std::string &contentDir,
 
 int runCommand(const RunArgs &args) {
   // Everything the run needs is read first: refused input leaves nothing run.
-  Input input = loadInput(args.input, args.content, args.select);
+  Input &input = keptToExit<Input>(loadInput(args.input, args.content, args.select));
   standin::Scene scene = std::move(input.scene);
   const std::optional<standin::LwsDocument> &document = input.document;
   const std::unique_ptr<standin::Module> module = standin::Module::load(args.module);
@@ -126,7 +126,7 @@ int runCommand(const RunArgs &args) {
       selectedObjects.push_back(h);
   const std::size_t objectsBefore = scene.objects.size();
 
-  standin::Host host(std::move(scene));
+  standin::Host &host = keptToExit<standin::Host>(std::move(scene));
   standin::RunSetup setup;
   setup.panelScript = panelScript(args.options, args.cancel);
   // The log (and the command effects kept with it) is most of a long run's memory; only the
