@@ -831,6 +831,10 @@ private:
 Scene parseScene(const std::string &jsonText, const std::string &path) {
   if (std::optional<Scene> quick = readSceneQuickly(jsonText, path))
     return std::move(*quick);
+  return parseSceneCarefully(jsonText, path);
+}
+
+Scene parseSceneCarefully(const std::string &jsonText, const std::string &path) {
   json doc;
   DocumentBuilder builder(doc);
   if (!json::sax_parse(jsonText, &builder)) {
