@@ -57,19 +57,25 @@ public:
       : scene_(scene), newline_(std::move(newline)) {}
 
   std::string take() { return std::move(out_); }
-  void line(const std::string &text) {
+  void line(std::string_view text) {
     out_ += text;
     out_ += newline_;
   }
 
+  // Written straight into the text: a scene holds nine of these blocks an item.
   void motion(const char *keyword, const Item &item, std::size_t channels) {
     line(keyword);
     line("NumChannels " + std::to_string(channels));
     for (std::size_t c = 0; c < channels; ++c) {
-      line("Channel " + std::to_string(c));
+      out_ += "Channel ";
+      out_ += std::to_string(c);
+      out_ += newline_;
       line("{ Envelope");
       line("  1");
-      line("  Key " + lwsNumber(channelValue(item, c)) + " 0 0 0 0 0 0 0 0");
+      out_ += "  Key ";
+      out_ += lwsNumber(channelValue(item, c));
+      out_ += " 0 0 0 0 0 0 0 0";
+      out_ += newline_;
       line("  Behaviors 1 1");
       line("}");
     }
@@ -478,8 +484,14 @@ private:
   // ------------------------------------------------------------ the text
 
   std::string emit() const {
+    // Room for all of it at once: the file, everything inserted and every replacement.
+    std::size_t room = doc_.text.size();
+    for (const auto &[line, text] : before_)
+      room += text.size() + doc_.newline.size();
+    for (const std::string &text : texts_)
+      room += text.size();
     std::string out;
-    out.reserve(doc_.text.size() + doc_.text.size() / 8);
+    out.reserve(room);
     // What goes before each line, in line order: visited as the lines are.
     auto next = before_.begin();
     const auto chunk = [&](std::size_t line) {
