@@ -29,12 +29,17 @@ struct GiveUp {};
   throw GiveUp{};
 }
 
-// A key's bit in its object's set of known keys, or 0 for an unknown key.
+// A key's bit in its object's set of known keys, or 0 for an unknown key. The search starts
+// after the key found last: files list an object's keys in one order, mostly the writer's.
 template <std::size_t N>
-std::uint32_t keyBit(std::string_view key, const std::string_view (&known)[N]) {
-  for (std::size_t i = 0; i < N; ++i)
-    if (key == known[i])
+std::uint32_t keyBit(std::string_view key, const std::string_view (&known)[N], std::size_t &next) {
+  for (std::size_t k = 0; k < N; ++k) {
+    const std::size_t i = (next + k) % N;
+    if (key == known[i]) {
+      next = i + 1;
       return std::uint32_t{1} << i;
+    }
+  }
   return 0;
 }
 
@@ -53,8 +58,9 @@ Fields<N> fieldsOf(const dom::element &e, const std::string_view (&known)[N]) {
   if (e.get(object))
     giveUp();
   Fields<N> f;
+  std::size_t next = 0;
   for (const dom::key_value_pair field : object) {
-    const std::uint32_t bit = keyBit(field.key, known);
+    const std::uint32_t bit = keyBit(field.key, known, next);
     if (bit == 0 || (f.present & bit) != 0)
       giveUp();
     f.present |= bit;
@@ -192,14 +198,17 @@ enum ObjectKey {
   kOBones
 };
 constexpr std::string_view kOtherKeys[] = {"name", "position", "rotation", "parent", "keys"};
-constexpr std::string_view kBoneKeys[] = {
-    "name",     "parent", "position",  "rotation",    "restPosition", "restRotation", "restLength",
-    "strength", "active", "weightMap", "controllers", "goal",         "fullTimeIK",   "keys"};
+// In the order the writer puts them.
+constexpr std::string_view kBoneKeys[] = {"name",     "parent",       "position",     "rotation",
+                                          "keys",     "restPosition", "restRotation", "restLength",
+                                          "strength", "active",       "weightMap",    "controllers",
+                                          "goal",     "fullTimeIK"};
 enum BoneKey {
   kBName,
   kBParent,
   kBPosition,
   kBRotation,
+  kBKeys,
   kBRestPosition,
   kBRestRotation,
   kBRestLength,
@@ -208,8 +217,7 @@ enum BoneKey {
   kBWeightMap,
   kBControllers,
   kBGoal,
-  kBFullTimeIK,
-  kBKeys
+  kBFullTimeIK
 };
 constexpr std::string_view kMeshKeys[] = {"points", "polygons"};
 constexpr std::string_view kPolygonKeys[] = {"type", "points", "tags"};
