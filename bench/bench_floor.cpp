@@ -6,6 +6,8 @@
 //   arguments by the plug-in's own formatter, and nothing else: the floor of any run that
 //   must issue those texts.
 // Items per second count bones, so that the time per bone of two sizes can be compared.
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -120,6 +122,61 @@ void BM_ConvertSkelegonsFormatted(benchmark::State &state) {
   formatted(state, Run::ConvertSkelegons);
 }
 
+// The replayed rig run and the formatting of its texts, timed in turn in each iteration:
+// "ratio" is the replayed run's median over the formatting's, the plug-in's cost over its
+// floor measured side by side.
+void BM_RigPhasesFloorRatio(benchmark::State &state) {
+  using Clock = std::chrono::steady_clock;
+  const int bones = static_cast<int>(state.range(0));
+  const replay::Tape *tape = tapeOf(state, Run::RigPhases, bones);
+  if (tape == nullptr) {
+    return;
+  }
+  std::vector<bench::FormattedCommand> commands;
+  for (const std::string &text : tape->commands) {
+    std::optional<bench::FormattedCommand> command = bench::commandOf(text);
+    if (!command) {
+      state.SkipWithError(("no template of the plug-in's gives \"" + text + "\"").c_str());
+      return;
+    }
+    commands.push_back(std::move(*command));
+  }
+  standin::Host(standin::Scene()).activate(bench::pellion2Module(), setupOf(Run::RigPhases));
+  replay::Player player(*tape, bench::pellion2Module());
+  if (!player.activate(true)) {
+    state.SkipWithError(player.failure().c_str());
+    return;
+  }
+  char buffer[kCommandBufferSize];
+  std::vector<double> replayedTimes, formattedTimes;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    if (!player.activate(false)) {
+      state.SkipWithError(player.failure().c_str());
+      return;
+    }
+    const Clock::time_point middle = Clock::now();
+    for (const bench::FormattedCommand &command : commands) {
+      bool done = bench::format(buffer, sizeof buffer, command);
+      benchmark::DoNotOptimize(done);
+    }
+    benchmark::ClobberMemory();
+    const Clock::time_point end = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+    replayedTimes.push_back(std::chrono::duration<double, std::milli>(middle - start).count());
+    formattedTimes.push_back(std::chrono::duration<double, std::milli>(end - middle).count());
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  const double r = median(replayedTimes), f = median(formattedTimes);
+  state.counters["replayed_ms"] = r;
+  state.counters["formatted_ms"] = f;
+  state.counters["ratio"] = f > 0 ? r / f : 0.0;
+  state.counters["limit"] = 1.4;
+}
+
 // The sizes of the stand-in benchmarks.
 BENCHMARK(BM_RigPhasesReplayed)->Arg(1024)->Arg(16383)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RigPhasesFormatted)->Arg(1024)->Arg(16383)->Unit(benchmark::kMillisecond);
@@ -127,5 +184,10 @@ BENCHMARK(BM_RigPhasesWithGoalBonesReplayed)->Arg(1024)->Arg(8192)->Unit(benchma
 BENCHMARK(BM_RigPhasesWithGoalBonesFormatted)->Arg(1024)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertSkelegonsReplayed)->Arg(1024)->Arg(16383)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertSkelegonsFormatted)->Arg(1024)->Arg(16383)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RigPhasesFloorRatio)
+    ->Arg(1024)
+    ->Arg(16383)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 } // namespace

@@ -1,11 +1,14 @@
 // Scene files: what is read, what is refused and where, and that written scenes read back.
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "host/formats/input_file.h"
+#include "host/formats/scene_json_fast.h"
 #include "host/standin.h"
 #include "tests/support/basics.h"
 #include "tests/support/file_fixtures.h"
@@ -524,3 +527,72 @@ TEST(SceneFile, ExamplesRead) {
 }
 
 } // namespace
+
+// The quick reader reads what the careful one reads, or gives the text up to it: never a
+// different scene, and never a scene the careful reader refuses.
+TEST(SceneFile, QuickReaderReadsWhatTheCarefulReaderReads) {
+  const auto sameAsCareful = [](const std::string &text, const std::string &path) {
+    const std::optional<Scene> quick = standin::readSceneQuickly(text, path);
+    Scene careful;
+    try {
+      careful = standin::parseSceneCarefully(text, path);
+    } catch (const InputError &e) {
+      EXPECT_FALSE(quick) << "the careful reader refuses it: " << e.what();
+      return false;
+    }
+    if (!quick)
+      return false;
+    EXPECT_EQ(writeScene(*quick), writeScene(careful));
+    EXPECT_EQ(quick->current, careful.current);
+    for (std::size_t k = 0; k < careful.objects.size(); ++k) {
+      const Item &a = object(*quick, static_cast<int>(k)),
+                 &b = object(careful, static_cast<int>(k));
+      EXPECT_EQ(a.source.has_value(), b.source.has_value());
+      if (a.source && b.source) {
+        EXPECT_EQ(a.source->path + "#" + std::to_string(a.source->layer),
+                  b.source->path + "#" + std::to_string(b.source->layer));
+      }
+    }
+    return true;
+  };
+  struct Case {
+    const char *what;
+    std::string text;
+    bool quick; // the quick reader reads it itself
+  };
+  const std::string bones = R"("bones": [{"name": "A", "keys": [0, 1.5e-310, 12345678901234567890]},
+    {"restLength": 2, "strength": -0, "rotation": [-0.0, 1e2, 0.1], "name": "B\u00e9\u00C9é\/",
+     "parent": 0.0, "controllers": [3, 2.0, 0], "goal": {"object": 1}, "active": false,
+     "weightMap": null, "fullTimeIK": true, "restPosition": [1, 2, 3]}])";
+  const Case cases[] = {
+      {"the example", kExample, true},
+      {"fields in any order, numbers in every form",
+       R"({"selection": [{"object": 0, "bone": 1}, {"light": 0}], "objects": [{)" + bones +
+           R"(, "name": "O", "parent": {"camera": 0}}, {"name": "Goal", "mesh": null}],
+          "cameras": [{"name": "C", "parent": {"light": 0}}], "lights": [{"name": "L"}],
+          "parentInPlace": false})",
+       true},
+      {"a key given twice (the last counts)", R"({"objects": [{"name": "A", "name": "B"}]})",
+       false},
+      {"a tag given twice",
+       R"({"objects": [{"name": "A", "mesh": {"points": [[0, 0, 0], [0, 1, 0]], "polygons":
+          [{"type": "BONE", "points": [0, 1], "tags": {"PART": 5, "PART": "P"}}]}}]})",
+       false},
+      {"a control byte in a name", R"({"objects": [{"name": "a\nb"}]})", false},
+      {"an unknown field", R"({"objects": [{"name": "A", "colour": 1}]})", false},
+      {"text after the scene", R"({"objects": []} [])", false},
+      {"a parent loop",
+       R"({"objects": [{"name": "A", "parent": {"object": 1}}, {"name": "B", "parent": {"object": 0}}]})",
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(sameAsCareful(c.text, "scene.json"), c.quick);
+  }
+  for (const char *name : {"leg.json", "two_objects.json", "character.json",
+                           "character_skelegons.json", "character_lwo.json"}) {
+    SCOPED_TRACE(name);
+    const std::string path = testkit::examplePath(name);
+    EXPECT_TRUE(sameAsCareful(standin::readInputFile(path, "scene file"), path));
+  }
+}

@@ -5,12 +5,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "host/model/input_error.h"
 
 namespace standin {
 namespace {
+
+// Room left past the end of what is read, so that a reader scanning in wide blocks (the
+// JSON reader) can scan the bytes where they are instead of copying them first.
+constexpr std::size_t kSpare = 64;
 
 std::string reason(int error) {
   return std::error_code(error, std::generic_category()).message();
@@ -33,12 +38,15 @@ std::string readInputFile(const std::string &path, const char *what, std::uintma
   if (fs::is_directory(status))
     throw InputError(cannotOpen + "it is a directory");
   std::string bytes;
+  std::optional<std::uintmax_t> expected;
   if (fs::is_regular_file(status)) {
     const std::uintmax_t size = fs::file_size(path, ec);
     if (!ec && size > limit)
       throw tooLarge(std::to_string(size) + " bytes");
-    if (!ec)
-      bytes.reserve(static_cast<std::size_t>(size));
+    if (!ec) {
+      expected = size;
+      bytes.reserve(static_cast<std::size_t>(size) + kSpare);
+    }
   }
 
   errno = 0;
@@ -47,14 +55,20 @@ std::string readInputFile(const std::string &path, const char *what, std::uintma
   if (!file)
     throw InputError(cannotOpen + reason(errno));
   // Whatever the size said, no more than one byte past the limit is read: a file may grow,
-  // and a pipe or a device has no size.
-  char buffer[1 << 16];
+  // and a pipe or a device has no size. The bytes go straight into the string's room, short
+  // of its spare bytes; once the size said is read, one short read looks for more.
   for (;;) {
+    const std::size_t room = bytes.capacity() - bytes.size();
+    std::size_t want = room > kSpare                           ? room - kSpare
+                       : expected && bytes.size() == *expected ? kSpare
+                                                               : std::size_t{1} << 16;
     const std::uintmax_t left = limit - bytes.size();
-    const std::size_t want =
-        left >= sizeof buffer ? sizeof buffer : static_cast<std::size_t>(left) + 1;
-    const std::size_t got = std::fread(buffer, 1, want, file.get());
-    bytes.append(buffer, got);
+    if (want > left)
+      want = static_cast<std::size_t>(left) + 1;
+    const std::size_t at = bytes.size();
+    bytes.resize(at + want);
+    const std::size_t got = std::fread(bytes.data() + at, 1, want, file.get());
+    bytes.resize(at + got);
     if (bytes.size() > limit)
       throw tooLarge("more than " + std::to_string(limit) + " bytes");
     if (got < want)

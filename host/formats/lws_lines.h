@@ -43,13 +43,62 @@ inline std::string_view nextWord(std::string_view &text) {
   return word;
 }
 
-// A finite decimal number, the whole word; read without regard to locale.
-inline std::optional<double> decimal(std::string_view word) {
+// A plain decimal ("-12.375") of at most 15 digits, worked out exactly as from_chars would:
+// the digits and the power of ten are both exact doubles, so one division rounds once.
+// False for any other form, which from_chars reads.
+inline bool shortDecimal(std::string_view word, double &value) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (word.size() == 1 && word[0] >= '0' && word[0] <= '9') {
+    value = static_cast<double>(word[0] - '0'); // most words of a Key line
+    return true;
+  }
+  std::size_t i = 0;
+  const bool negative = !word.empty() && word[0] == '-';
+  i += negative ? 1 : 0;
+  std::uint64_t digits = 0;
+  std::size_t count = 0, fraction = 0;
+  bool point = false, before = false;
+  for (; i < word.size(); ++i) {
+    const char c = word[i];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      if (++count > 15)
+        return false;
+      fraction += point ? 1 : 0;
+      before = before || !point;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (!before || (point && fraction == 0))
+    return false;
+  const double v =
+      fraction == 0 ? static_cast<double>(digits) : static_cast<double>(digits) / kPowers[fraction];
+  value = negative ? -v : v;
+  return true;
+}
+
+// A finite decimal number, the whole word; read without regard to locale. False, with the
+// value untouched, for anything else. (No optional on this path: a number line holds many.)
+inline bool readDecimal(std::string_view word, double &value) {
   if (!word.empty() && word.front() == '+')
     word.remove_prefix(1);
+  if (shortDecimal(word, value))
+    return true;
   double v = 0;
   const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
   if (word.empty() || ec != std::errc() || end != word.data() + word.size() || !std::isfinite(v))
+    return false;
+  value = v;
+  return true;
+}
+
+inline std::optional<double> decimal(std::string_view word) {
+  double v = 0;
+  if (!readDecimal(word, v))
     return std::nullopt;
   return v;
 }

@@ -1,6 +1,7 @@
 // Reading a Layout scene file: items in file order, their frame-0 motion, bone settings and
 // links, and a record of where each item's lines stand for writing the scene back.
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <numbers>
 #include <string>
@@ -19,7 +20,6 @@ namespace standin {
 
 namespace {
 
-using lws::decimal;
 using lws::lineWords;
 using lws::nextWord;
 using lws::whole;
@@ -119,10 +119,10 @@ bool isDrivePath(std::string_view path) {
 
 class Reader {
 public:
-  Reader(const std::string &text, const std::string &path, const LwsReadOptions &options)
+  Reader(std::string text, const std::string &path, const LwsReadOptions &options)
       : options_(options), scene_(out_.scene), doc_(out_.document) {
     doc_.path = path;
-    doc_.text = text;
+    doc_.text = std::move(text);
   }
 
   LwsScene read() {
@@ -158,7 +158,8 @@ private:
     if (t.size() > kMaxInputBytes)
       throw InputError(doc_.path + ": the scene file is too large (" + std::to_string(t.size()) +
                        " bytes; the limit is " + std::to_string(kMaxInputBytes) + " bytes)");
-    std::size_t at = 0;
+    doc_.lines.reserve(static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n')) + 1);
+    std::size_t at = 0, itemLines = 0;
     while (at < t.size()) {
       const std::size_t lf = t.find('\n', at);
       LwsLine line;
@@ -173,8 +174,15 @@ private:
         at = lf + 1;
       }
       doc_.lines.push_back(line);
+      // Lines that may start an item ("Add...", "LoadObject..."): room for as many items
+      // up front, since the items are large and a file holds thousands.
+      const std::string_view text(t.data() + line.begin, line.length);
+      if (text.starts_with("Add") || text.starts_with("LoadObject"))
+        ++itemLines;
     }
     doc_.newline = !doc_.lines.empty() && doc_.lines.front().ending == 2 ? "\r\n" : "\n";
+    doc_.items.reserve(itemLines);
+    scene_.items.reserve(itemLines);
   }
 
   void header() {
@@ -287,7 +295,7 @@ private:
     if (w.keyword != "Key")
       return;
     std::string_view rest = w.rest;
-    std::optional<double> value, time;
+    double value = 0, time = 0;
     for (int k = 0;; ++k) {
       const std::string_view word = nextWord(rest);
       if (word.empty()) {
@@ -295,8 +303,8 @@ private:
           fail(i, "a Key line needs at least a value and a time");
         break;
       }
-      const std::optional<double> v = decimal(word);
-      if (!v)
+      double v = 0;
+      if (!lws::readDecimal(word, v))
         fail(i, "Key: " + quoted(word) + " is not a number");
       if (k == 0)
         value = v;
@@ -305,8 +313,8 @@ private:
     }
     if (envelopeKeys_ == 0) {
       envelopeFirstKey_ = i;
-      envelopeFirstAtZero_ = *time == 0.0;
-      setChannelValue(envelopeChannel_, *value);
+      envelopeFirstAtZero_ = time == 0.0;
+      setChannelValue(envelopeChannel_, value);
     }
     ++envelopeKeys_;
   }
@@ -376,16 +384,21 @@ private:
     return *id;
   }
 
-  std::vector<double> numbers(std::size_t i, const lws::LineWords &w, std::size_t count) const {
-    std::vector<double> values;
+  // Every word is read (a word that is no number is named before a wrong count); count is
+  // at most 3.
+  std::array<double, 3> numbers(std::size_t i, const lws::LineWords &w, std::size_t count) const {
+    std::array<double, 3> values{};
+    std::size_t read = 0;
     std::string_view rest = w.rest;
     for (std::string_view word = nextWord(rest); !word.empty(); word = nextWord(rest)) {
-      const std::optional<double> v = decimal(word);
-      if (!v)
+      double v = 0;
+      if (!lws::readDecimal(word, v))
         fail(i, std::string(w.keyword) + ": " + quoted(word) + " is not a number");
-      values.push_back(*v);
+      if (read < values.size())
+        values[read] = v;
+      ++read;
     }
-    if (values.size() != count)
+    if (read != count)
       fail(i, std::string(w.keyword) + " takes " + std::to_string(count) +
                   (count == 1 ? " number" : " numbers") + ", not " + quoted(w.rest));
     return values;
@@ -413,7 +426,7 @@ private:
     at = i;
     Item &item = currentItem();
     const auto vec = [&](Vec3 &v) {
-      const std::vector<double> n = numbers(i, w, 3);
+      const std::array<double, 3> n = numbers(i, w, 3);
       v = Vec3{n[0], n[1], n[2]};
     };
     switch (f) {
@@ -703,7 +716,7 @@ LwsScene parseLws(const std::string &text, const std::string &path, const LwsRea
 }
 
 LwsScene loadLwsFile(const std::string &path, const LwsReadOptions &options) {
-  return parseLws(readInputFile(path, "scene file"), path, options);
+  return Reader(readInputFile(path, "scene file"), path, options).read();
 }
 
 } // namespace standin

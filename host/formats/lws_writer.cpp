@@ -57,19 +57,25 @@ public:
       : scene_(scene), newline_(std::move(newline)) {}
 
   std::string take() { return std::move(out_); }
-  void line(const std::string &text) {
+  void line(std::string_view text) {
     out_ += text;
     out_ += newline_;
   }
 
+  // Written straight into the text: a scene holds nine of these blocks an item.
   void motion(const char *keyword, const Item &item, std::size_t channels) {
     line(keyword);
     line("NumChannels " + std::to_string(channels));
     for (std::size_t c = 0; c < channels; ++c) {
-      line("Channel " + std::to_string(c));
+      out_ += "Channel ";
+      out_ += std::to_string(c);
+      out_ += newline_;
       line("{ Envelope");
       line("  1");
-      line("  Key " + lwsNumber(channelValue(item, c)) + " 0 0 0 0 0 0 0 0");
+      out_ += "  Key ";
+      out_ += lwsNumber(channelValue(item, c));
+      out_ += " 0 0 0 0 0 0 0 0";
+      out_ += newline_;
       line("  Behaviors 1 1");
       line("}");
     }
@@ -478,30 +484,55 @@ private:
   // ------------------------------------------------------------ the text
 
   std::string emit() const {
+    // Room for all of it at once: the file, everything inserted and every replacement.
+    std::size_t room = doc_.text.size();
+    for (const auto &[line, text] : before_)
+      room += text.size() + doc_.newline.size();
+    for (const std::string &text : texts_)
+      room += text.size();
     std::string out;
-    out.reserve(doc_.text.size() + doc_.text.size() / 8);
+    out.reserve(room);
+    // What goes before each line, in line order: visited as the lines are.
+    auto next = before_.begin();
     const auto chunk = [&](std::size_t line) {
-      const auto found = before_.find(line);
-      if (found == before_.end() || found->second.empty())
+      while (next != before_.end() && next->first < line)
+        ++next;
+      if (next == before_.end() || next->first != line || next->second.empty())
         return;
       // A last line without an ending gets one before what follows it.
       if (line == doc_.lines.size() && line > 0 && doc_.lines[line - 1].ending == 0 &&
           !dropped_[line - 1])
         out += doc_.newline;
-      out += found->second;
+      out += next->second;
     };
-    for (std::size_t i = 0; i < doc_.lines.size(); ++i) {
+    const std::size_t count = doc_.lines.size();
+    for (std::size_t i = 0; i < count;) {
       chunk(i);
-      if (dropped_[i])
+      if (dropped_[i]) {
+        ++i;
         continue;
+      }
       const LwsLine &line = doc_.lines[i];
-      if (replaced_[i] >= 0)
+      if (replaced_[i] >= 0) {
         out += texts_[static_cast<std::size_t>(replaced_[i])];
-      else
-        out.append(doc_.text, line.begin, line.length);
-      out.append(doc_.text, line.begin + line.length, line.ending);
+        out.append(doc_.text, line.begin + line.length, line.ending);
+        ++i;
+        continue;
+      }
+      // The lines from here that stand as read, up to the next one with something before it,
+      // go out as one piece of the file's text.
+      auto after = next;
+      while (after != before_.end() && (after->first <= i || after->second.empty()))
+        ++after;
+      const std::size_t stop = after == before_.end() ? count : std::min(after->first, count);
+      std::size_t j = i + 1;
+      while (j < stop && !dropped_[j] && replaced_[j] < 0)
+        ++j;
+      const LwsLine &last = doc_.lines[j - 1];
+      out.append(doc_.text, line.begin, last.begin + last.length + last.ending - line.begin);
+      i = j;
     }
-    chunk(doc_.lines.size());
+    chunk(count);
     return out;
   }
 

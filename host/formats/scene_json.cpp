@@ -17,6 +17,7 @@
 #include "host/formats/input_file.h"
 #include "host/formats/lwo2.h"
 #include "host/formats/scene_json.h"
+#include "host/formats/scene_json_fast.h"
 #include "host/model/text.h"
 
 namespace standin {
@@ -828,6 +829,12 @@ private:
 } // namespace
 
 Scene parseScene(const std::string &jsonText, const std::string &path) {
+  if (std::optional<Scene> quick = readSceneQuickly(jsonText, path))
+    return std::move(*quick);
+  return parseSceneCarefully(jsonText, path);
+}
+
+Scene parseSceneCarefully(const std::string &jsonText, const std::string &path) {
   json doc;
   DocumentBuilder builder(doc);
   if (!json::sax_parse(jsonText, &builder)) {

@@ -83,6 +83,7 @@ std::filesystem::path programDirectory(const char *argv0) {
 
 int mainOf(int argc, char **argv) {
   useBinaryStdout();
+  useLargePages();
   const std::string defaultModule =
       (programDirectory(argc > 0 ? argv[0] : nullptr) / "Pellion2.p").string();
 

@@ -3,6 +3,7 @@
 #define PELLION2_TOOLS_PELLION2_OUTPUT_H
 
 #include <string>
+#include <utility>
 
 namespace tool {
 
@@ -12,8 +13,20 @@ std::string printable(const std::string &bytes);
 void writeStdout(const std::string &bytes);
 // Writes the bytes exactly to a file, or to standard output for "-"; throws on failure.
 void writeOutput(const std::string &path, const std::string &bytes);
+// A value made to last until the process ends, and never freed: the system takes a large
+// scene's memory back at exit at once, where freeing its thousands of items one by one takes
+// longer than writing the output. It stays reachable (leak checkers do not count it); make
+// at most one of each type.
+template <typename T, typename... Args> T &keptToExit(Args &&...args) {
+  static T *kept = nullptr;
+  kept = new T(std::forward<Args>(args)...);
+  return *kept;
+}
+
 // Makes standard output carry bytes unchanged; called once at start.
 void useBinaryStdout();
+// Large scenes are faster on huge pages where the system has them (Linux); elsewhere nothing.
+void useLargePages();
 
 } // namespace tool
 

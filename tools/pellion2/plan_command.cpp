@@ -36,10 +36,12 @@ std::string planPageOf(const std::string &input, const standin::Scene &scene,
 }
 
 int planCommand(const PlanArgs &args) {
-  standin::Scene scene = loadInput(args.input, args.content, args.select).scene;
+  standin::Scene &scene =
+      keptToExit<standin::Scene>(loadInput(args.input, args.content, args.select).scene);
   standin::RunSetup setup;
   applyHostSettings(args.host, setup, scene);
-  const plan::Plan result = planOf(args.input, scene, args.options, args.host);
+  const plan::Plan &result =
+      keptToExit<plan::Plan>(planOf(args.input, scene, args.options, args.host));
   if (args.svg)
     writeOutput(*args.svg, plan::pictureSvg(plan::pictureOfPlan(result)));
   if (args.html)

@@ -111,7 +111,7 @@ Input loadInput(const std::string &path, const std::string &contentDir,
 
 int runCommand(const RunArgs &args) {
   // Everything the run needs is read first: refused input leaves nothing run.
-  Input input = loadInput(args.input, args.content, args.select);
+  Input &input = keptToExit<Input>(loadInput(args.input, args.content, args.select));
   standin::Scene scene = std::move(input.scene);
   const std::optional<standin::LwsDocument> &document = input.document;
   const std::unique_ptr<standin::Module> module = standin::Module::load(args.module);
@@ -133,8 +133,11 @@ int runCommand(const RunArgs &args) {
                        : args.x87Precision == "double"   ? Precision::Double
                        : args.x87Precision == "extended" ? Precision::Extended
                                                          : Precision::Unchanged;
-  standin::Host host(std::move(scene));
+  standin::Host &host = keptToExit<standin::Host>(std::move(scene));
   setup.panelScript = panelScript(args.options, args.cancel);
+  // The log (and the command effects kept with it) is most of a long run's memory; only the
+  // picture of the run reads it.
+  setup.keepCallLog = args.svg.has_value();
   const standin::RunResult &run = host.activate(*module, setup);
   const bool ran = run.result == 0 && !run.panels.empty() && !args.cancel;
   const std::vector<standin::Handle> worked =

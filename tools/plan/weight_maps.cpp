@@ -1,5 +1,6 @@
 #include "tools/plan/weight_maps.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -76,6 +77,12 @@ std::vector<KnownWeightMaps> knownWeightMaps(const std::string &inputPath,
         known.push_back({scene.objects[k], layers[k].maps});
       return known;
     }
+    // An object that loads an LWO2 file has its source; without one the text need not be
+    // read again (a large scene's second read would cost more than the plan).
+    if (std::none_of(scene.objects.begin(), scene.objects.end(), [&](standin::Handle o) {
+          return scene.items[static_cast<std::size_t>(o)].source.has_value();
+        }))
+      return known;
     const nlohmann::json doc =
         nlohmann::json::parse(standin::readInputFile(inputPath, "scene file"));
     const nlohmann::json &objects = doc.at("objects");

@@ -1,0 +1,199 @@
+// The tool from start to exit beside the run it wraps. Each benchmark spawns the built
+// pellion2 on a scene written to a temporary directory (the rig of bench_rig.cpp, as JSON and
+// as a Layout scene) and, in the same iteration, runs that scene in-process through the
+// stand-in as BM_RigPhases does; the time reported is the tool's, and "ratio" is the tool's
+// median over the in-process run's median, measured side by side.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "bench/bench_scenes.h"
+#include "host/standin.h"
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+enum class Command { RunJson, RunLwsWritingLws, Plan };
+
+double seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n == 0 ? 0.0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The scenes of one size, written once for the whole program and removed at exit.
+struct SceneFiles {
+  fs::path dir, json, lws, lwsOut;
+};
+
+const SceneFiles &sceneFiles(int bones) {
+  struct Cleanup {
+    std::vector<fs::path> dirs;
+    ~Cleanup() {
+      std::error_code ec;
+      for (const fs::path &d : dirs)
+        fs::remove_all(d, ec);
+    }
+  };
+  static Cleanup cleanup;
+  static std::vector<std::pair<int, std::unique_ptr<SceneFiles>>> made;
+  for (const auto &[size, files] : made)
+    if (size == bones)
+      return *files;
+  auto files = std::make_unique<SceneFiles>();
+  std::string pattern = (fs::temp_directory_path() / "pellion2_bench_XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make a temporary directory");
+  files->dir = pattern;
+  cleanup.dirs.push_back(files->dir);
+  const standin::Scene scene = bench::rigScene(bones);
+  auto write = [](const fs::path &path, const std::string &text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out.flush())
+      throw std::runtime_error("cannot write " + path.string());
+  };
+  files->json = files->dir / "rig.json";
+  files->lws = files->dir / "rig.lws";
+  files->lwsOut = files->dir / "out.lws";
+  write(files->json, standin::writeScene(scene));
+  write(files->lws, standin::writeNewLws(scene, files->dir.string()));
+  made.emplace_back(bones, std::move(files));
+  return *made.back().second;
+}
+
+std::vector<std::string> argumentsOf(Command command, const SceneFiles &files) {
+  // The options of rigSetup(false): every one on but processSkelegons and insertGoalBones.
+  const std::vector<std::string> options = {"--set", "processSkelegons=0", "--set",
+                                            "insertGoalBones=0"};
+  std::vector<std::string> args = {PELLION2_TOOL_PATH};
+  switch (command) {
+  case Command::RunJson:
+    args.insert(args.end(), {"run", files.json.string()});
+    break;
+  case Command::RunLwsWritingLws:
+    args.insert(args.end(), {"run", files.lws.string(), "--lws", files.lwsOut.string()});
+    break;
+  case Command::Plan:
+    args.insert(args.end(), {"plan", files.json.string()});
+    break;
+  }
+  args.insert(args.end(), options.begin(), options.end());
+  return args;
+}
+
+// Runs the tool to its exit, its standard output to /dev/null; the exit status.
+int spawnTool(const std::vector<std::string> &args) {
+  std::vector<char *> argv;
+  for (const std::string &a : args)
+    argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0)
+    return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid)
+    return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// One in-process run of the scene as BM_RigPhases times it: the activation alone.
+double rigPhases(const standin::Scene &scene, const standin::RunSetup &setup) {
+  auto host = std::make_unique<standin::Host>(scene);
+  const Clock::time_point start = Clock::now();
+  const standin::RunResult &run = host->activate(bench::pellion2Module(), setup);
+  const double t = seconds(Clock::now() - start);
+  if (!run.rejections.empty() || !run.faults.empty())
+    throw std::runtime_error("the run had rejections or plug-in faults");
+  return t;
+}
+
+void endToEnd(benchmark::State &state, Command command) {
+  const int bones = static_cast<int>(state.range(0));
+  const standin::Scene scene = bench::rigScene(bones);
+  const standin::RunSetup setup = bench::rigSetup(false);
+  std::vector<double> tool, rig;
+  try {
+    const SceneFiles &files = sceneFiles(bones);
+    const std::vector<std::string> args = argumentsOf(command, files);
+    // A plan warns of the rig's naming (exit 1); a run exits 0.
+    const int expected = command == Command::Plan ? 1 : 0;
+    for (auto _ : state) {
+      const Clock::time_point start = Clock::now();
+      const int status = spawnTool(args);
+      const double t = seconds(Clock::now() - start);
+      if (status != expected) {
+        state.SkipWithError(("the tool exited with " + std::to_string(status)).c_str());
+        return;
+      }
+      state.SetIterationTime(t);
+      tool.push_back(t);
+      rig.push_back(rigPhases(scene, setup));
+    }
+  } catch (const std::exception &e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  const double toolMs = median(tool) * 1e3;
+  const double rigMs = median(rig) * 1e3;
+  state.counters["tool_ms"] = toolMs;
+  state.counters["rig_ms"] = rigMs;
+  state.counters["ratio"] = rigMs > 0 ? toolMs / rigMs : 0.0;
+  state.counters["limit"] = bones > 1024 ? 1.5 : 3.0;
+}
+
+void BM_ToolRunJson(benchmark::State &state) {
+  endToEnd(state, Command::RunJson);
+}
+void BM_ToolRunLwsWritingLws(benchmark::State &state) {
+  endToEnd(state, Command::RunLwsWritingLws);
+}
+void BM_ToolPlan(benchmark::State &state) {
+  endToEnd(state, Command::Plan);
+}
+
+BENCHMARK(BM_ToolRunJson)
+    ->Arg(1024)
+    ->Arg(16383)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_ToolRunLwsWritingLws)
+    ->Arg(1024)
+    ->Arg(16383)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_ToolPlan)
+    ->Arg(1024)
+    ->Arg(16383)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
+
+} // namespace
