@@ -277,7 +277,7 @@ TEST_F(StandinServices, EvaluateTakesTheDataMemberFirst) {
   });
   EXPECT_EQ(withRecord, 0);
   EXPECT_EQ(withData, 1);
-  EXPECT_EQ(host.scene().current, host.scene().find(0x40010000));
+  EXPECT_EQ(host.state().current, host.scene().find(0x40010000));
   EXPECT_EQ(r.transcript, (std::vector<std::string>{"SelectItem 40000000", "SelectItem 40010000"}));
   ASSERT_EQ(r.rejections.size(), 1u);
   EXPECT_EQ(r.rejections[0].index, 0u);
@@ -616,7 +616,7 @@ TEST_F(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
           v.evaluate(("AddToSelection " + pick()).c_str());
         const bool all = next(60) == 0;
         Scene expected = host.scene();
-        const Handle object = expected.objectOf(expected.current);
+        const Handle object = expected.objectOf(host.state().current);
         if (all && object == kNoItem)
           break;
         std::vector<Handle> doomed;
@@ -632,10 +632,10 @@ TEST_F(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
             cleared += i.alive && i.goal == h;
         testkit::oracleDeleteBones(expected, doomed);
         expected.selection.clear();
-        expected.current = kNoItem;
+        Handle expectedCurrent = kNoItem;
         if (all) {
           expected.selection = {object};
-          expected.current = object;
+          expectedCurrent = object;
         }
         v.evaluate(all ? "ClearAllBones" : "ClearSelected");
         ++deletions;
@@ -651,7 +651,7 @@ TEST_F(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
         Scene actual = host.scene();
         actual.settleAllBones();
         if (writeScene(expected) != writeScene(actual) || links(expected) != links(actual) ||
-            expected.current != actual.current)
+            expectedCurrent != host.state().current)
           ++differences;
         // Unsettled, every live item already answers to its renumbered ID, both ways.
         const Scene &now = host.scene();

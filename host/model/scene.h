@@ -77,16 +77,14 @@ struct Item {
   bool fullTimeIK = false;
 };
 
-// The scene and the host state that commands act on. Every operation keeps the
-// derived IDs, the index fields and the lists consistent.
+// The scene that commands act on, as a scene file holds it; what the host works with
+// beyond it (the current item, its modes) is the runtime's (HostState). Every operation
+// keeps the derived IDs, the index fields and the lists consistent.
 struct Scene {
   std::vector<Item> items;
   std::vector<Handle> objects, lights, cameras;
   std::vector<Handle> selection; // in selection order
-  Handle current = kNoItem;
   bool parentInPlace = true;
-  bool autoConfirm = false;
-  std::string editMode; // "EditBones" or "EditObjects" once one was issued
 
   // Adding items; each returns the new handle. Bones get the defaults of a scene-file bone
   // unless the caller changes them (active is set to the given value). Every way of

@@ -30,7 +30,7 @@ void showAdded(CommandContext &c, Handle h) {
     c.host.clearSelection();
   else
     c.host.selectOnly(h);
-  c.scene.current = h;
+  c.host.state.current = h;
 }
 
 // A new bone of the object, made current and alone selected.
@@ -52,23 +52,23 @@ bool roomFor(const Scene &s, Handle object, std::size_t more = 1) {
 
 Result selectItem(CommandContext &c) {
   c.host.selectOnly(c.argument.item);
-  c.scene.current = c.argument.item;
+  c.host.state.current = c.argument.item;
   return kDone;
 }
 
 Result addToSelection(CommandContext &c) {
   c.host.addToSelection(c.argument.item);
-  c.scene.current = c.argument.item;
+  c.host.state.current = c.argument.item;
   return kDone;
 }
 
 Result editMode(CommandContext &c) {
-  c.scene.editMode = std::string(c.name);
+  c.host.state.editMode = std::string(c.name);
   return kDone;
 }
 
 Result autoConfirm(CommandContext &c) {
-  c.scene.autoConfirm = c.argument.mode == 1;
+  c.host.state.autoConfirm = c.argument.mode == 1;
   return kDone;
 }
 
@@ -204,13 +204,13 @@ Result clearAllBones(CommandContext &c) {
   c.host.clearSelection();
   c.host.links.deleteBones(s, bones, c.host.worlds);
   c.host.selectOnly(c.object);
-  s.current = c.object;
+  c.host.state.current = c.object;
   return kDone;
 }
 
 Result clearSelected(CommandContext &c) {
   Scene &s = c.scene;
-  if (!s.autoConfirm)
+  if (!c.host.state.autoConfirm)
     return std::string("auto-confirm is off: the host would ask the animator first");
   std::vector<Handle> bones;
   for (Handle h : s.selection)
@@ -221,7 +221,7 @@ Result clearSelected(CommandContext &c) {
     c.host.links.deleteBranches(s, bones, c.host.worlds);
   else
     c.host.links.deleteBones(s, bones, c.host.worlds);
-  s.current = kNoItem;
+  c.host.state.current = kNoItem;
   return kDone;
 }
 

@@ -41,6 +41,8 @@ Host::Host(Scene scene) : scene_(std::move(scene)) {
   impl_ = std::make_unique<Impl>(*this);
   impl_->setUpRecords();
   impl_->resync();
+  if (!scene_.selection.empty())
+    impl_->state.current = scene_.selection.back();
 }
 
 Host::~Host() {
@@ -76,6 +78,14 @@ const RunResult &Host::activate(const Module &module, const RunSetup &setup) {
   impl_->endActivation();
   record_.result = result;
   return record_;
+}
+
+HostState &Host::state() {
+  return impl_->state;
+}
+
+const HostState &Host::state() const {
+  return impl_->state;
 }
 
 std::uint64_t Host::itemsVisited() const {

@@ -12,6 +12,14 @@
 
 namespace standin {
 
+// The host's working state that no scene file holds. A new host makes the last selected
+// item current, as a scene opened in the host shows it.
+struct HostState {
+  Handle current = kNoItem;
+  bool autoConfirm = false;
+  std::string editMode; // "EditBones" or "EditObjects" once one was issued
+};
+
 // The host: one scene and everything an activation needs. One Host may be active at a
 // time (the records are plain function pointers).
 class Host {
@@ -30,6 +38,8 @@ public:
 
   Scene &scene() { return scene_; }
   const Scene &scene() const { return scene_; }
+  HostState &state();
+  const HostState &state() const;
   const RunResult &record() const { return record_; } // of the last activation (or evaluate calls)
 
   // Items visited by the host's passes over the whole scene or the selection since it was

@@ -93,8 +93,6 @@ void SceneIndex::deleteBones(Scene &s, const std::vector<Handle> &bones, WorldCa
   }
 
   std::erase_if(s.selection, [&](Handle h) { return !s.items[h].alive; });
-  if (s.current != kNoItem && !s.items[s.current].alive)
-    s.current = kNoItem;
   worlds.dropAll();
 }
 
@@ -143,8 +141,6 @@ void SceneIndex::deleteBranches(Scene &s, const std::vector<Handle> &bones, Worl
   }
   deleteBones(s, doomedBones, worlds);
   std::erase_if(s.selection, [&](Handle h) { return !s.items[h].alive; });
-  if (s.current != kNoItem && !s.items[s.current].alive)
-    s.current = kNoItem;
   worlds.dropAll();
 }
 

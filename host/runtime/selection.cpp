@@ -15,9 +15,10 @@ void HostCore::resync() {
       kept.push_back(h);
     }
   s.selection = std::move(kept);
-  if (s.current != kNoItem && (s.current < 0 || s.current >= static_cast<Handle>(s.items.size()) ||
-                               !s.items[s.current].alive))
-    s.current = kNoItem;
+  Handle &current = state.current;
+  if (current != kNoItem &&
+      (current < 0 || current >= static_cast<Handle>(s.items.size()) || !s.items[current].alive))
+    current = kNoItem;
   selDirty = true;
   refreshSelItems();
   worlds.reset(s);

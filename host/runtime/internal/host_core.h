@@ -55,6 +55,7 @@ struct HostCore {
   Scene &scene_;
   RunResult &record_;
   RunSetup setup;
+  HostState state;
   GlobalFunc *globalFunc = nullptr;
 
   // The records handed to the plug-in.
