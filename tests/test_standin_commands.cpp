@@ -501,7 +501,7 @@ TEST(StandinCommands, ManyBonesStayCheap) {
     EXPECT_EQ(v.evaluate("AddBone full"), 0);
     for (int i = 0; i < 2000; ++i)
       ASSERT_EQ(v.evaluate(("AddToSelection " + hex(0x40000001u | (i << 16))).c_str()), 1);
-    EXPECT_EQ(host.scene().selection.size(), 2001u); // with the last bone added
+    EXPECT_EQ(host.state().selection.size(), 2001u); // with the last bone added
     for (const char *command : {"AutoConfirm 1", "SelectItem 7fff0001", "ClearSelected"})
       ASSERT_EQ(v.evaluate(command), 1) << command;
     visitedByCommands = host.itemsVisited() - start;

@@ -538,7 +538,7 @@ TEST_F(StandinServices, WorldPositionsMatchTheSceneExactlyWhateverTheCommands) {
           v.evaluate("AutoConfirm 0");
           collect();
         }
-        host.scene().parentInPlace = next(3) != 0;
+        host.state().parentInPlace = next(3) != 0;
       }
       for (int q = 0; q < 3; ++q) {
         const LWItemID id = ids[next(ids.size())];
@@ -615,7 +615,9 @@ TEST_F(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
         for (int more = static_cast<int>(next(3)); more > 0; --more)
           v.evaluate(("AddToSelection " + pick()).c_str());
         const bool all = next(60) == 0;
+        // Mid-activation the selection is the host's; the scene gets it back at the end.
         Scene expected = host.scene();
+        expected.selection = host.state().selection;
         const Handle object = expected.objectOf(host.state().current);
         if (all && object == kNoItem)
           break;
@@ -649,6 +651,7 @@ TEST_F(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
         };
         // Mid-activation the host may still owe the renumbering; settled, the two agree.
         Scene actual = host.scene();
+        actual.selection = host.state().selection;
         actual.settleAllBones();
         if (writeScene(expected) != writeScene(actual) || links(expected) != links(actual) ||
             expectedCurrent != host.state().current)

@@ -83,7 +83,9 @@ struct Item {
 struct Scene {
   std::vector<Item> items;
   std::vector<Handle> objects, lights, cameras;
-  std::vector<Handle> selection; // in selection order
+  // The selection (in selection order) and Parent In Place a scene is saved with. A host
+  // starts each run from them and writes its own back when the run ends.
+  std::vector<Handle> selection;
   bool parentInPlace = true;
 
   // Adding items; each returns the new handle. Bones get the defaults of a scene-file bone

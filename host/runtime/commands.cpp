@@ -163,7 +163,7 @@ Result parentItem(CommandContext &c) {
                  ? std::string("an item cannot be its own parent")
                  : "the new parent " + hexId(c.host.idOf(parent)) + " is a descendant of the item";
   const Handle before = s.effectiveParent(c.current);
-  if (s.parentInPlace) {
+  if (c.host.state.parentInPlace) {
     const Handle after = parent == kNoItem && bone ? item.object : parent;
     const Frame itemWorld = c.host.worlds.world(s, c.current);
     const Frame parentWorld = after == kNoItem ? Frame{} : c.host.worlds.world(s, after);
@@ -194,7 +194,7 @@ Result fullTimeIK(CommandContext &c) {
 }
 
 Result parentInPlace(CommandContext &c) {
-  c.scene.parentInPlace = !c.scene.parentInPlace;
+  c.host.state.parentInPlace = !c.host.state.parentInPlace;
   return kDone;
 }
 
@@ -213,7 +213,7 @@ Result clearSelected(CommandContext &c) {
   if (!c.host.state.autoConfirm)
     return std::string("auto-confirm is off: the host would ask the animator first");
   std::vector<Handle> bones;
-  for (Handle h : s.selection)
+  for (Handle h : c.host.state.selection)
     if (s.items[static_cast<std::size_t>(h)].type == ItemType::Bone)
       bones.push_back(h);
   c.host.clearSelection();

@@ -12,12 +12,16 @@
 
 namespace standin {
 
-// The host's working state that no scene file holds. A new host makes the last selected
-// item current, as a scene opened in the host shows it.
+// The host's working state. The current item and the modes no scene file holds: a new
+// host makes the last selected item current, as a scene opened in the host shows it. The
+// selection and Parent In Place are the scene's at the start of each run (an activation,
+// or a command evaluated on its own) and go back into it when the run ends.
 struct HostState {
   Handle current = kNoItem;
   bool autoConfirm = false;
-  std::string editMode; // "EditBones" or "EditObjects" once one was issued
+  std::string editMode;          // "EditBones" or "EditObjects" once one was issued
+  std::vector<Handle> selection; // in selection order
+  bool parentInPlace = true;
 };
 
 // The host: one scene and everything an activation needs. One Host may be active at a

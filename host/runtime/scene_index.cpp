@@ -92,7 +92,6 @@ void SceneIndex::deleteBones(Scene &s, const std::vector<Handle> &bones, WorldCa
                    s.items[d].index);
   }
 
-  std::erase_if(s.selection, [&](Handle h) { return !s.items[h].alive; });
   worlds.dropAll();
 }
 
@@ -140,7 +139,6 @@ void SceneIndex::deleteBranches(Scene &s, const std::vector<Handle> &bones, Worl
         s.items[(*list)[i]].index = static_cast<std::int32_t>(i);
   }
   deleteBones(s, doomedBones, worlds);
-  std::erase_if(s.selection, [&](Handle h) { return !s.items[h].alive; });
   worlds.dropAll();
 }
 
