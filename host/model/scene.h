@@ -115,6 +115,10 @@ struct Scene {
   void setParentKeepingWorld(Handle h, Handle parent, const Frame &parentWorld,
                              const Frame &itemWorld);
 
+  // Deletes a live bone, leaving links to it to the caller. The bone stays in its object's
+  // list with its index field until the object is settled; idOf, find and boneCount answer
+  // as if it were renumbered at once.
+  void markBoneDeleted(Handle bone);
   // Takes deleted bones out of an object's list and renumbers the rest; every reader of
   // bones or of a bone's index outside Scene's own operations needs the object settled.
   void settleBones(Handle object);
