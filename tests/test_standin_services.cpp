@@ -224,6 +224,36 @@ TEST_F(StandinServices, SelItemsShowsTheLookupsSelectionAndItemFlagsFollowIt) {
   EXPECT_TRUE(r.faults.empty()) << faults(r);
 }
 
+// The selection and Parent In Place are the host's during a run: the scene keeps the ones it
+// started from until the run ends, then holds the run's; the next run starts from the
+// scene's, changes made between runs included. The current item is the host's alone.
+TEST_F(StandinServices, ARunWorksOnItsOwnSelectionAndGivesItBackAtTheEnd) {
+  Scene scene = testkit::smallScene();
+  scene.selection = {scene.objects[1], scene.objects[0]};
+  Host host(std::move(scene));
+  const Scene &s = host.scene();
+  EXPECT_EQ(host.state().current, s.objects[0]); // the last selected
+  const std::vector<Handle> started = s.selection;
+  fixture.run(host, [&](PluginView &v) {
+    v.evaluate("SelectItem 40010000");
+    v.evaluate("ParentInPlace");
+    EXPECT_EQ(host.state().selection, std::vector<Handle>{s.find(0x40010000u)});
+    EXPECT_FALSE(host.state().parentInPlace);
+    EXPECT_EQ(s.selection, started);
+    EXPECT_TRUE(s.parentInPlace);
+  });
+  EXPECT_EQ(s.selection, std::vector<Handle>{s.find(0x40010000u)});
+  EXPECT_FALSE(s.parentInPlace);
+  EXPECT_EQ(host.state().current, s.find(0x40010000u));
+
+  host.scene().selection = {s.lights[0]};
+  host.scene().parentInPlace = true;
+  EXPECT_EQ(host.evaluate("AddToSelection 10000002"), 1);
+  EXPECT_EQ(s.selection, (std::vector<Handle>{s.lights[0], s.objects[2]}));
+  EXPECT_EQ(host.evaluate("ParentInPlace"), 1);
+  EXPECT_FALSE(s.parentInPlace);
+}
+
 // The state a toggle changes is published: item flags (active, full-time IK), the bone
 // record's flags (active), and Parent In Place in the interface record's general flags,
 // which, as a data member, shows the option as it was at the lookup.
