@@ -50,7 +50,6 @@ standin::Scene chains(int boneCount) {
     }
   }
   scene.selection = {object};
-  scene.current = object;
   return scene;
 }
 

@@ -115,7 +115,6 @@ standin::Scene rigScene(int boneCount) {
     }
   }
   scene.selection = {object};
-  scene.current = object;
   return scene;
 }
 
@@ -172,7 +171,6 @@ standin::Scene skelegonScene(int count) {
   standin::Scene scene;
   const standin::Handle object = scene.addObject("Skelegons", std::move(mesh));
   scene.selection = {object};
-  scene.current = object;
   return scene;
 }
 

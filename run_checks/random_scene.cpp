@@ -118,7 +118,6 @@ Scene randomScene(Choices &choose) {
     const Handle bone = bones[static_cast<std::size_t>(choose.between(0, lastBone))];
     scene.items[static_cast<std::size_t>(bone)].goal = scene.addObject("OldGoal");
   }
-  scene.current = scene.selection.empty() ? kNoItem : scene.selection.back();
 
   // State the plug-in must read before it toggles. Chosen after everything above, so that
   // the choices made before keep their meaning; the first value of each range keeps the

@@ -382,7 +382,6 @@ TEST(LwsWriteBack, DeletionsRenumberEveryLinkAndAdditionsGoInPlace) {
   const Handle hand = s.items[static_cast<std::size_t>(arm)].bones[2];
   const Handle finger = s.items[static_cast<std::size_t>(arm)].bones[3];
   s.selection = {hand};
-  s.current = hand;
   ASSERT_EQ(host.evaluate("AutoConfirm 1"), 1);
   ASSERT_EQ(host.evaluate("ClearSelected"), 1);
   ASSERT_EQ(host.evaluate("SelectItem 40020000"), 1); // Finger, renumbered
@@ -573,7 +572,6 @@ TEST(LwsRandomScenes, WrittenReadBackAndRiggedAgreeWithTheScene) {
         read.scene.selection.push_back(o);
     if (read.scene.selection.empty())
       continue;
-    read.scene.current = read.scene.selection.back();
     standin::Host host(std::move(read.scene));
     testkit::runRig(host, testkit::sharedModule());
     std::string after;

@@ -307,7 +307,6 @@ std::optional<standin::Scene> loadInput(const std::string &path) {
     if (!object.bones.empty() || skelegons)
       scene.selection.push_back(o);
   }
-  scene.current = scene.selection.empty() ? standin::kNoItem : scene.selection.back();
   return scene;
 }
 

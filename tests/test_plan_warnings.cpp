@@ -49,7 +49,6 @@ Scene skelegons(const std::vector<std::array<float, 3>> &points, const std::vect
   for (int k = 0; k < oldBones; ++k)
     scene.addBone(o, "Old" + std::to_string(k));
   scene.selection = {o};
-  scene.current = o;
   return scene;
 }
 

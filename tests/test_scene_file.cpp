@@ -98,7 +98,8 @@ TEST(SceneFile, ReadsTheDocumentedExample) {
   EXPECT_EQ(s.items[s.lights[0]].type, ItemType::Light);
   EXPECT_EQ(s.items[s.cameras[0]].name, "Camera");
   EXPECT_EQ(s.selection, (std::vector<Handle>{s.objects[0]}));
-  EXPECT_EQ(s.current, s.objects[0]);
+  EXPECT_EQ(standin::Host(s).state().current,
+            s.objects[0]); // a host opening it makes the last current
   EXPECT_TRUE(s.parentInPlace);
 }
 
@@ -121,7 +122,7 @@ TEST(SceneFile, LeftOutFieldsTakeTheDefaults) {
   EXPECT_FALSE(bone(s, 0, 1).active);
   EXPECT_FALSE(object(s, 0).mesh.has_value());
   EXPECT_TRUE(s.selection.empty());
-  EXPECT_EQ(s.current, kNoItem);
+  EXPECT_EQ(standin::Host(s).state().current, kNoItem);
   EXPECT_TRUE(s.parentInPlace);
   EXPECT_TRUE(parseScene("{}", "empty.json").items.empty());
 }
@@ -143,7 +144,7 @@ TEST(SceneFile, ResolvesEveryKindOfReference) {
   EXPECT_EQ(s.items[s.lights[0]].parent, s.cameras[0]);
   EXPECT_EQ(s.selection,
             (std::vector<Handle>{s.lights[0], object(s, 0).bones[1], s.cameras[0], s.objects[1]}));
-  EXPECT_EQ(s.current, s.objects[1]);
+  EXPECT_EQ(standin::Host(s).state().current, s.objects[1]);
 }
 
 // Each kind of fault, with the place the message must name and a piece of the reason.
@@ -543,7 +544,7 @@ TEST(SceneFile, QuickReaderReadsWhatTheCarefulReaderReads) {
     if (!quick)
       return false;
     EXPECT_EQ(writeScene(*quick), writeScene(careful));
-    EXPECT_EQ(quick->current, careful.current);
+    EXPECT_EQ(quick->selection, careful.selection);
     for (std::size_t k = 0; k < careful.objects.size(); ++k) {
       const Item &a = object(*quick, static_cast<int>(k)),
                  &b = object(careful, static_cast<int>(k));

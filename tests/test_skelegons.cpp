@@ -348,7 +348,6 @@ TEST_F(Skelegons, AtMost16384Bones) {
   standin::Scene scene;
   const Handle many = scene.addObject("Many", mesh);
   scene.selection = {many};
-  scene.current = many;
 
   const auto run = convert(std::move(scene));
   testkit::expectCleanRun(run);

@@ -15,12 +15,14 @@ namespace {
 
 // Everything a command could change, as one comparable text. The whole scene text is
 // slow for the 16384-bone object, so there the items and selection stand for it.
-std::string state(const Scene &s, bool whole = true) {
+std::string state(const Host &host, bool whole = true) {
+  const Scene &s = host.scene();
   std::string text = whole ? writeScene(s) : "items " + std::to_string(s.items.size());
   for (Handle h : s.selection)
     text += " " + std::to_string(h);
-  return text + "\ncurrent " + std::to_string(s.current) + " autoConfirm " +
-         std::to_string(s.autoConfirm) + " mode " + s.editMode;
+  const HostState &w = host.state();
+  return text + "\ncurrent " + std::to_string(w.current) + " autoConfirm " +
+         std::to_string(w.autoConfirm) + " mode " + w.editMode;
 }
 
 Handle bone(const Scene &s, int object, int index) {
@@ -63,12 +65,12 @@ TEST_P(CommandRejection, ChangesNothingAndSaysWhy) {
   }
   Host host(std::move(scene));
   run(host, c.before);
-  const std::string before = state(host.scene(), !c.fullObject);
+  const std::string before = state(host, !c.fullObject);
   const std::size_t transcript = host.record().transcript.size();
 
   EXPECT_EQ(host.evaluate(c.command), 0);
 
-  EXPECT_EQ(state(host.scene(), !c.fullObject), before);
+  EXPECT_EQ(state(host, !c.fullObject), before);
   ASSERT_EQ(host.record().transcript.size(), transcript + 1);
   EXPECT_EQ(host.record().transcript.back(), c.command);
   ASSERT_EQ(host.record().rejections.size(), 1u);
@@ -211,7 +213,7 @@ TEST(StandinCommands, AddBoneAppendsAnInactiveBoneAndSelectsItAlone) {
   EXPECT_EQ(i.restLength, 1.0);
   EXPECT_EQ(i.strength, 1.0);
   EXPECT_EQ(i.position.x + i.position.y + i.position.z, 0.0);
-  EXPECT_EQ(s.current, b);
+  EXPECT_EQ(host.state().current, b);
   EXPECT_EQ(s.selection, std::vector<Handle>{b});
 
   // A name of one blank is a name.
@@ -230,9 +232,9 @@ TEST(StandinCommands, AMissingNameIsRejectedAsAPluginFault) {
     SCOPED_TRACE(command);
     Host host(testkit::smallScene());
     run(host, {"SelectItem 40010000"});
-    const std::string before = state(host.scene());
+    const std::string before = state(host);
     EXPECT_EQ(host.evaluate(command), 0);
-    EXPECT_EQ(state(host.scene()), before);
+    EXPECT_EQ(state(host), before);
     ASSERT_EQ(host.record().rejections.size(), 1u);
     EXPECT_NE(host.record().rejections[0].reason.find("without a name"), std::string::npos)
         << host.record().rejections[0].reason;
@@ -283,7 +285,7 @@ TEST(StandinCommands, AddChildBoneSitsAtTheTipOfTheCurrentBone) {
   EXPECT_NEAR(at.x, tip.x, 1e-12);
   EXPECT_NEAR(at.y, tip.y, 1e-12);
   EXPECT_NEAR(at.z, tip.z, 1e-12);
-  EXPECT_EQ(s.current, child);
+  EXPECT_EQ(host.state().current, child);
   EXPECT_EQ(s.selection, std::vector<Handle>{child});
 }
 
@@ -297,7 +299,7 @@ TEST(StandinCommands, AddNullAppendsASelectedObjectAtTheOrigin) {
   EXPECT_FALSE(s.items[n].mesh.has_value());
   EXPECT_EQ(s.items[n].parent, kNoItem);
   EXPECT_EQ(s.selection, std::vector<Handle>{n});
-  EXPECT_EQ(s.current, n);
+  EXPECT_EQ(host.state().current, n);
 }
 
 TEST(StandinCommands, ParentItemKeepsTheWorldPoseWhileParentInPlaceIsOn) {
@@ -379,7 +381,7 @@ TEST(StandinCommands, ClearSelectedDeletesTheSelectedBonesAndRenumbers) {
   EXPECT_EQ(s.items[tip].goal, kNoItem);           // named the deleted bone
   EXPECT_EQ(s.items[goalBone].goal, s.objects[4]); // untouched
   EXPECT_TRUE(s.selection.empty());
-  EXPECT_EQ(s.current, kNoItem);
+  EXPECT_EQ(host.state().current, kNoItem);
   EXPECT_EQ(host.evaluate("Rename x"), 0); // nothing is current now
 }
 
@@ -405,12 +407,12 @@ TEST(StandinCommands, ClearAllBonesEmptiesTheObjectSoNewBonesStartAtIndexZero) {
   EXPECT_TRUE(s.items[s.objects[0]].bones.empty());
   EXPECT_EQ(s.items[null].parent, s.objects[0]);
   expectSameFrame(s.world(null), nullWorld);
-  EXPECT_EQ(s.current, s.objects[0]);
+  EXPECT_EQ(host.state().current, s.objects[0]);
   EXPECT_EQ(s.selection, std::vector<Handle>{s.objects[0]});
   EXPECT_EQ(s.items[s.objects[1]].bones.size(), 1u);
   run(host, {"AddBone New"});
-  EXPECT_EQ(s.idOf(s.current), 0x40000000u);
-  EXPECT_EQ(s.items[s.current].name, "New");
+  EXPECT_EQ(s.idOf(host.state().current), 0x40000000u);
+  EXPECT_EQ(s.items[host.state().current].name, "New");
 }
 
 TEST(StandinCommands, SelectionKeepsOrderWithoutRepeats) {
@@ -419,7 +421,7 @@ TEST(StandinCommands, SelectionKeepsOrderWithoutRepeats) {
              "AddToSelection 40000000"});
   const Scene &s = host.scene();
   EXPECT_EQ(s.selection, (std::vector<Handle>{s.lights[0], bone(s, 0, 0), s.objects[1]}));
-  EXPECT_EQ(s.current, bone(s, 0, 0)); // the last one named, even when already selected
+  EXPECT_EQ(host.state().current, bone(s, 0, 0)); // the last one named, even when already selected
   run(host, {"SelectItem 10000001"});
   EXPECT_EQ(s.selection, std::vector<Handle>{s.objects[1]});
 }
@@ -452,7 +454,7 @@ TEST(StandinCommands, BoneSettersAndToggles) {
   EXPECT_EQ(b.keys, (std::vector<double>{0.0, 1.25}));
   EXPECT_EQ(b.name, "Hip");
   EXPECT_EQ(b.goal, s.objects[2]);
-  EXPECT_EQ(s.editMode, "EditBones");
+  EXPECT_EQ(host.state().editMode, "EditBones");
   run(host, {"GoalItem 0"});
   EXPECT_EQ(b.goal, kNoItem);
 }
@@ -475,7 +477,7 @@ TEST(StandinCommands, ALongTextIsCarriedOutAndCountedAsAFault) {
   Host host(testkit::smallScene());
   const std::string name(300, 'x');
   EXPECT_EQ(host.evaluate("AddBone " + name), 1);
-  EXPECT_EQ(host.scene().items[host.scene().current].name, name);
+  EXPECT_EQ(host.scene().items[host.state().current].name, name);
   ASSERT_EQ(host.record().faults.size(), 1u);
   EXPECT_NE(host.record().faults[0].find("308 characters"), std::string::npos);
   EXPECT_EQ(host.evaluate("AddBone " + std::string(247, 'y')), 1); // 255: fine
@@ -499,7 +501,7 @@ TEST(StandinCommands, ManyBonesStayCheap) {
     EXPECT_EQ(v.evaluate("AddBone full"), 0);
     for (int i = 0; i < 2000; ++i)
       ASSERT_EQ(v.evaluate(("AddToSelection " + hex(0x40000001u | (i << 16))).c_str()), 1);
-    EXPECT_EQ(host.scene().selection.size(), 2001u); // with the last bone added
+    EXPECT_EQ(host.state().selection.size(), 2001u); // with the last bone added
     for (const char *command : {"AutoConfirm 1", "SelectItem 7fff0001", "ClearSelected"})
       ASSERT_EQ(v.evaluate(command), 1) << command;
     visitedByCommands = host.itemsVisited() - start;
@@ -529,7 +531,6 @@ TEST(StandinCommands, SkelegonsToBonesCountsOnlyTwoPointBonePolygonsAgainstTheLi
   mesh.polygons.push_back({LWPOLTYPE_BONE, {0, 1, 2}, {}});
   const Handle object = scene.addObject("Many", mesh);
   scene.selection = {object};
-  scene.current = object;
   Host host(scene);
   EXPECT_EQ(host.evaluate("SkelegonsToBones"), 1);
   EXPECT_EQ(host.scene().items[object].bones.size(), static_cast<std::size_t>(kMaxBonesPerObject));

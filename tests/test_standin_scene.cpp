@@ -16,7 +16,6 @@ namespace {
 // The scene after the host deletes the bones: selected, then cleared under auto-confirm.
 Scene deletedThroughHost(Scene scene, const std::vector<Handle> &bones) {
   std::vector<Handle> selection = scene.selection;
-  const Handle current = scene.current;
   Host host(std::move(scene));
   for (std::size_t i = 0; i < bones.size(); ++i)
     EXPECT_EQ(host.evaluate((i == 0 ? "SelectItem " : "AddToSelection ") +
@@ -28,8 +27,6 @@ Scene deletedThroughHost(Scene scene, const std::vector<Handle> &bones) {
   // What the selecting commands changed is put back, so that the deletion alone shows.
   std::erase_if(selection, [&](Handle h) { return !after.items[h].alive; });
   after.selection = selection;
-  after.current = current != kNoItem && after.items[current].alive ? current : kNoItem;
-  after.autoConfirm = false;
   return after;
 }
 
@@ -153,7 +150,6 @@ TEST(StandinScene, DeletedBonesHandTheirChildrenToTheirParentInPlace) {
 
   // Mid and Root both go: the orphans climb to the nearest surviving ancestor.
   s.selection = {mid, rig};
-  s.current = mid;
   s = deletedThroughHost(std::move(s), {mid, root, mid});
 
   EXPECT_EQ(s.items[tip].parent, kNoItem); // now a root bone of Rig
@@ -168,7 +164,6 @@ TEST(StandinScene, DeletedBonesHandTheirChildrenToTheirParentInPlace) {
   EXPECT_EQ(s.idOf(tip), 0x40000000u);
   EXPECT_EQ(s.items[rig].bones.size(), 1u);
   EXPECT_EQ(s.selection, std::vector<Handle>{rig});
-  EXPECT_EQ(s.current, kNoItem);
 }
 
 TEST(StandinScene, SetParentKeepingWorldKeepsPositionAndRotation) {

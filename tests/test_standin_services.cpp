@@ -224,6 +224,36 @@ TEST_F(StandinServices, SelItemsShowsTheLookupsSelectionAndItemFlagsFollowIt) {
   EXPECT_TRUE(r.faults.empty()) << faults(r);
 }
 
+// The selection and Parent In Place are the host's during a run: the scene keeps the ones it
+// started from until the run ends, then holds the run's; the next run starts from the
+// scene's, changes made between runs included. The current item is the host's alone.
+TEST_F(StandinServices, ARunWorksOnItsOwnSelectionAndGivesItBackAtTheEnd) {
+  Scene scene = testkit::smallScene();
+  scene.selection = {scene.objects[1], scene.objects[0]};
+  Host host(std::move(scene));
+  const Scene &s = host.scene();
+  EXPECT_EQ(host.state().current, s.objects[0]); // the last selected
+  const std::vector<Handle> started = s.selection;
+  fixture.run(host, [&](PluginView &v) {
+    v.evaluate("SelectItem 40010000");
+    v.evaluate("ParentInPlace");
+    EXPECT_EQ(host.state().selection, std::vector<Handle>{s.find(0x40010000u)});
+    EXPECT_FALSE(host.state().parentInPlace);
+    EXPECT_EQ(s.selection, started);
+    EXPECT_TRUE(s.parentInPlace);
+  });
+  EXPECT_EQ(s.selection, std::vector<Handle>{s.find(0x40010000u)});
+  EXPECT_FALSE(s.parentInPlace);
+  EXPECT_EQ(host.state().current, s.find(0x40010000u));
+
+  host.scene().selection = {s.lights[0]};
+  host.scene().parentInPlace = true;
+  EXPECT_EQ(host.evaluate("AddToSelection 10000002"), 1);
+  EXPECT_EQ(s.selection, (std::vector<Handle>{s.lights[0], s.objects[2]}));
+  EXPECT_EQ(host.evaluate("ParentInPlace"), 1);
+  EXPECT_FALSE(s.parentInPlace);
+}
+
 // The state a toggle changes is published: item flags (active, full-time IK), the bone
 // record's flags (active), and Parent In Place in the interface record's general flags,
 // which, as a data member, shows the option as it was at the lookup.
@@ -277,7 +307,7 @@ TEST_F(StandinServices, EvaluateTakesTheDataMemberFirst) {
   });
   EXPECT_EQ(withRecord, 0);
   EXPECT_EQ(withData, 1);
-  EXPECT_EQ(host.scene().current, host.scene().find(0x40010000));
+  EXPECT_EQ(host.state().current, host.scene().find(0x40010000));
   EXPECT_EQ(r.transcript, (std::vector<std::string>{"SelectItem 40000000", "SelectItem 40010000"}));
   ASSERT_EQ(r.rejections.size(), 1u);
   EXPECT_EQ(r.rejections[0].index, 0u);
@@ -538,7 +568,7 @@ TEST_F(StandinServices, WorldPositionsMatchTheSceneExactlyWhateverTheCommands) {
           v.evaluate("AutoConfirm 0");
           collect();
         }
-        host.scene().parentInPlace = next(3) != 0;
+        host.state().parentInPlace = next(3) != 0;
       }
       for (int q = 0; q < 3; ++q) {
         const LWItemID id = ids[next(ids.size())];
@@ -615,8 +645,10 @@ TEST_F(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
         for (int more = static_cast<int>(next(3)); more > 0; --more)
           v.evaluate(("AddToSelection " + pick()).c_str());
         const bool all = next(60) == 0;
+        // Mid-activation the selection is the host's; the scene gets it back at the end.
         Scene expected = host.scene();
-        const Handle object = expected.objectOf(expected.current);
+        expected.selection = host.state().selection;
+        const Handle object = expected.objectOf(host.state().current);
         if (all && object == kNoItem)
           break;
         std::vector<Handle> doomed;
@@ -632,10 +664,10 @@ TEST_F(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
             cleared += i.alive && i.goal == h;
         testkit::oracleDeleteBones(expected, doomed);
         expected.selection.clear();
-        expected.current = kNoItem;
+        Handle expectedCurrent = kNoItem;
         if (all) {
           expected.selection = {object};
-          expected.current = object;
+          expectedCurrent = object;
         }
         v.evaluate(all ? "ClearAllBones" : "ClearSelected");
         ++deletions;
@@ -649,9 +681,10 @@ TEST_F(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
         };
         // Mid-activation the host may still owe the renumbering; settled, the two agree.
         Scene actual = host.scene();
+        actual.selection = host.state().selection;
         actual.settleAllBones();
         if (writeScene(expected) != writeScene(actual) || links(expected) != links(actual) ||
-            expected.current != actual.current)
+            expectedCurrent != host.state().current)
           ++differences;
         // Unsettled, every live item already answers to its renumbered ID, both ways.
         const Scene &now = host.scene();

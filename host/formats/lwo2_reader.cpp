@@ -265,7 +265,6 @@ Scene sceneFromObjectFile(const std::string &path) {
     }
     scene.selection.push_back(object);
   }
-  scene.current = scene.selection.empty() ? kNoItem : scene.selection.back();
   return scene;
 }
 

@@ -277,7 +277,6 @@ public:
         scene_.selection.push_back(h);
       }
     }
-    scene_.current = scene_.selection.empty() ? kNoItem : scene_.selection.back();
     return std::move(scene_);
   }
 

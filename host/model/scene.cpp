@@ -220,6 +220,14 @@ void Scene::setParentKeepingWorld(Handle h, Handle parent) {
 
 // ---------------------------------------------------------------- deleting
 
+void Scene::markBoneDeleted(Handle bone) {
+  Item &b = items[static_cast<std::size_t>(bone)];
+  b.alive = false;
+  // The host dumps dummies from the highest index down: each lands at the front.
+  std::vector<std::int32_t> &deleted = items[static_cast<std::size_t>(b.object)].deletedBones;
+  deleted.insert(std::upper_bound(deleted.begin(), deleted.end(), b.index), b.index);
+}
+
 void Scene::settleBones(Handle object) {
   Item &o = items[object];
   if (o.deletedBones.empty())

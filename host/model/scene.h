@@ -77,16 +77,16 @@ struct Item {
   bool fullTimeIK = false;
 };
 
-// The scene and the host state that commands act on. Every operation keeps the
-// derived IDs, the index fields and the lists consistent.
+// The scene that commands act on, as a scene file holds it; what the host works with
+// beyond it (the current item, its modes) is the runtime's (HostState). Every operation
+// keeps the derived IDs, the index fields and the lists consistent.
 struct Scene {
   std::vector<Item> items;
   std::vector<Handle> objects, lights, cameras;
-  std::vector<Handle> selection; // in selection order
-  Handle current = kNoItem;
+  // The selection (in selection order) and Parent In Place a scene is saved with. A host
+  // starts each run from them and writes its own back when the run ends.
+  std::vector<Handle> selection;
   bool parentInPlace = true;
-  bool autoConfirm = false;
-  std::string editMode; // "EditBones" or "EditObjects" once one was issued
 
   // Adding items; each returns the new handle. Bones get the defaults of a scene-file bone
   // unless the caller changes them (active is set to the given value). Every way of
@@ -115,6 +115,10 @@ struct Scene {
   void setParentKeepingWorld(Handle h, Handle parent, const Frame &parentWorld,
                              const Frame &itemWorld);
 
+  // Deletes a live bone, leaving links to it to the caller. The bone stays in its object's
+  // list with its index field until the object is settled; idOf, find and boneCount answer
+  // as if it were renumbered at once.
+  void markBoneDeleted(Handle bone);
   // Takes deleted bones out of an object's list and renumbers the rest; every reader of
   // bones or of a bone's index outside Scene's own operations needs the object settled.
   void settleBones(Handle object);

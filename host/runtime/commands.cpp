@@ -30,7 +30,7 @@ void showAdded(CommandContext &c, Handle h) {
     c.host.clearSelection();
   else
     c.host.selectOnly(h);
-  c.scene.current = h;
+  c.host.state.current = h;
 }
 
 // A new bone of the object, made current and alone selected.
@@ -52,23 +52,23 @@ bool roomFor(const Scene &s, Handle object, std::size_t more = 1) {
 
 Result selectItem(CommandContext &c) {
   c.host.selectOnly(c.argument.item);
-  c.scene.current = c.argument.item;
+  c.host.state.current = c.argument.item;
   return kDone;
 }
 
 Result addToSelection(CommandContext &c) {
   c.host.addToSelection(c.argument.item);
-  c.scene.current = c.argument.item;
+  c.host.state.current = c.argument.item;
   return kDone;
 }
 
 Result editMode(CommandContext &c) {
-  c.scene.editMode = std::string(c.name);
+  c.host.state.editMode = std::string(c.name);
   return kDone;
 }
 
 Result autoConfirm(CommandContext &c) {
-  c.scene.autoConfirm = c.argument.mode == 1;
+  c.host.state.autoConfirm = c.argument.mode == 1;
   return kDone;
 }
 
@@ -163,7 +163,7 @@ Result parentItem(CommandContext &c) {
                  ? std::string("an item cannot be its own parent")
                  : "the new parent " + hexId(c.host.idOf(parent)) + " is a descendant of the item";
   const Handle before = s.effectiveParent(c.current);
-  if (s.parentInPlace) {
+  if (c.host.state.parentInPlace) {
     const Handle after = parent == kNoItem && bone ? item.object : parent;
     const Frame itemWorld = c.host.worlds.world(s, c.current);
     const Frame parentWorld = after == kNoItem ? Frame{} : c.host.worlds.world(s, after);
@@ -194,7 +194,7 @@ Result fullTimeIK(CommandContext &c) {
 }
 
 Result parentInPlace(CommandContext &c) {
-  c.scene.parentInPlace = !c.scene.parentInPlace;
+  c.host.state.parentInPlace = !c.host.state.parentInPlace;
   return kDone;
 }
 
@@ -204,16 +204,16 @@ Result clearAllBones(CommandContext &c) {
   c.host.clearSelection();
   c.host.links.deleteBones(s, bones, c.host.worlds);
   c.host.selectOnly(c.object);
-  s.current = c.object;
+  c.host.state.current = c.object;
   return kDone;
 }
 
 Result clearSelected(CommandContext &c) {
   Scene &s = c.scene;
-  if (!s.autoConfirm)
+  if (!c.host.state.autoConfirm)
     return std::string("auto-confirm is off: the host would ask the animator first");
   std::vector<Handle> bones;
-  for (Handle h : s.selection)
+  for (Handle h : c.host.state.selection)
     if (s.items[static_cast<std::size_t>(h)].type == ItemType::Bone)
       bones.push_back(h);
   c.host.clearSelection();
@@ -221,7 +221,7 @@ Result clearSelected(CommandContext &c) {
     c.host.links.deleteBranches(s, bones, c.host.worlds);
   else
     c.host.links.deleteBones(s, bones, c.host.worlds);
-  s.current = kNoItem;
+  c.host.state.current = kNoItem;
   return kDone;
 }
 

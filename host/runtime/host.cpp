@@ -40,7 +40,11 @@ unsigned int giveX87Precision(RunSetup::X87Precision precision) {
 Host::Host(Scene scene) : scene_(std::move(scene)) {
   impl_ = std::make_unique<Impl>(*this);
   impl_->setUpRecords();
+  impl_->takeScene();
   impl_->resync();
+  impl_->giveScene();
+  if (!impl_->state.selection.empty())
+    impl_->state.current = impl_->state.selection.back();
 }
 
 Host::~Host() {
@@ -78,6 +82,14 @@ const RunResult &Host::activate(const Module &module, const RunSetup &setup) {
   return record_;
 }
 
+HostState &Host::state() {
+  return impl_->state;
+}
+
+const HostState &Host::state() const {
+  return impl_->state;
+}
+
 std::uint64_t Host::itemsVisited() const {
   return impl_->itemsVisited;
 }
@@ -85,9 +97,15 @@ std::uint64_t Host::itemsVisited() const {
 std::int32_t Host::evaluate(const std::string &command) {
   if (activeHost != nullptr && activeHost != impl_.get())
     throw std::logic_error("another host's activation is running");
+  // Inside the host's own activation the run is already going.
+  const bool ownRun = activeHost == nullptr;
+  if (ownRun)
+    impl_->takeScene();
   impl_->resync();
   const std::int32_t done = impl_->command(command);
   impl_->scene().settleAllBones(); // callers read the bone lists directly
+  if (ownRun)
+    impl_->giveScene();
   return done;
 }
 

@@ -12,6 +12,18 @@
 
 namespace standin {
 
+// The host's working state. The current item and the modes no scene file holds: a new
+// host makes the last selected item current, as a scene opened in the host shows it. The
+// selection and Parent In Place are the scene's at the start of each run (an activation,
+// or a command evaluated on its own) and go back into it when the run ends.
+struct HostState {
+  Handle current = kNoItem;
+  bool autoConfirm = false;
+  std::string editMode;          // "EditBones" or "EditObjects" once one was issued
+  std::vector<Handle> selection; // in selection order
+  bool parentInPlace = true;
+};
+
 // The host: one scene and everything an activation needs. One Host may be active at a
 // time (the records are plain function pointers).
 class Host {
@@ -30,6 +42,8 @@ public:
 
   Scene &scene() { return scene_; }
   const Scene &scene() const { return scene_; }
+  HostState &state();
+  const HostState &state() const;
   const RunResult &record() const { return record_; } // of the last activation (or evaluate calls)
 
   // Items visited by the host's passes over the whole scene or the selection since it was

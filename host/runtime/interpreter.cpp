@@ -160,9 +160,10 @@ std::int32_t HostCore::command(std::string_view text) {
   const std::size_t itemsBefore = scene().items.size();
   if (logging()) {
     const Scene &s = scene();
-    if (s.current >= 0 && static_cast<std::size_t>(s.current) < s.items.size() &&
-        s.items[s.current].alive)
-      effect.subject = s.current;
+    const Handle current = state.current;
+    if (current >= 0 && static_cast<std::size_t>(current) < s.items.size() &&
+        s.items[current].alive)
+      effect.subject = current;
     const std::size_t blank = text.find(' ');
     effect.row = findCommand(text.substr(0, blank));
     effect.namesItem = effect.row != nullptr && namesItem(*effect.row);
@@ -228,9 +229,10 @@ std::optional<std::string> HostCore::execute(std::string_view text) {
     return reason;
   }
 
-  const bool valid = s.current >= 0 && static_cast<std::size_t>(s.current) < s.items.size() &&
-                     s.items[static_cast<std::size_t>(s.current)].alive;
-  const Handle current = valid ? s.current : kNoItem;
+  const bool valid = state.current >= 0 &&
+                     static_cast<std::size_t>(state.current) < s.items.size() &&
+                     s.items[static_cast<std::size_t>(state.current)].alive;
+  const Handle current = valid ? state.current : kNoItem;
   if (auto unmet = unmetNeeds(*row, s, current))
     return unmet;
   CommandContext context{*this,

@@ -47,7 +47,7 @@ void SceneIndex::deleteBones(Scene &s, const std::vector<Handle> &bones, WorldCa
   for (Handle b : bones)
     if (b >= 0 && b < static_cast<Handle>(s.items.size()) && s.items[b].alive &&
         s.items[b].type == ItemType::Bone) {
-      s.items[b].alive = false;
+      s.markBoneDeleted(b);
       doomed.push_back(b);
     }
   if (doomed.empty())
@@ -84,17 +84,6 @@ void SceneIndex::deleteBones(Scene &s, const std::vector<Handle> &bones, WorldCa
     goalOf_[d].clear();
   }
 
-  // The renumbering waits (Scene::settleBones); the host dumps dummies from the highest
-  // index down, so each deletion lands at the front of the pending list.
-  for (Handle d : doomed) {
-    std::vector<std::int32_t> &deleted = s.items[s.items[d].object].deletedBones;
-    deleted.insert(std::upper_bound(deleted.begin(), deleted.end(), s.items[d].index),
-                   s.items[d].index);
-  }
-
-  std::erase_if(s.selection, [&](Handle h) { return !s.items[h].alive; });
-  if (s.current != kNoItem && !s.items[s.current].alive)
-    s.current = kNoItem;
   worlds.dropAll();
 }
 
@@ -142,9 +131,6 @@ void SceneIndex::deleteBranches(Scene &s, const std::vector<Handle> &bones, Worl
         s.items[(*list)[i]].index = static_cast<std::int32_t>(i);
   }
   deleteBones(s, doomedBones, worlds);
-  std::erase_if(s.selection, [&](Handle h) { return !s.items[h].alive; });
-  if (s.current != kNoItem && !s.items[s.current].alive)
-    s.current = kNoItem;
   worlds.dropAll();
 }
 

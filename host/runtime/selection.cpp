@@ -4,20 +4,31 @@
 
 namespace standin {
 
+void HostCore::takeScene() {
+  state.selection = scene().selection;
+  state.parentInPlace = scene().parentInPlace;
+}
+
+void HostCore::giveScene() {
+  scene().selection = state.selection;
+  scene().parentInPlace = state.parentInPlace;
+}
+
 void HostCore::resync() {
   Scene &s = scene();
-  itemsVisited += s.items.size() + s.selection.size();
+  itemsVisited += s.items.size() + state.selection.size();
   selected.assign(s.items.size(), 0);
   std::vector<Handle> kept;
-  for (Handle h : s.selection)
+  for (Handle h : state.selection)
     if (h >= 0 && h < static_cast<Handle>(s.items.size()) && s.items[h].alive && !selected[h]) {
       selected[h] = 1;
       kept.push_back(h);
     }
-  s.selection = std::move(kept);
-  if (s.current != kNoItem && (s.current < 0 || s.current >= static_cast<Handle>(s.items.size()) ||
-                               !s.items[s.current].alive))
-    s.current = kNoItem;
+  state.selection = std::move(kept);
+  Handle &current = state.current;
+  if (current != kNoItem &&
+      (current < 0 || current >= static_cast<Handle>(s.items.size()) || !s.items[current].alive))
+    current = kNoItem;
   selDirty = true;
   refreshSelItems();
   worlds.reset(s);
@@ -31,8 +42,8 @@ void HostCore::refreshSelItems() {
     if (selected.size() < s.items.size())
       selected.resize(s.items.size(), 0);
     selIds.clear();
-    itemsVisited += s.selection.size();
-    for (Handle h : s.selection)
+    itemsVisited += state.selection.size();
+    for (Handle h : state.selection)
       selIds.push_back(idOf(h));
     selIds.push_back(0);
     selDirty = false;
@@ -46,16 +57,15 @@ void HostCore::snapshotInterface() {
     selSnapshots.push_back(std::make_unique<std::vector<LWItemID>>(selIds));
   interfaceInfo.curTime = 0.0;
   interfaceInfo.selItems = selSnapshots.back()->data();
-  interfaceInfo.generalFlags = scene().parentInPlace ? LWGENF_PARENT_IN_PLACE : 0u;
+  interfaceInfo.generalFlags = state.parentInPlace ? LWGENF_PARENT_IN_PLACE : 0u;
 }
 
 void HostCore::clearSelection() {
-  Scene &s = scene();
-  itemsVisited += s.selection.size();
-  for (Handle h : s.selection)
+  itemsVisited += state.selection.size();
+  for (Handle h : state.selection)
     if (static_cast<std::size_t>(h) < selected.size())
       selected[h] = 0;
-  s.selection.clear();
+  state.selection.clear();
   selDirty = true;
 }
 
@@ -66,7 +76,7 @@ void HostCore::addToSelection(Handle h) {
   if (selected[h])
     return;
   selected[h] = 1;
-  s.selection.push_back(h);
+  state.selection.push_back(h);
   if (!selDirty) {
     selIds.back() = idOf(h);
     selIds.push_back(0);

@@ -61,8 +61,6 @@ void oracleDeleteBones(Scene &scene, const std::vector<Handle> &bones) {
   }
 
   std::erase_if(scene.selection, [&](Handle h) { return !items[h].alive; });
-  if (scene.current != kNoItem && !items[scene.current].alive)
-    scene.current = kNoItem;
 }
 
 } // namespace testkit

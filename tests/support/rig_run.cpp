@@ -149,7 +149,6 @@ standin::Scene chainScene(const std::vector<BoneSpec> &bones, const std::string 
     made.push_back(b);
   }
   scene.selection = {o};
-  scene.current = o;
   return scene;
 }
 

@@ -53,7 +53,6 @@ inline standin::Scene smallScene() {
   s.addLight("Light");
   s.addCamera("Camera");
   s.selection = {rig};
-  s.current = rig;
   return s;
 }
 

@@ -67,7 +67,6 @@ void selectObjects(standin::Scene &scene, const std::vector<std::string> &names)
       throw UsageError("--select " + printable(name) + ": the scene has no object of that name");
   }
   scene.selection = chosen;
-  scene.current = chosen.empty() ? standin::kNoItem : chosen.back();
 }
 
 void writeLayoutScene(const std::string &out, const std::string &contentDir,

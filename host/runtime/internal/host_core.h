@@ -55,6 +55,7 @@ struct HostCore {
   Scene &scene_;
   RunResult &record_;
   RunSetup setup;
+  HostState state;
   GlobalFunc *globalFunc = nullptr;
 
   // The records handed to the plug-in.
@@ -66,7 +67,7 @@ struct HostCore {
   LWPanelFuncs panelFuncs{};
   char dataToken = 0; // generic.data points here
 
-  // Selection flags by handle, mirroring scene.selection; selIds the selection as it is now.
+  // Selection flags by handle, mirroring state.selection; selIds the selection as it is now.
   std::vector<std::uint8_t> selected;
   std::vector<LWItemID> selIds{0};
   bool selDirty = true;
@@ -108,6 +109,10 @@ struct HostCore {
   bool logging() const { return setup.keepCallLog; }
   void log(std::string text) { record().callLog.push_back(std::move(text)); }
 
+  // A run's start and end: the scene's selection and Parent In Place become the working
+  // state, and the working state goes back into the scene.
+  void takeScene();
+  void giveScene();
   // Brings the selection flags in line with a scene that may have been changed from
   // outside since the last command.
   void resync();

@@ -19,7 +19,7 @@ public:
   void goalSet(Handle bone, Handle goal);
   // Deletes the bones as the host does: each item whose parent was a deleted bone takes
   // the nearest surviving ancestor as its parent, keeping its world transform; goals that
-  // named a deleted bone become none; the deleted bones leave the selection. The object's
+  // named a deleted bone become none. The caller clears the selection first. The object's
   // bones are renumbered when it is next settled (Scene::settleBones).
   void deleteBones(Scene &s, const std::vector<Handle> &bones, WorldCache &worlds);
   // Deletes the bones with everything below them: their child bones, and the nulls and

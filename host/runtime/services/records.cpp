@@ -71,6 +71,7 @@ void HostCore::beginActivation(const RunSetup &s) {
   panels.clear();
   selSnapshots.clear();
   setUpRecords();
+  takeScene();
   resync();
   snapshotInterface();
 }
@@ -92,6 +93,7 @@ void HostCore::endActivation() {
   panels.clear();
   // Whoever reads the scene next reads the bone lists directly.
   scene().settleAllBones();
+  giveScene();
 }
 
 } // namespace standin
