@@ -140,7 +140,7 @@ TEST(LwsTool, RefusedScenesGiveStatusTwoAndOneLineNamingTheFileAndLine) {
     std::string path, message;
   };
   const Case cases[] = {
-      {fixture("move_x.lws"), ":2: scene version 5 is a newer format"},
+      {dir.write("v9.lws", "LWSC\n9\n"), ":2: unknown scene version 9"},
       {fixture("move_x_oldformat_56.lws"), ":2: scene version 2 is an older format"},
       {dir.write("b.lws", "LWSC\n3\n\nAddNullObject N\nParentItem 40000000\n"),
        ":5: ParentItem 40000000: the scene has no such item"},

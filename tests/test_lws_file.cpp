@@ -230,9 +230,7 @@ const std::vector<Refusal> &refusals() {
   static const std::vector<Refusal> list = {
       {"version 1", "LWSC\n1\n", 2, "scene version 1 is an older format"},
       {"version 2", "LWSC\n2\n", 2, "scene version 2 is an older format"},
-      {"version 4", "LWSC\n4\n", 2, "scene version 4 is a newer format"},
-      {"version 5", "LWSC\n5\n", 2, "scene version 5 is a newer format"},
-      {"version 7", "LWSC\n7\n", 2, "unknown scene version 7"},
+      {"version 9", "LWSC\n9\n", 2, "unknown scene version 9; versions 3 (Layout 6 to 8) to 8"},
       {"version not a number", "LWSC\nthree\n", 2, "is not a number"},
       {"not a scene", "LWOB\n3\n", 1, "not a Layout scene file"},
       {"empty file", "", 1, "not a Layout scene file"},
