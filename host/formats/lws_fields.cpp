@@ -151,6 +151,13 @@ const LwsFieldRow kRows[] = {
      .read = [](const LwsValueReader &r, Item &b) { b.strength = r.number(); },
      .print = [](const LwsPrint &p) -> LwsText { return lwsNumber(p.item.strength); }},
     {.keyword = "ScaleBoneStrength", .kinds = kLwsBones, .order = {11, 111}, .fixed = "1"},
+    {.keyword = "BoneType",
+     .kinds = kLwsBones,
+     .order = {kNo, 112},
+     .what = K::Value,
+     .read = [](const LwsValueReader &r,
+                Item &b) { b.boneType = static_cast<std::int32_t>(r.integer(0, INT32_MAX)); },
+     .print = [](const LwsPrint &p) -> LwsText { return std::to_string(p.item.boneType); }},
     // The motion, then what follows it.
     {.keyword = "", .kinds = kLwsAll, .order = {13, 113}, .what = K::Motion},
     {.keyword = "LockedChannels", .kinds = kLwsAll, .order = {14, 114}},
