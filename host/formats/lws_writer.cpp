@@ -128,9 +128,9 @@ public:
         line("");
         break;
       case LwsRowKind::Kept:
-        if (row.fixed)
-          line(row.fixed->empty() ? std::string(row.keyword)
-                                  : std::string(row.keyword) + " " + std::string(*row.fixed));
+        if (const std::optional<std::string_view> text = keptText(kind, f))
+          line(text->empty() ? std::string(row.keyword)
+                             : std::string(row.keyword) + " " + std::string(*text));
         break;
       case LwsRowKind::Value:
       case LwsRowKind::Link:
@@ -140,6 +140,29 @@ public:
         break;
       }
     }
+  }
+
+  // A block of the kind in the file read: the best model of what that Layout writes. Its
+  // settings that every new block carries (rows with a text of their own; not the item's own
+  // pivot, limits or locks) are copied into new blocks of the kind, and those it lacks are
+  // left out (but for those written only when an item needs them).
+  void setModel(LwsKind kind, const LwsDocument &doc, const LwsItem &model) {
+    std::vector<std::pair<LwsFieldId, std::string_view>> &lines =
+        models_[static_cast<std::size_t>(kind)].emplace();
+    for (const auto &[f, at] : model.fields)
+      if (lwsRow(f).what == LwsRowKind::Kept && lwsRow(f).fixed)
+        lines.emplace_back(f, lws::lineWords(doc.lineText(at)).rest);
+  }
+
+  std::optional<std::string_view> keptText(LwsKind kind, LwsFieldId f) const {
+    const LwsFieldRow &row = lwsRow(f);
+    const auto &model = models_[static_cast<std::size_t>(kind)];
+    if (!model)
+      return row.fixed;
+    for (const auto &[g, text] : *model)
+      if (g == f)
+        return text;
+    return row.when != nullptr ? row.fixed : std::nullopt;
   }
 
   void bone(Handle h) { block(h, LwsKind::Bone, "AddBone" + idPart(form_, idOf(h))); }
@@ -176,6 +199,7 @@ private:
   std::string newline_;
   LwsForm form_;
   const std::vector<ItemId> *ids_;
+  std::array<std::optional<std::vector<std::pair<LwsFieldId, std::string_view>>>, 5> models_;
   std::string out_;
 };
 
@@ -208,7 +232,19 @@ private:
   ItemId idOf(Handle h) const {
     return form_ == LwsForm::Version4 ? ids_[static_cast<std::size_t>(h)] : scene_.idOf(h);
   }
-  BlockWriter blockWriter() const { return BlockWriter(scene_, doc_.newline, form_, ids()); }
+  // Version 4 and later: new blocks modelled on the first block of their kind in the file.
+  BlockWriter blockWriter() const {
+    BlockWriter block(scene_, doc_.newline, form_, ids());
+    if (form_ != LwsForm::Version4)
+      return block;
+    std::array<bool, 5> modelled{};
+    for (const LwsItem &item : doc_.items)
+      if (!modelled[static_cast<std::size_t>(item.kind)]) {
+        modelled[static_cast<std::size_t>(item.kind)] = true;
+        block.setModel(item.kind, doc_, item);
+      }
+    return block;
+  }
 
   // Version 4 and later: every item read keeps its ID; each new one gets an ID that no item
   // read had (a bone's low 16 bits those of its object).

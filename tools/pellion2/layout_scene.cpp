@@ -52,11 +52,19 @@ bool isLayoutScene(const std::string &path) {
   return hasExtension(path, ".lws");
 }
 
-void selectObjects(standin::Scene &scene, const std::vector<std::string> &names) {
+void selectObjects(standin::Scene &scene, const std::vector<std::string> &names,
+                   const standin::LwsDocument *document) {
   std::vector<standin::Handle> chosen;
+  // An object using another's bones (UseBonesFrom) holds none of its own to rig.
+  const auto usesOthersBones = [&](standin::Handle o) {
+    if (document == nullptr)
+      return false;
+    const std::int32_t at = document->itemOfHandle[static_cast<std::size_t>(o)];
+    return at >= 0 && document->items[static_cast<std::size_t>(at)].bonesFrom != standin::kNoItem;
+  };
   if (names.empty()) {
     for (const standin::Handle o : scene.objects)
-      if (holdsSkeleton(scene.items[static_cast<std::size_t>(o)]))
+      if (holdsSkeleton(scene.items[static_cast<std::size_t>(o)]) && !usesOthersBones(o))
         chosen.push_back(o);
   }
   for (const std::string &name : names) {

@@ -108,7 +108,7 @@ Input loadInput(const std::string &path, const std::string &contentDir,
         isObjectFile(path) ? standin::sceneFromObjectFile(path) : standin::loadSceneFile(path);
   }
   if (input.document || !select.empty())
-    selectObjects(input.scene, select);
+    selectObjects(input.scene, select, input.document ? &*input.document : nullptr);
   return input;
 }
 
