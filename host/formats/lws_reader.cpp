@@ -598,12 +598,17 @@ private:
       while (h != kNoItem && state[static_cast<std::size_t>(h)] == 0) {
         state[static_cast<std::size_t>(h)] = 1;
         path.push_back(h);
-        h = scene_.items[static_cast<std::size_t>(h)].parent;
+        h = scene_.effectiveParent(h); // a root bone hangs on its object
       }
-      if (h != kNoItem && state[static_cast<std::size_t>(h)] == 1)
-        fail(parentLine[static_cast<std::size_t>(h)],
+      if (h != kNoItem && state[static_cast<std::size_t>(h)] == 1) {
+        // The loop's first link that a line gives (a root bone may have none).
+        auto at = std::find(path.begin(), path.end(), h);
+        while (parentLine[static_cast<std::size_t>(*at)] == kNoLine)
+          ++at;
+        fail(parentLine[static_cast<std::size_t>(*at)],
              "ParentItem: the parent links make a loop (" +
                  quoted(scene_.items[static_cast<std::size_t>(h)].name) + " is its own ancestor)");
+      }
       for (const Handle p : path)
         state[static_cast<std::size_t>(p)] = 2;
     }
