@@ -83,7 +83,8 @@ void selectObjects(standin::Scene &scene, const std::vector<std::string> &names,
 }
 
 void writeLayoutScene(const std::string &out, const std::string &contentDir,
-                      const standin::Scene &after, const standin::LwsDocument *document) {
+                      const standin::Scene &after, const standin::LwsDocument *document,
+                      int version) {
   namespace fs = std::filesystem;
   try {
     if (document != nullptr) {
@@ -111,7 +112,7 @@ void writeLayoutScene(const std::string &out, const std::string &contentDir,
     }
     // Nothing is written unless all of it can be.
     const std::string text =
-        standin::writeNewLws(scene, contentDir.empty() ? folder.string() : contentDir);
+        standin::writeNewLws(scene, contentDir.empty() ? folder.string() : contentDir, version);
     for (const auto &[path, bytes] : objectFiles)
       writeOutput(path, bytes);
     writeOutput(out, text);

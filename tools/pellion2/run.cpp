@@ -149,7 +149,8 @@ int runCommand(const RunArgs &args) {
     }
   }
   if (args.lws)
-    writeLayoutScene(*args.lws, args.content, host.scene(), document ? &*document : nullptr);
+    writeLayoutScene(*args.lws, args.content, host.scene(), document ? &*document : nullptr,
+                     args.lwsVersion);
   if (args.tree)
     writeStdout(treeText(host.scene(), selectedObjects));
   if (args.svg)

@@ -37,6 +37,7 @@ struct RunArgs {
   bool tree = false;
   std::optional<std::string> svg;  // a picture of the rig after the run
   std::optional<std::string> lws;  // the scene after the run as a Layout scene file
+  int lwsVersion = 3;              // of a new Layout scene (a scene read keeps its own)
   std::string content;             // Layout's content directory; empty: beside the scene
   std::vector<std::string> select; // the objects to work on, by name, in this order
 };
@@ -78,7 +79,8 @@ bool isLayoutScene(const std::string &path);
 void selectObjects(standin::Scene &scene, const std::vector<std::string> &names,
                    const standin::LwsDocument *document = nullptr);
 void writeLayoutScene(const std::string &out, const std::string &contentDir,
-                      const standin::Scene &after, const standin::LwsDocument *document);
+                      const standin::Scene &after, const standin::LwsDocument *document,
+                      int version = 3);
 
 // The bones of each object as an indented tree, with the items hanging on them.
 std::string treeText(const standin::Scene &scene, const std::vector<standin::Handle> &objects);
