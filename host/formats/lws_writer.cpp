@@ -434,7 +434,7 @@ private:
     const std::string_view rest = lws::lineWords(doc_.lineText(line)).rest;
     if (form_ == LwsForm::Version3)
       return lws::whole(rest);
-    const std::optional<std::uint32_t> id = lws::hexItemId(rest);
+    const std::optional<std::uint32_t> id = idOnLine(line); // as the reader takes it
     return id ? std::optional<std::int64_t>(*id) : std::nullopt;
   }
 
