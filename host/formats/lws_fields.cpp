@@ -254,16 +254,21 @@ static_assert(std::size(kRows) < 256, "a field is named by one byte");
 
 struct Lookup {
   std::unordered_map<std::string_view, std::vector<LwsFieldId>> byKeyword;
-  std::array<std::array<std::vector<LwsFieldId>, 2>, 5> order; // by kind, by form
+  std::array<std::array<std::vector<LwsFieldId>, 2>, 5> order;    // by kind, by form
+  std::array<std::array<std::vector<LwsFieldId>, 2>, 5> unplaced; // values with no place
   Lookup() {
+    std::vector<LwsFieldId> ignored;
     for (std::size_t f = 0; f < std::size(kRows); ++f) {
       const LwsFieldRow &row = kRows[f];
       if (!row.keyword.empty())
         byKeyword[row.keyword].push_back(static_cast<LwsFieldId>(f));
       for (std::size_t kind = 0; kind < 5; ++kind)
         for (std::size_t form = 0; form < 2; ++form)
-          if (row.carriedBy(static_cast<LwsKind>(kind)) && row.order[form] != kLwsNotWritten)
-            order[kind][form].push_back(static_cast<LwsFieldId>(f));
+          if (row.carriedBy(static_cast<LwsKind>(kind)))
+            (row.order[form] != kLwsNotWritten ? order[kind][form]
+             : row.what == LwsRowKind::Value   ? unplaced[kind][form]
+                                               : ignored)
+                .push_back(static_cast<LwsFieldId>(f));
     }
     for (auto &forms : order)
       for (std::size_t form = 0; form < 2; ++form)
@@ -349,6 +354,10 @@ LwsFieldId lwsField(std::string_view keyword) {
 
 std::span<const LwsFieldId> lwsOrder(LwsKind kind, LwsForm form) {
   return lookup().order[static_cast<std::size_t>(kind)][static_cast<std::size_t>(form)];
+}
+
+std::span<const LwsFieldId> lwsUnplaced(LwsKind kind, LwsForm form) {
+  return lookup().unplaced[static_cast<std::size_t>(kind)][static_cast<std::size_t>(form)];
 }
 
 std::optional<ItemType> lwsIdType(ItemId id) {

@@ -100,6 +100,8 @@ std::optional<LwsFieldId> lwsFieldOf(std::string_view keyword, LwsKind kind);
 LwsFieldId lwsField(std::string_view keyword);
 // The rows of the kind that the form writes, in Layout's order.
 std::span<const LwsFieldId> lwsOrder(LwsKind kind, LwsForm form);
+// The values of the kind that the form has no place for (read, and edited where they stand).
+std::span<const LwsFieldId> lwsUnplaced(LwsKind kind, LwsForm form);
 
 // The form of item lines of a scene version (3; 4 and later), and the kind an ID names (by
 // its top bits: 1 objects and nulls, 2 lights, 3 cameras, 4 to 7 bones), or none.

@@ -382,10 +382,8 @@ private:
     const std::span<const LwsFieldId> order = lwsOrder(doc.kind, form_);
     for (const LwsFieldId f : order)
       field(f);
-    for (std::size_t f = 0; f < lwsFields().size(); ++f)
-      if (lwsFields()[f].carriedBy(doc.kind) && lwsFields()[f].what == LwsRowKind::Value &&
-          std::find(order.begin(), order.end(), f) == order.end())
-        field(static_cast<LwsFieldId>(f));
+    for (const LwsFieldId f : lwsUnplaced(doc.kind, form_))
+      field(f);
   }
 
   // The channel's value at frame 0: its first key when that stands at time 0, else a new key
