@@ -58,9 +58,12 @@ LwsText printGoal(const LwsPrint &p) {
   if (p.item.goal == kNoItem)
     return std::nullopt;
   const Item &goal = p.scene.items[static_cast<std::size_t>(p.item.goal)];
-  if (p.form == LwsForm::Version4 && goal.alive)
+  if (!goal.alive)
+    throw LwsWriteError("the IK goal of bone \"" + escapeBytes(p.item.name, Escape::Controls) +
+                        "\" was deleted");
+  if (p.form == LwsForm::Version4)
     return hexId(p.idOf(p.item.goal));
-  if (goal.type != ItemType::Object || !goal.alive)
+  if (goal.type != ItemType::Object)
     throw LwsWriteError("the IK goal of bone \"" + escapeBytes(p.item.name, Escape::Controls) +
                         "\" is not an object; a version 3 scene names only objects as goals");
   return std::to_string(goal.index + 1);
