@@ -233,16 +233,20 @@ private:
     return form_ == LwsForm::Version4 ? ids_[static_cast<std::size_t>(h)] : scene_.idOf(h);
   }
   // Version 4 and later: new blocks modelled on the first block of their kind in the file.
-  BlockWriter blockWriter() const {
+  BlockWriter blockWriter() {
     BlockWriter block(scene_, doc_.newline, form_, ids());
     if (form_ != LwsForm::Version4)
       return block;
-    std::array<bool, 5> modelled{};
-    for (const LwsItem &item : doc_.items)
-      if (!modelled[static_cast<std::size_t>(item.kind)]) {
-        modelled[static_cast<std::size_t>(item.kind)] = true;
-        block.setModel(item.kind, doc_, item);
-      }
+    if (!models_) {
+      models_.emplace();
+      models_->fill(nullptr);
+      for (const LwsItem &item : doc_.items)
+        if ((*models_)[static_cast<std::size_t>(item.kind)] == nullptr)
+          (*models_)[static_cast<std::size_t>(item.kind)] = &item;
+    }
+    for (std::size_t kind = 0; kind < 5; ++kind)
+      if (const LwsItem *model = (*models_)[kind])
+        block.setModel(static_cast<LwsKind>(kind), doc_, *model);
     return block;
   }
 
@@ -551,8 +555,9 @@ private:
   const LwsDocument &doc_;
   const Scene &scene_;
   LwsForm form_;
-  std::vector<ItemId> ids_;            // version 4 and later: the ID written for each handle
-  std::vector<std::int32_t> replaced_; // per line: index into texts_, or -1
+  std::vector<ItemId> ids_; // version 4 and later: the ID written for each handle
+  std::optional<std::array<const LwsItem *, 5>> models_; // by kind: the first block of each
+  std::vector<std::int32_t> replaced_;                   // per line: index into texts_, or -1
   std::vector<std::string> texts_;
   std::vector<bool> dropped_;
   std::map<std::size_t, std::string> before_; // lines inserted before a line (or at the end)
