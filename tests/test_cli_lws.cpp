@@ -229,6 +229,21 @@ TEST(LwsTool, SelectChoosesTheObjectsInTheOrderGiven) {
   EXPECT_EQ(unknown.err, "pellion2: --select Nobody: the scene has no object of that name\n");
 }
 
+// The plan and its picture read a version 5 scene as run does, and warn of its joint bone.
+TEST(LwsTool, PlanReadsAVersion5SceneAndWarnsOfItsJointBone) {
+  const testkit::TempDir dir;
+  const ToolRun plan =
+      tool("plan " + quoted(fixture("rig_v5.lws")) + " --svg " + quoted(dir.file("plan.svg")));
+  EXPECT_EQ(plan.status, 1) << plan.err; // warnings
+  EXPECT_NE(plan.out.find("\"Spine Top\": goal bone \"Spine TopGoalBone\""), std::string::npos)
+      << plan.out;
+  EXPECT_NE(plan.out.find("\"T\xEAte Joint\" with a goal is a joint bone (BoneType 1)"),
+            std::string::npos)
+      << plan.out;
+  EXPECT_NE(plan.out.find("[joint-bones]"), std::string::npos);
+  EXPECT_NE(testkit::readFile(dir.file("plan.svg")).find("Spine Top"), std::string::npos);
+}
+
 // ---------------------------------------------------------------- assimp's reading
 
 // A node of assimp's printed hierarchy: its depth, its name and whether it holds a mesh.
