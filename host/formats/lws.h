@@ -118,7 +118,8 @@ struct LwsWriteError : std::runtime_error {
 
 // The scene after a run, written over the file it was read from: items read keep their
 // lines, changed values are rewritten, added items are written where Layout writes them,
-// deleted ones are left out, and every item reference is renumbered.
+// deleted ones are left out, and every item reference is renumbered (version 3) or names the
+// IDs read, which every item keeps, new items getting IDs of their own (4 and later).
 std::string writeLwsOver(const LwsDocument &document, const Scene &scene);
 // A whole new scene as Layout saves one: objects loaded from their files (paths relative to
 // contentDir), their bones, the lights and cameras (a light and a camera when it has none);
