@@ -1,6 +1,9 @@
 // Layout scene files: reading a scene of many bones, and writing it back over the file read
 // after every bone's rest length and controllers changed (each bone's block rewritten in
-// place), for one object of 1,024 and of 16,383 bones in chains of 64.
+// place), for one object of 1,024 and of 16,383 bones in chains of 64, in version 3 and in
+// version 5 (IDs on item lines, the item tail), side by side: the first argument is the
+// version, the second the bones, and items are bones, so that the time per bone of the two
+// sizes and versions can be compared.
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -9,7 +12,7 @@
 
 namespace {
 
-std::string boneScene(int count) {
+std::string boneScene(int version, int count) {
   standin::Scene scene;
   const standin::Handle object = scene.addObject("Body");
   standin::Handle previous = standin::kNoItem;
@@ -27,12 +30,12 @@ std::string boneScene(int count) {
   }
   scene.addLight("Light");
   scene.addCamera("Camera");
-  return standin::writeNewLws(scene, "");
+  return standin::writeNewLws(scene, "", version);
 }
 
 void BM_ReadLws(benchmark::State &state) {
-  const int bones = static_cast<int>(state.range(0));
-  const std::string text = boneScene(bones);
+  const int bones = static_cast<int>(state.range(1));
+  const std::string text = boneScene(static_cast<int>(state.range(0)), bones);
   for (auto _ : state) {
     standin::LwsScene read = standin::parseLws(text, "bench.lws", {"", false});
     benchmark::DoNotOptimize(read.scene.items.data());
@@ -42,8 +45,8 @@ void BM_ReadLws(benchmark::State &state) {
 }
 
 void BM_WriteLwsOver(benchmark::State &state) {
-  const int bones = static_cast<int>(state.range(0));
-  const std::string text = boneScene(bones);
+  const int bones = static_cast<int>(state.range(1));
+  const std::string text = boneScene(static_cast<int>(state.range(0)), bones);
   standin::LwsScene read = standin::parseLws(text, "bench.lws", {"", false});
   for (standin::Item &item : read.scene.items)
     if (item.type == standin::ItemType::Bone) {
@@ -57,7 +60,13 @@ void BM_WriteLwsOver(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * bones);
 }
 
-BENCHMARK(BM_ReadLws)->Arg(1024)->Arg(16383)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteLwsOver)->Arg(1024)->Arg(16383)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLws)
+    ->ArgNames({"version", "bones"})
+    ->ArgsProduct({{3, 5}, {1024, 16383}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteLwsOver)
+    ->ArgNames({"version", "bones"})
+    ->ArgsProduct({{3, 5}, {1024, 16383}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,7 +1,7 @@
-// The Layout scene-file reader on any bytes: a scene, or a refusal naming the file and the
-// line. A scene read is written back unchanged as the same bytes; changed (names, flags,
-// controllers of every bone and null) it reads back with the changes; written as a new scene
-// it reads back with the same items.
+// The Layout scene-file reader on any bytes (versions 3 and 4 and later): a scene, or a
+// refusal naming the file and the line. A scene read is written back unchanged as the same
+// bytes; changed (names, flags, controllers of every bone and null) it reads back with the
+// changes; written as a new scene of version 3 or 5 it reads back with the same items.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -103,19 +103,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (const std::string d = difference(changed, back.scene, true); !d.empty())
     broken("a changed scene read back differs: " + d);
 
-  try {
-    text = standin::writeNewLws(read.scene, "");
-  } catch (const standin::LwsWriteError &e) {
-    if (!holdsCarriageReturn(read.scene))
-      broken(std::string("a scene that could not be written as a new one: ") + e.what());
-    return 0;
+  // Written as a new scene of either version, it reads back with the same items.
+  for (const int version : {3, 5}) {
+    try {
+      text = standin::writeNewLws(read.scene, "", version);
+    } catch (const standin::LwsWriteError &e) {
+      if (!holdsCarriageReturn(read.scene))
+        broken(std::string("a scene that could not be written as a new one: ") + e.what());
+      return 0;
+    }
+    try {
+      back = standin::parseLws(text, "new.lws", kNoObjectFiles);
+    } catch (const standin::InputError &e) {
+      broken("a new scene of version " + std::to_string(version) +
+             " that does not read back: " + e.what());
+    }
+    if (const std::string d = difference(read.scene, back.scene, false); !d.empty())
+      broken("a new scene of version " + std::to_string(version) + " read back differs: " + d);
   }
-  try {
-    back = standin::parseLws(text, "new.lws", kNoObjectFiles);
-  } catch (const standin::InputError &e) {
-    broken(std::string("a new scene that does not read back: ") + e.what());
-  }
-  if (const std::string d = difference(read.scene, back.scene, false); !d.empty())
-    broken("a new scene read back differs: " + d);
   return 0;
 }

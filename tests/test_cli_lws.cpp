@@ -74,27 +74,56 @@ TEST(LwsTool, ExampleSceneRigsAsItsJsonTwinAndTheWrittenSceneReadsBackToTheSameT
             original.substr(0, original.find("ShowObject")));
 }
 
+// The version 5 example: the layer using the first one's bones is not worked on; the rig is
+// written as version 5 with unique IDs and references that resolve (reading it back refuses
+// anything else) and reads back to the same tree, which is the version 3 example's but for the
+// IDs of the goal nulls (the scene holds two more objects before them).
+TEST(LwsTool, Version5ExampleRigsAndReadsBackToTheSameTree) {
+  const testkit::TempDir dir;
+  fs::copy_file(example("character.lwo"), dir.file("character.lwo"));
+  const ToolRun rig = tool("run " + quoted(example("character_v5.lws")) + " --tree --lws " +
+                           quoted(dir.file("rigged.lws")));
+  ASSERT_EQ(rig.status, 0) << rig.err;
+  EXPECT_EQ(rig.err, "");
+  const ToolRun back = tool("run " + quoted(dir.file("rigged.lws")) + " --cancel --tree");
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(back.out, rig.out);
+  const ToolRun v3 = tool("run " + quoted(example("character.lws")) + " --tree");
+  EXPECT_EQ(std::regex_replace(rig.out, std::regex("\\[1000000[0-9a-f]\\]"), "[null]"),
+            std::regex_replace(v3.out, std::regex("\\[1000000[0-9a-f]\\]"), "[null]"));
+  const std::string rigged = testkit::readFile(dir.file("rigged.lws"));
+  EXPECT_EQ(rigged.substr(0, 7), "LWSC\r\n5");
+  EXPECT_NE(rigged.find("\r\nAddNullObject 10000003 SpineGoal\r\nChangeObject 0\r\n"),
+            std::string::npos);
+  EXPECT_NE(rigged.find("\r\nGoalObject 10000003\r\n"), std::string::npos); // in hex
+  const ToolRun summary = tool("run " + quoted(example("character_v5.lws")));
+  EXPECT_NE(summary.out.find("objects worked on: 1 (Character)"), std::string::npos) << summary.out;
+}
+
 // Every example, rigged and written as a new Layout scene, reads back to the same tree; the
 // meshes that came from no file are written as object files beside the scene.
 TEST(LwsTool, EveryExampleWrittenAsANewSceneReadsBackToTheSameTree) {
   for (const char *name : {"leg.json", "two_objects.json", "character.json",
-                           "character_skelegons.json", "character_lwo.json", "character.lwo"}) {
-    const testkit::TempDir dir;
-    const std::string out = dir.file("rig.lws");
-    const ToolRun rig = tool("run " + quoted(example(name)) + " --tree --lws " + quoted(out));
-    ASSERT_EQ(rig.status, 0) << name << "\n" << rig.err;
-    const standin::Scene scene = std::string(name).ends_with(".lwo")
-                                     ? standin::sceneFromObjectFile(example(name))
-                                     : standin::loadSceneFile(example(name));
-    const ToolRun back = tool("run " + quoted(out) + " --cancel --tree" + selectionOf(scene));
-    ASSERT_EQ(back.status, 0) << name << "\n" << back.err;
-    EXPECT_EQ(back.err, "") << name;
-    EXPECT_EQ(back.out, rig.out) << name;
-    // Written again with nothing changed, the scene is the same file.
-    const ToolRun again = tool("run " + quoted(out) + " --cancel --lws " + quoted(out + "2"));
-    ASSERT_EQ(again.status, 0) << name << "\n" << again.err;
-    EXPECT_EQ(testkit::readFile(out + "2"), testkit::readFile(out)) << name;
-  }
+                           "character_skelegons.json", "character_lwo.json", "character.lwo"})
+    for (const char *version : {"3", "5"}) {
+      const testkit::TempDir dir;
+      const std::string out = dir.file("rig.lws");
+      const ToolRun rig = tool("run " + quoted(example(name)) + " --tree --lws " + quoted(out) +
+                               " --lws-version " + version);
+      ASSERT_EQ(rig.status, 0) << name << "\n" << rig.err;
+      EXPECT_EQ(testkit::readFile(out).substr(0, 7), std::string("LWSC\r\n") + version) << name;
+      const standin::Scene scene = std::string(name).ends_with(".lwo")
+                                       ? standin::sceneFromObjectFile(example(name))
+                                       : standin::loadSceneFile(example(name));
+      const ToolRun back = tool("run " + quoted(out) + " --cancel --tree" + selectionOf(scene));
+      ASSERT_EQ(back.status, 0) << name << "\n" << back.err;
+      EXPECT_EQ(back.err, "") << name;
+      EXPECT_EQ(back.out, rig.out) << name;
+      // Written again with nothing changed, the scene is the same file.
+      const ToolRun again = tool("run " + quoted(out) + " --cancel --lws " + quoted(out + "2"));
+      ASSERT_EQ(again.status, 0) << name << "\n" << again.err;
+      EXPECT_EQ(testkit::readFile(out + "2"), testkit::readFile(out)) << name;
+    }
   const testkit::TempDir dir;
   ASSERT_EQ(tool("run " + quoted(example("character_skelegons.json")) + " --lws " +
                  quoted(dir.file("c.lws")))
@@ -123,9 +152,10 @@ TEST(LwsTool, ANameWithALineBreakIsNotWritten) {
 
 // ---------------------------------------------------------------- input
 
-TEST(LwsTool, CancelWritesEveryVersion3FixtureBackByteForByte) {
-  for (const char *name : {"arm_rig.lws", "legs_crlf.lws", "scene_planet.lws",
-                           "work_pueblo_morphmix.lws", "move_x_oldformat_6.lws"}) {
+TEST(LwsTool, CancelWritesEveryFixtureBackByteForByte) {
+  for (const char *name :
+       {"arm_rig.lws", "legs_crlf.lws", "scene_planet.lws", "work_pueblo_morphmix.lws",
+        "move_x_oldformat_6.lws", "move_x.lws", "floor.lws", "rig_v5.lws", "legs_v5_crlf.lws"}) {
     const testkit::TempDir dir;
     const ToolRun run =
         tool("run " + quoted(fixture(name)) + " --cancel --lws " + quoted(dir.file("o.lws")));
@@ -140,7 +170,11 @@ TEST(LwsTool, RefusedScenesGiveStatusTwoAndOneLineNamingTheFileAndLine) {
     std::string path, message;
   };
   const Case cases[] = {
-      {fixture("move_x.lws"), ":2: scene version 5 is a newer format"},
+      {dir.write("v9.lws", "LWSC\n9\n"), ":2: unknown scene version 9"},
+      {dir.write("dup.lws", "LWSC\n5\n\nAddNullObject 10000000 A\nAddNullObject 10000000 B\n"),
+       ":5: the ID 10000000 is already that of the item on line 4"},
+      {dir.write("ref.lws", "LWSC\n5\n\nAddNullObject 10000001 A\nParentItem 10000000\n"),
+       ":5: ParentItem 10000000: the scene has no such item"},
       {fixture("move_x_oldformat_56.lws"), ":2: scene version 2 is an older format"},
       {dir.write("b.lws", "LWSC\n3\n\nAddNullObject N\nParentItem 40000000\n"),
        ":5: ParentItem 40000000: the scene has no such item"},
@@ -195,6 +229,21 @@ TEST(LwsTool, SelectChoosesTheObjectsInTheOrderGiven) {
   EXPECT_EQ(unknown.err, "pellion2: --select Nobody: the scene has no object of that name\n");
 }
 
+// The plan and its picture read a version 5 scene as run does, and warn of its joint bone.
+TEST(LwsTool, PlanReadsAVersion5SceneAndWarnsOfItsJointBone) {
+  const testkit::TempDir dir;
+  const ToolRun plan =
+      tool("plan " + quoted(fixture("rig_v5.lws")) + " --svg " + quoted(dir.file("plan.svg")));
+  EXPECT_EQ(plan.status, 1) << plan.err; // warnings
+  EXPECT_NE(plan.out.find("\"Spine Top\": goal bone \"Spine TopGoalBone\""), std::string::npos)
+      << plan.out;
+  EXPECT_NE(plan.out.find("\"T\xEAte Joint\" with a goal is a joint bone (BoneType 1)"),
+            std::string::npos)
+      << plan.out;
+  EXPECT_NE(plan.out.find("[joint-bones]"), std::string::npos);
+  EXPECT_NE(testkit::readFile(dir.file("plan.svg")).find("Spine Top"), std::string::npos);
+}
+
 // ---------------------------------------------------------------- assimp's reading
 
 // A node of assimp's printed hierarchy: its depth, its name and whether it holds a mesh.
@@ -236,7 +285,7 @@ std::string withoutBones(const std::string &text) {
   const std::regex boneLink("^ParentItem [4-7][0-9a-f]{3}([0-9a-f]{4})(\r?)$");
   for (std::string line; std::getline(in, line);) {
     const std::string bare = line.substr(0, line.find('\r'));
-    if (bare == "AddBone")
+    if (bare.rfind("AddBone", 0) == 0) // with its ID from version 4
       inBone = true;
     else if (bare.rfind("ShadowOptions", 0) == 0)
       inBone = false;
@@ -247,11 +296,18 @@ std::string withoutBones(const std::string &text) {
   return out;
 }
 
-std::string nodeName(const standin::Scene &scene, standin::Handle h) {
+// assimp names a node after the item and its ID: the one on its line from version 4.
+std::string nodeName(const standin::LwsScene &read, standin::Handle h) {
+  const standin::Scene &scene = read.scene;
   const standin::Item &item = scene.items[static_cast<std::size_t>(h)];
   // assimp names a loaded object after its file.
   std::string name = item.source ? fs::path(item.source->path).stem().string() : item.name;
-  return name + "_(" + standin::hexId(scene.idOf(h)) + ")";
+  const standin::LwsDocument &doc = read.document;
+  const standin::ItemId id =
+      doc.form == standin::LwsForm::Version4
+          ? doc.items[static_cast<std::size_t>(doc.itemOfHandle[static_cast<std::size_t>(h)])].id
+          : scene.idOf(h);
+  return name + "_(" + standin::hexId(id) + ")";
 }
 
 // The object or null an item hangs on, past bones; kNoItem at the top.
@@ -287,13 +343,13 @@ void expectAssimpAgrees(const std::string &lws, const std::string &content,
   };
   std::size_t expectedNodes = 1; // the root
   for (const standin::Handle o : s.objects) {
-    const std::string name = nodeName(s, o);
+    const std::string name = nodeName(ours, o);
     const auto node = at.find(name), pivot = at.find("Pivot:" + name);
     ASSERT_TRUE(node != at.end() && pivot != at.end()) << label << ": no node " << name << "\n"
                                                        << info.out;
     expectedNodes += 2;
     const standin::Handle on = hangsOn(s, o);
-    EXPECT_EQ(parentOf(pivot->second), on == standin::kNoItem ? nodes[0].name : nodeName(s, on))
+    EXPECT_EQ(parentOf(pivot->second), on == standin::kNoItem ? nodes[0].name : nodeName(ours, on))
         << label << ": " << name;
     // The object file was found at the path written: its mesh hangs below the object.
     const bool hasMesh = s.items[static_cast<std::size_t>(o)].mesh.has_value();
@@ -306,7 +362,7 @@ void expectAssimpAgrees(const std::string &lws, const std::string &content,
   }
   for (const auto *list : {&s.lights, &s.cameras})
     for (const standin::Handle h : *list) {
-      EXPECT_TRUE(at.count(nodeName(s, h))) << label << ": " << nodeName(s, h);
+      EXPECT_TRUE(at.count(nodeName(ours, h))) << label << ": " << nodeName(ours, h);
       ++expectedNodes;
     }
   EXPECT_EQ(nodes.size(), expectedNodes) << label << "\n" << info.out;
@@ -329,13 +385,22 @@ TEST(LwsTool, AssimpReadsEveryWrittenExampleSceneAsTheToolDoes) {
                 .status,
             0);
   expectAssimpAgrees(dir.file("character.lws"), dir.file(""), "character.lws");
+  ASSERT_EQ(tool("run " + quoted(example("character_v5.lws")) + " --lws " +
+                 quoted(dir.file("character_v5.lws")))
+                .status,
+            0);
+  expectAssimpAgrees(dir.file("character_v5.lws"), dir.file(""), "character_v5.lws");
   for (const char *name : {"leg.json", "two_objects.json", "character.json",
-                           "character_skelegons.json", "character_lwo.json", "character.lwo"}) {
-    const testkit::TempDir out;
-    const std::string scene = out.file("rig.lws");
-    ASSERT_EQ(tool("run " + quoted(example(name)) + " --lws " + quoted(scene)).status, 0);
-    expectAssimpAgrees(scene, out.file(""), name);
-  }
+                           "character_skelegons.json", "character_lwo.json", "character.lwo"})
+    for (const char *version : {"3", "5"}) {
+      const testkit::TempDir out;
+      const std::string scene = out.file("rig.lws");
+      ASSERT_EQ(tool("run " + quoted(example(name)) + " --lws " + quoted(scene) +
+                     " --lws-version " + version)
+                    .status,
+                0);
+      expectAssimpAgrees(scene, out.file(""), std::string(name) + " version " + version);
+    }
 }
 
 } // namespace

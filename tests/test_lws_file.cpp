@@ -70,6 +70,17 @@ TEST(LwsRoundTrip, EveryShippedVersion3SceneWritesBackByteForByte) {
   }
 }
 
+// Every scene of version 4 and later in the test data: real saves and scenes written from the
+// format notes.
+TEST(LwsRoundTrip, EveryVersion4AndLaterSceneWritesBackByteForByte) {
+  for (const char *name : {"move_x.lws", "floor.lws", "rig_v5.lws", "legs_v5_crlf.lws"}) {
+    const std::string text = testkit::readFile(fixture(name));
+    const LwsScene read = readFixture(name);
+    EXPECT_EQ(read.document.version, 5) << name;
+    EXPECT_EQ(standin::writeLwsOver(read.document, read.scene), text) << name;
+  }
+}
+
 // ---------------------------------------------------------------- what is read
 
 TEST(LwsRead, ItemsLinksAndValuesOfTheArmScene) {
@@ -161,6 +172,73 @@ TEST(LwsRead, CrLfSceneWithForwardLinksAndTheOlderLoadForm) {
       << read.document.warnings[1];
 }
 
+// Version 5: items by the IDs on their lines (out of file order, with gaps, named before they
+// are read), the goal in hex, a layer using another's bones, a joint bone.
+TEST(LwsRead, Version5ItemsAndLinksByTheirIds) {
+  const LwsScene read = readFixture("rig_v5.lws");
+  const Scene &s = read.scene;
+  const standin::LwsDocument &doc = read.document;
+  EXPECT_EQ(doc.newline, "\n");
+  EXPECT_EQ(doc.form, standin::LwsForm::Version4);
+  ASSERT_EQ(s.objects.size(), 4u);
+  ASSERT_EQ(s.lights.size(), 1u);
+  ASSERT_EQ(s.cameras.size(), 1u);
+  const Item &body = at(s, s.objects[0]);
+  EXPECT_EQ(body.name, "body");
+  EXPECT_EQ(at(s, s.objects[1]).source->layer, 1);
+  EXPECT_EQ(at(s, s.objects[2]).name, "Head Goal");
+  EXPECT_EQ(at(s, s.objects[3]).name, "Root\xE9 Null");
+  ASSERT_EQ(body.bones.size(), 3u);
+  const Item &base = at(s, body.bones[0]), &top = at(s, body.bones[1]),
+             &joint = at(s, body.bones[2]);
+  EXPECT_EQ(base.name, "Spine Base");
+  EXPECT_EQ(base.parent, kNoItem); // ParentItem 10000000: its object
+  EXPECT_EQ(base.restRotation.y, -90.0);
+  EXPECT_EQ(top.name, "Spine Top");
+  EXPECT_EQ(top.parent, body.bones[0]); // ParentItem 40020000
+  EXPECT_EQ(top.goal, s.objects[2]);    // GoalObject 10000007, later in the file
+  EXPECT_TRUE(top.fullTimeIK);
+  EXPECT_EQ(top.controllers, (std::array<std::int32_t, 3>{3, 3, 0}));
+  EXPECT_EQ(top.weightMap, std::optional<std::string>("W Spine"));
+  EXPECT_EQ(top.boneType, 0);
+  EXPECT_EQ(joint.name, "T\xEAte Joint");
+  EXPECT_EQ(joint.parent, body.bones[1]);
+  EXPECT_EQ(joint.boneType, 1);
+  EXPECT_EQ(at(s, s.objects[2]).parent, s.objects[3]); // 10000004, the next null
+  EXPECT_EQ(at(s, s.objects[2]).position.y, 1.5);      // "0 keys" and one Key line
+  EXPECT_EQ(at(s, s.lights[0]).name, "Key Light");
+  EXPECT_EQ(at(s, s.lights[0]).parent, s.objects[3]);
+  EXPECT_EQ(at(s, s.cameras[0]).name, "Cam One");
+  ASSERT_EQ(doc.targets.size(), 1u);
+  EXPECT_EQ(doc.targets[0].second, body.bones[1]); // TargetItem 40000000
+  // The IDs read, in file order, and the layer that uses the first one's bones.
+  std::vector<standin::ItemId> ids;
+  for (const standin::LwsItem &item : doc.items)
+    ids.push_back(item.id);
+  EXPECT_EQ(
+      ids, (std::vector<standin::ItemId>{0x10000000, 0x40020000, 0x40000000, 0x40050000, 0x10000002,
+                                         0x10000007, 0x10000004, 0x20000003, 0x30000001}));
+  EXPECT_EQ(doc.items[4].bonesFrom, s.objects[0]);
+  EXPECT_TRUE(at(s, s.objects[1]).bones.empty());
+
+  // CR LF, a parent with a lower ID later in the file, a light on a bone.
+  const LwsScene legs = readFixture("legs_v5_crlf.lws");
+  const Scene &l = legs.scene;
+  EXPECT_EQ(legs.document.newline, "\r\n");
+  ASSERT_EQ(l.objects.size(), 2u);
+  EXPECT_EQ(at(l, l.objects[0]).parent, l.objects[1]);
+  const Item &leg = at(l, l.objects[0]);
+  ASSERT_EQ(leg.bones.size(), 2u);
+  EXPECT_EQ(at(l, leg.bones[1]).goal, l.objects[1]);
+  EXPECT_EQ(at(l, l.lights[0]).parent, leg.bones[1]);
+  // The versions whose item lines have the form of version 5 are read alike.
+  for (const char *version : {"4", "6", "7", "8"}) {
+    std::string text = testkit::readFile(fixture("rig_v5.lws"));
+    text.replace(5, 1, version);
+    EXPECT_EQ(parseLws(text, "v.lws", {"", false}).scene.objects.size(), 4u) << version;
+  }
+}
+
 // Objects are looked for in the content directory, else beside the scene and in its parent
 // (Layout's Scenes/ and Objects/ folders); the mesh is the layer's, named after the layer.
 TEST(LwsRead, ObjectFilesFromTheContentDirectory) {
@@ -215,6 +293,7 @@ struct Refusal {
 };
 
 const std::string kHead = "LWSC\n3\n\nFirstFrame 1\n\n";
+const std::string kHead5 = "LWSC\n5\n\nFirstFrame 1\n\n";
 const std::string kEnvelope =
     "Channel 0\n{ Envelope\n  1\n  Key 0 0 0 0 0 0 0 0 0\n  Behaviors 1 1\n}\n";
 
@@ -230,9 +309,41 @@ const std::vector<Refusal> &refusals() {
   static const std::vector<Refusal> list = {
       {"version 1", "LWSC\n1\n", 2, "scene version 1 is an older format"},
       {"version 2", "LWSC\n2\n", 2, "scene version 2 is an older format"},
-      {"version 4", "LWSC\n4\n", 2, "scene version 4 is a newer format"},
-      {"version 5", "LWSC\n5\n", 2, "scene version 5 is a newer format"},
-      {"version 7", "LWSC\n7\n", 2, "unknown scene version 7"},
+      {"version 9", "LWSC\n9\n", 2, "unknown scene version 9; versions 3 (Layout 6 to 8) to 8"},
+      {"version 5 item line without an ID", kHead5 + "AddNullObject Goal\n", 6,
+       "AddNullObject: \"Goal\" is not an item ID (version 5 gives each item line an ID)"},
+      {"version 5 ID of another kind", kHead5 + "AddLight 10000000\n", 6,
+       "AddLight 10000000: not the ID of a light"},
+      {"version 5 bone ID of another kind", kHead5 + "AddNullObject 10000000 N\nAddBone 30000000\n",
+       7, "not the ID of a bone"},
+      {"version 5 duplicate ID", kHead5 + "AddNullObject 10000003 A\n\nAddNullObject 10000003 B\n",
+       8, "the ID 10000003 is already that of the item on line 6"},
+      {"version 5 duplicate object ID",
+       kHead5 + "LoadObjectLayer 1 10000000 a.lwo\nLoadObject 10000000 b.lwo\n", 7,
+       "already that of the item on line 6"},
+      {"version 5 parent missing", kHead5 + "AddNullObject 10000001 A\nParentItem 10000000\n", 7,
+       "ParentItem 10000000: the scene has no such item"},
+      {"version 5 goal missing",
+       kHead5 + "AddNullObject 10000001 A\nAddBone 40000001\nGoalObject 1000000a\n", 8,
+       "GoalObject 1000000a: the scene has no such item"},
+      {"version 5 goal as a decimal number",
+       kHead5 + "AddNullObject 10000001 A\nAddBone 40000001\nGoalObject 2\n", 8,
+       "GoalObject 00000002: the scene has no such item"},
+      {"version 5 bones of a missing object",
+       kHead5 + "AddNullObject 10000001 A\nUseBonesFrom 10000002\n", 7,
+       "UseBonesFrom 10000002: the scene has no such item"},
+      {"version 5 target missing", kHead5 + "AddCamera 30000000\nTargetItem 40000000\n", 7,
+       "TargetItem 40000000: the scene has no such item"},
+      {"version 5 envelope of 0 keys with two",
+       kHead5 + "AddNullObject 10000000 N\nChannel 0\n{ Envelope\n  0\n  Key 0 0\n  Key 1 1\n}\n",
+       9, "key count is 0, but it holds 2 keys"},
+      {"parent loop through a root bone",
+       kHead5 + "AddNullObject 10000000 A\nParentItem 10000001\nAddNullObject 10000001 N\n"
+                "ParentItem 40000001\nAddBone 40000001\n",
+       9, "loop"},
+      {"version 3 envelope of 0 keys with one",
+       kHead + "AddNullObject N\nChannel 0\n{ Envelope\n  0\n  Key 0 0\n}\n", 9,
+       "key count is 0, but it holds 1 keys"},
       {"version not a number", "LWSC\nthree\n", 2, "is not a number"},
       {"not a scene", "LWOB\n3\n", 1, "not a Layout scene file"},
       {"empty file", "", 1, "not a Layout scene file"},
@@ -308,6 +419,9 @@ std::string refusalName(const ::testing::TestParamInfo<Refusal> &info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, LwsRefusal, ::testing::ValuesIn(refusals()), refusalName);
+
+void expectSameScene(const Scene &a, const Scene &b, const std::string &label,
+                     bool compareLights = true);
 
 // ---------------------------------------------------------------- writing changes back
 
@@ -419,6 +533,58 @@ TEST(LwsWriteBack, DeletionsRenumberEveryLinkAndAdditionsGoInPlace) {
   EXPECT_EQ(standin::writeLwsOver(read.document, s).find("TargetItem"), std::string::npos);
 }
 
+// Version 5: every ID read is kept; a deleted dummy's block goes, and of the other lines only
+// those that named it change; new items get IDs no item had, in blocks of the version's form.
+TEST(LwsWriteBack, Version5KeepsEveryIdAndChangesOnlyTheLinksOfADeletedItem) {
+  LwsScene read = readFixture("rig_v5.lws");
+  standin::Host host(std::move(read.scene));
+  Scene &s = host.scene();
+  const Handle top = s.items[static_cast<std::size_t>(s.objects[0])].bones[1];
+  s.selection = {top};
+  host.state().current = top;
+  ASSERT_EQ(host.evaluate("AutoConfirm 1"), 1);
+  ASSERT_EQ(host.evaluate("ClearSelected"), 1);       // Spine Top: its child moves to Spine Base
+  ASSERT_EQ(host.evaluate("SelectItem 40010000"), 1); // the joint, renumbered in the stand-in
+  ASSERT_EQ(host.evaluate("AddChildBone Nail"), 1);
+  ASSERT_EQ(host.evaluate("AddNull Extra"), 1);
+  ASSERT_EQ(host.evaluate("ParentItem 40020000"), 1); // the extra null on Nail
+  const std::string out = standin::writeLwsOver(read.document, s);
+
+  // The new blocks, with IDs that no item read had (the deleted bone's included).
+  const std::size_t nail = out.find("AddBone 40010000\nBoneName Nail\nShowBone 1 3\n");
+  ASSERT_NE(nail, std::string::npos) << out;
+  const std::size_t nailEnd = out.find("UseIKChainValues 1\n", nail) + 19;
+  EXPECT_NE(out.substr(nail, nailEnd - nail).find("\nBoneType 0\nBoneMotion\n"), std::string::npos);
+  EXPECT_NE(out.substr(nail, nailEnd - nail).find("\nParentItem 40050000\n"), std::string::npos);
+  const std::size_t extra = out.find("\nAddNullObject 10000001 Extra\nChangeObject 0\n");
+  ASSERT_NE(extra, std::string::npos) << out;
+  const std::size_t extraEnd = out.find("ShadowOptions 7\n", extra) + 16;
+  EXPECT_NE(out.substr(extra, extraEnd - extra).find("\nParentItem 40010000\n"), std::string::npos);
+  // Without them, the file is the one read, less the dummy's block and the camera's target,
+  // with the joint's parent now the dummy's parent
+  std::string rest = out;
+  rest.erase(extra, extraEnd - extra);
+  rest.erase(nail, nailEnd - nail);
+  std::string expected = testkit::readFile(fixture("rig_v5.lws"));
+  const std::size_t dummy = expected.find("AddBone 40000000\n");
+  expected.erase(dummy, expected.find("AddBone 40050000\n") - dummy);
+  // (it keeps its place in the world: 0.5 along its new parent)
+  const std::size_t jointZ = expected.find("Key 0.5 ", expected.find("AddBone 40050000"));
+  expected.replace(jointZ, 7, "Key 1");
+  const std::size_t jointParent = expected.find("ParentItem 40000000\n");
+  expected.replace(jointParent, 20, "ParentItem 40020000\n");
+  expected.erase(expected.find("TargetItem 40000000\n"), 20);
+  EXPECT_EQ(rest, expected);
+
+  // Read back, it is the scene the run left; its IDs are unique (a duplicate is refused).
+  const LwsScene back = parseLws(out, "back.lws", {"", false});
+  expectSameScene(s, back.scene, "version 5 written back");
+  const Item &object = at(back.scene, back.scene.objects[0]);
+  ASSERT_EQ(object.bones.size(), 3u);
+  EXPECT_EQ(at(back.scene, object.bones[2]).name, "Nail");
+  EXPECT_EQ(at(back.scene, back.scene.objects[4]).parent, object.bones[2]);
+}
+
 TEST(LwsWrite, WhatALineCannotCarryIsRefused) {
   LwsScene read = readFixture("arm_rig.lws");
   Scene &s = read.scene;
@@ -452,8 +618,7 @@ TEST(LwsWrite, NumbersInTheShortestFormThatReadsBack) {
 // ---------------------------------------------------------------- random scenes
 
 // The items of both scenes by their IDs: names, kinds, hierarchy, values, goals and flags.
-void expectSameScene(const Scene &a, const Scene &b, const std::string &label,
-                     bool compareLights = true) {
+void expectSameScene(const Scene &a, const Scene &b, const std::string &label, bool compareLights) {
   constexpr double kClose = 1e-9;
   const auto near = [&](const standin::Vec3 &x, const standin::Vec3 &y, const std::string &what) {
     EXPECT_NEAR(x.x, y.x, kClose) << label << what;
@@ -542,27 +707,31 @@ void writeObjectFiles(Scene &scene, const testkit::TempDir &dir) {
   }
 }
 
-// A random scene written as a new scene reads back as itself; written back unchanged it is
-// the same text; rigged, written over and read again it is the rigged scene.
+// A random scene written as a new scene (version 3 or 5) reads back as itself; written back
+// unchanged it is the same text; rigged, written over and read again it is the rigged scene.
 TEST(LwsRandomScenes, WrittenReadBackAndRiggedAgreeWithTheScene) {
   int rigged = 0;
   for (std::uint64_t seed = 0; seed < 120; ++seed) {
     standin::Choices choices = standin::seededChoices(seed);
     Scene scene = standin::randomScene(choices);
-    const std::string label = "seed " + std::to_string(seed);
+    const int version = seed % 2 == 0 ? 3 : 5;
+    const std::string label =
+        "seed " + std::to_string(seed) + ", version " + std::to_string(version);
     const testkit::TempDir dir;
     writeObjectFiles(scene, dir);
     if (holdsLineBreak(scene)) {
-      EXPECT_THROW(standin::writeNewLws(scene, dir.file("")), standin::LwsWriteError) << label;
+      EXPECT_THROW(standin::writeNewLws(scene, dir.file(""), version), standin::LwsWriteError)
+          << label;
       for (Item &item : scene.items) {
         replaceBytes(item.name, "\r\n");
         if (item.weightMap)
           replaceBytes(*item.weightMap, "\r\n");
       }
     }
-    const std::string text = standin::writeNewLws(scene, dir.file(""));
+    const std::string text = standin::writeNewLws(scene, dir.file(""), version);
     const std::string path = dir.write("scene.lws", text);
     LwsScene read = standin::loadLwsFile(path);
+    EXPECT_EQ(read.document.version, version) << label;
     EXPECT_TRUE(read.document.warnings.empty()) << label;
     expectSameScene(scene, read.scene, label, !scene.lights.empty() && !scene.cameras.empty());
     EXPECT_EQ(standin::writeLwsOver(read.document, read.scene), text) << label;

@@ -312,6 +312,16 @@ const std::vector<WarningCase> &cases() {
        [] {
          return bones({{"Leg", -1}, {"Leg (2)", 0}});
        }},
+      {"JointBones", "joint-bones", "Leg (2)",
+       [] {
+         Scene s = bones({{"Leg", -1}, {"Leg (2)", 0}});
+         const standin::Handle shin = s.items[static_cast<std::size_t>(s.objects[0])].bones[1];
+         s.items[static_cast<std::size_t>(shin)].boneType = 1; // a joint, as read from a scene file
+         return s;
+       },
+       [] {
+         return bones({{"Leg", -1}, {"Leg (2)", 0}});
+       }},
       {"BonesCleared",
        "bones-cleared",
        "Mesh",

@@ -1,4 +1,5 @@
-// Layout scene files (LWSC version 3, as Layout 6 to 8 save them): read into a scene with a
+// Layout scene files (LWSC version 3, as Layout 6 to 8 save them, and 4 and later, as Layout
+// 9.2 and later save them, with IDs on their item lines): read into a scene with a
 // record of where each item stands in the file, and written back over that record so that
 // every line the stand-in does not model stays as it was; or written as a whole new scene.
 #ifndef PELLION2_HOST_FORMATS_LWS_H
@@ -29,35 +30,14 @@ struct LwsLine {
   std::uint8_t ending = 0;
 };
 
-// The lines of an item that the stand-in models, by the keyword they start with.
-enum class LwsField : std::uint8_t {
-  Name, // AddNullObject, BoneName, LightName, CameraName
-  BoneActive,
-  BoneRestPosition,
-  BoneRestDirection,
-  BoneRestLength,
-  BoneWeightMapName,
-  BoneStrength,
-  HController,
-  PController,
-  BController,
-  ParentItem,
-  GoalObject,
-  FullTimeIK,
-  // Not modelled, but where they stand tells where a missing line goes.
-  ShowItem,
-  BoneWeightMapOnly,
-  BoneNormalization,
-  ScaleBoneStrength,
-  LockedChannels,
-  PivotPosition,
-  HLimits,
-  PLimits,
-  BLimits,
-  GoalStrength,
-  IKAnchor,
-  Count
-};
+// A row of the table of fields (host/formats/lws_fields.h): the lines of an item whose place
+// the document records, modelled or not.
+using LwsFieldId = std::uint8_t;
+
+// The two forms of a scene file's item lines: version 3, whose items are referred to by
+// their numbers in the file, and version 4 and later, whose item lines carry IDs that stay
+// the items' own (and whose GoalObject is an ID in hex).
+enum class LwsForm : std::uint8_t { Version3 = 0, Version4 = 1 };
 
 // A motion channel's envelope: its key-count line and its first key.
 struct LwsChannel {
@@ -75,17 +55,23 @@ enum class LwsKind : std::uint8_t { Object, Null, Bone, Light, Camera };
 struct LwsItem {
   LwsKind kind = LwsKind::Object;
   Handle handle = kNoItem;
+  ItemId id = 0; // the ID on its first line (version 4 and later); 0 in version 3
   std::size_t first = 0, end = 0;
   std::size_t bonesAt = 0, tailAt = 0; // objects and nulls
   std::size_t motionEnd = kNoLine;     // past the last channel (and the blank line after it)
-  std::array<std::size_t, static_cast<std::size_t>(LwsField::Count)> lines;
-  // Lines of a field given again later in the block (the last one counts): taken out when
-  // the field is written.
-  std::vector<std::pair<LwsField, std::size_t>> overridden;
+  Handle bonesFrom = kNoItem;          // an object using another's bones (UseBonesFrom)
+  // The recorded lines by field, in file order; a field given again later in the block is
+  // recorded again (the last one counts, the others are taken out when it is written).
+  std::vector<std::pair<LwsFieldId, std::uint32_t>> fields;
   std::array<LwsChannel, 6> channels; // position x y z, heading, pitch, bank
   Item read;                          // the values as read, to tell what a run changed
-  LwsItem() { lines.fill(kNoLine); }
-  std::size_t line(LwsField f) const { return lines[static_cast<std::size_t>(f)]; }
+  // The field's line (the last one given), or kNoLine.
+  std::size_t line(LwsFieldId f) const {
+    for (auto at = fields.rbegin(); at != fields.rend(); ++at)
+      if (at->first == f)
+        return at->second;
+    return kNoLine;
+  }
 };
 
 // What writing a scene back needs of the file it was read from.
@@ -93,7 +79,9 @@ struct LwsDocument {
   std::string path;
   std::string text; // the file's bytes
   std::vector<LwsLine> lines;
-  std::string newline;                    // the file's own line ending, for lines written into it
+  std::string newline; // the file's own line ending, for lines written into it
+  int version = 3;     // the scene version on its second line
+  LwsForm form = LwsForm::Version3;
   std::vector<LwsItem> items;             // in file order
   std::vector<std::int32_t> itemOfHandle; // index into items, -1 for none
   // TargetItem lines and the item each names (the scene model keeps no targets).
@@ -130,11 +118,14 @@ struct LwsWriteError : std::runtime_error {
 
 // The scene after a run, written over the file it was read from: items read keep their
 // lines, changed values are rewritten, added items are written where Layout writes them,
-// deleted ones are left out, and every item reference is renumbered.
+// deleted ones are left out, and every item reference is renumbered (version 3) or names the
+// IDs read, which every item keeps, new items getting IDs of their own (4 and later).
 std::string writeLwsOver(const LwsDocument &document, const Scene &scene);
 // A whole new scene as Layout saves one: objects loaded from their files (paths relative to
-// contentDir), their bones, the lights and cameras (a light and a camera when it has none).
-std::string writeNewLws(const Scene &scene, const std::string &contentDir);
+// contentDir), their bones, the lights and cameras (a light and a camera when it has none);
+// version 3 (every Layout since 6 opens it) or 5 (as Layout 9.x and later save), whose IDs
+// are the items' IDs in the scene.
+std::string writeNewLws(const Scene &scene, const std::string &contentDir, int version = 3);
 
 // A number as the writer prints it: the shortest text that reads back as the same double.
 std::string lwsNumber(double value);

@@ -12,6 +12,7 @@
 #include "host/formats/input_file.h"
 #include "host/formats/lwo2.h"
 #include "host/formats/lws.h"
+#include "host/formats/lws_fields.h"
 #include "host/formats/lws_lines.h"
 #include "host/model/input_error.h"
 #include "host/model/text.h"
@@ -24,82 +25,9 @@ using lws::lineWords;
 using lws::nextWord;
 using lws::whole;
 
-// The keywords of lines whose place the document records, and the field each fills.
-const std::unordered_map<std::string_view, LwsField> &fieldKeywords() {
-  static const std::unordered_map<std::string_view, LwsField> table = {
-      {"BoneName", LwsField::Name},
-      {"LightName", LwsField::Name},
-      {"CameraName", LwsField::Name},
-      {"ShowObject", LwsField::ShowItem},
-      {"ShowBone", LwsField::ShowItem},
-      {"ShowLight", LwsField::ShowItem},
-      {"ShowCamera", LwsField::ShowItem},
-      {"BoneActive", LwsField::BoneActive},
-      {"BoneRestPosition", LwsField::BoneRestPosition},
-      {"BoneRestDirection", LwsField::BoneRestDirection},
-      {"BoneRestLength", LwsField::BoneRestLength},
-      {"BoneWeightMapName", LwsField::BoneWeightMapName},
-      {"BoneWeightMapOnly", LwsField::BoneWeightMapOnly},
-      {"BoneNormalization", LwsField::BoneNormalization},
-      {"BoneStrength", LwsField::BoneStrength},
-      {"ScaleBoneStrength", LwsField::ScaleBoneStrength},
-      {"HController", LwsField::HController},
-      {"PController", LwsField::PController},
-      {"BController", LwsField::BController},
-      {"HLimits", LwsField::HLimits},
-      {"PLimits", LwsField::PLimits},
-      {"BLimits", LwsField::BLimits},
-      {"ParentItem", LwsField::ParentItem},
-      {"GoalObject", LwsField::GoalObject},
-      {"FullTimeIK", LwsField::FullTimeIK},
-      {"GoalStrength", LwsField::GoalStrength},
-      {"IKAnchor", LwsField::IKAnchor},
-      {"LockedChannels", LwsField::LockedChannels},
-      {"PivotPosition", LwsField::PivotPosition},
-  };
-  return table;
-}
-
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
-
-bool isBoneField(LwsField f) {
-  switch (f) {
-  case LwsField::BoneActive:
-  case LwsField::BoneRestPosition:
-  case LwsField::BoneRestDirection:
-  case LwsField::BoneRestLength:
-  case LwsField::BoneWeightMapName:
-  case LwsField::BoneWeightMapOnly:
-  case LwsField::BoneNormalization:
-  case LwsField::BoneStrength:
-  case LwsField::ScaleBoneStrength:
-  case LwsField::HController:
-  case LwsField::PController:
-  case LwsField::BController:
-  case LwsField::HLimits:
-  case LwsField::PLimits:
-  case LwsField::BLimits:
-  case LwsField::GoalStrength:
-  case LwsField::IKAnchor:
-    return true;
-  default:
-    return false;
-  }
-}
-
-// The line that names an item of the kind, after its first line.
-std::string_view nameKeyword(LwsKind kind) {
-  switch (kind) {
-  case LwsKind::Bone:
-    return "BoneName";
-  case LwsKind::Light:
-    return "LightName";
-  case LwsKind::Camera:
-    return "CameraName";
-  default:
-    return "";
-  }
-}
+// The newest version whose item lines are known to have the form of version 5.
+constexpr std::int64_t kNewestVersion = 8;
 
 // The file name of a path as Layout writes it (either separator), without its extension.
 std::string fileStem(std::string_view path) {
@@ -194,16 +122,17 @@ private:
     const std::optional<std::int64_t> version = whole(text);
     if (!version)
       fail(1, "the scene version " + quoted(text) + " is not a number");
-    if (*version == 3)
+    if (*version >= 3 && *version <= kNewestVersion) {
+      doc_.version = static_cast<int>(*version);
+      doc_.form = lwsForm(doc_.version);
       return;
+    }
     const std::string v = "scene version " + std::to_string(*version);
+    const std::string read =
+        "; versions 3 (Layout 6 to 8) to " + std::to_string(kNewestVersion) + " are read";
     if (*version == 1 || *version == 2)
-      fail(1, v + " is an older format (Layout 5 and before); only version 3, as Layout 6 to "
-                  "8 save scenes, is read");
-    if (*version == 4 || *version == 5)
-      fail(1, v + " is a newer format (Layout 9 and later); only version 3, as Layout 6 to 8 "
-                  "save scenes, is read");
-    fail(1, "unknown " + v + "; only version 3, as Layout 6 to 8 save scenes, is read");
+      fail(1, v + " is an older format (Layout 5 and before)" + read);
+    fail(1, "unknown " + v + read);
   }
 
   // ------------------------------------------------------------ one line
@@ -267,7 +196,10 @@ private:
     envelope_ = false;
     if (envelopeCount_ < 0)
       fail(i, "the envelope ends before its key count");
-    if (static_cast<std::size_t>(envelopeCount_) != envelopeKeys_)
+    // Version 4 and later may say an envelope holds no keys and still list one.
+    const bool noneButOne =
+        doc_.form == LwsForm::Version4 && envelopeCount_ == 0 && envelopeKeys_ == 1;
+    if (static_cast<std::size_t>(envelopeCount_) != envelopeKeys_ && !noneButOne)
       fail(envelopeCountLine_, "the envelope's key count is " + std::to_string(envelopeCount_) +
                                    ", but it holds " + std::to_string(envelopeKeys_) + " keys");
     LwsItem &item = doc_.items.back();
@@ -342,16 +274,25 @@ private:
       return;
     }
     if (k == "AddNullObject") {
-      startItem(i, LwsKind::Null, std::string(w.rest));
-      doc_.items.back().lines[static_cast<std::size_t>(LwsField::Name)] = i;
+      std::string_view rest = w.rest;
+      const ItemId id = itemLineId(i, w, rest, ItemType::Object);
+      startItem(i, LwsKind::Null, std::string(rest));
+      setId(i, id);
       return;
     }
     if (k == "AddBone") {
+      std::string_view rest = w.rest;
+      const ItemId id = itemLineId(i, w, rest, ItemType::Bone);
       addBone(i);
+      setId(i, id);
       return;
     }
     if (k == "AddLight" || k == "AddCamera") {
-      startItem(i, k == "AddLight" ? LwsKind::Light : LwsKind::Camera, "");
+      const bool light = k == "AddLight";
+      std::string_view rest = w.rest;
+      const ItemId id = itemLineId(i, w, rest, light ? ItemType::Light : ItemType::Camera);
+      startItem(i, light ? LwsKind::Light : LwsKind::Camera, "");
+      setId(i, id);
       return;
     }
     if (k == "ShadowOptions" && object_ >= 0)
@@ -366,111 +307,66 @@ private:
       return;
     }
     if (k == "TargetItem") {
-      links_.push_back({i, doc_.items.size() - 1, LwsField::Count, itemId(i, w)});
+      links_.push_back({i, doc_.items.size() - 1, LwsLink::None, valueReader(i, w).itemId()});
       return;
     }
-    const auto found = fieldKeywords().find(k);
-    if (found == fieldKeywords().end())
-      return;
-    itemField(i, found->second, w);
+    const std::optional<LwsFieldId> field = lwsFieldOf(k, doc_.items.back().kind);
+    if (field)
+      itemField(i, *field, w);
   }
 
-  std::uint32_t itemId(std::size_t i, const lws::LineWords &w) const {
-    std::string_view rest = w.rest;
+  LwsValueReader valueReader(std::size_t i, const lws::LineWords &w) const {
+    return LwsValueReader{doc_.path, i, w};
+  }
+
+  // Version 4 and later: the ID after an item line's keyword (after the layer of
+  // LoadObjectLayer), taken off rest with the blank after it; it must be of the kind.
+  ItemId itemLineId(std::size_t i, const lws::LineWords &w, std::string_view &rest,
+                    ItemType type) const {
+    if (doc_.form == LwsForm::Version3)
+      return 0;
     const std::string_view word = nextWord(rest);
     const std::optional<std::uint32_t> id = parseHexId(word);
-    if (!id || !nextWord(rest).empty())
-      fail(i, std::string(w.keyword) + ": " + quoted(w.rest) + " is not an item ID");
+    if (!id)
+      fail(i, std::string(w.keyword) + ": " + quoted(word) + " is not an item ID (version " +
+                  std::to_string(doc_.version) + " gives each item line an ID)");
+    if (lwsIdType(*id) != type)
+      fail(i, std::string(w.keyword) + " " + hexId(*id) + ": not the ID of " +
+                  (type == ItemType::Object   ? "an object (1xxxxxxx)"
+                   : type == ItemType::Light  ? "a light (2xxxxxxx)"
+                   : type == ItemType::Camera ? "a camera (3xxxxxxx)"
+                                              : "a bone (4xxxxxxx to 7xxxxxxx)"));
+    if (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+      rest.remove_prefix(1);
     return *id;
   }
 
-  // Every word is read (a word that is no number is named before a wrong count); count is
-  // at most 3.
-  std::array<double, 3> numbers(std::size_t i, const lws::LineWords &w, std::size_t count) const {
-    std::array<double, 3> values{};
-    std::size_t read = 0;
-    std::string_view rest = w.rest;
-    for (std::string_view word = nextWord(rest); !word.empty(); word = nextWord(rest)) {
-      double v = 0;
-      if (!lws::readDecimal(word, v))
-        fail(i, std::string(w.keyword) + ": " + quoted(word) + " is not a number");
-      if (read < values.size())
-        values[read] = v;
-      ++read;
-    }
-    if (read != count)
-      fail(i, std::string(w.keyword) + " takes " + std::to_string(count) +
-                  (count == 1 ? " number" : " numbers") + ", not " + quoted(w.rest));
-    return values;
+  void setId(std::size_t i, ItemId id) {
+    if (doc_.form == LwsForm::Version3)
+      return;
+    const auto [at, fresh] = idLines_.emplace(id, std::pair{i, doc_.items.size() - 1});
+    if (!fresh)
+      fail(i, "the ID " + hexId(id) + " is already that of the item on line " +
+                  std::to_string(at->second.first + 1));
+    doc_.items.back().id = id;
   }
 
-  std::int64_t integer(std::size_t i, const lws::LineWords &w, std::int64_t low,
-                       std::int64_t high) const {
-    const std::optional<std::int64_t> v = whole(w.rest);
-    if (!v || *v < low || *v > high)
-      fail(i, std::string(w.keyword) + ": " + quoted(w.rest) + " is not a whole number from " +
-                  std::to_string(low) + " to " + std::to_string(high));
-    return *v;
-  }
-
-  void itemField(std::size_t i, LwsField f, const lws::LineWords &w) {
+  void itemField(std::size_t i, LwsFieldId f, const lws::LineWords &w) {
     LwsItem &doc = doc_.items.back();
-    const bool bone = doc.kind == LwsKind::Bone;
-    if (isBoneField(f) && !bone)
-      return; // kept as it stands
-    if (f == LwsField::Name && w.keyword != nameKeyword(doc.kind))
-      return; // a null's name is on its AddNullObject line; an object has none
-    std::size_t &at = doc.lines[static_cast<std::size_t>(f)];
-    if (at != kNoLine)
-      doc.overridden.emplace_back(f, at);
-    at = i;
-    Item &item = currentItem();
-    const auto vec = [&](Vec3 &v) {
-      const std::array<double, 3> n = numbers(i, w, 3);
-      v = Vec3{n[0], n[1], n[2]};
-    };
-    switch (f) {
-    case LwsField::Name:
-      item.name = std::string(w.rest);
-      break;
-    case LwsField::BoneActive:
-      item.active = integer(i, w, 0, 1) == 1;
-      break;
-    case LwsField::BoneRestPosition:
-      vec(item.restPosition);
-      break;
-    case LwsField::BoneRestDirection:
-      vec(item.restRotation);
-      break;
-    case LwsField::BoneRestLength:
-      item.restLength = numbers(i, w, 1)[0];
-      break;
-    case LwsField::BoneStrength:
-      item.strength = numbers(i, w, 1)[0];
-      break;
-    case LwsField::BoneWeightMapName:
-      item.weightMap = std::string(w.rest);
-      break;
-    case LwsField::HController:
-    case LwsField::PController:
-    case LwsField::BController:
-      item.controllers[static_cast<std::size_t>(f) -
-                       static_cast<std::size_t>(LwsField::HController)] =
-          static_cast<std::int32_t>(integer(i, w, 0, 3));
-      break;
-    case LwsField::FullTimeIK:
-      item.fullTimeIK = integer(i, w, 0, 1) == 1;
-      break;
-    case LwsField::ParentItem:
-      links_.push_back({i, doc_.items.size() - 1, f, itemId(i, w)});
-      break;
-    case LwsField::GoalObject:
-      links_.push_back(
-          {i, doc_.items.size() - 1, f, static_cast<std::uint32_t>(integer(i, w, 0, INT32_MAX))});
-      break;
-    default:
-      break;
+    doc.fields.emplace_back(f, static_cast<std::uint32_t>(i));
+    const LwsFieldRow &row = lwsRow(f);
+    const LwsValueReader reader = valueReader(i, w);
+    if (row.what == LwsRowKind::Value) {
+      row.read(reader, currentItem());
+      return;
     }
+    if (row.what != LwsRowKind::Link)
+      return;
+    // Version 3 names a goal by its object's number from 1, 4 and later by its ID.
+    const bool number = row.link == LwsLink::Goal && doc_.form == LwsForm::Version3;
+    links_.push_back(
+        {i, doc_.items.size() - 1, row.link,
+         number ? static_cast<std::uint32_t>(reader.integer(0, INT32_MAX)) : reader.itemId()});
   }
 
   // ------------------------------------------------------------ items
@@ -558,6 +454,7 @@ private:
       layer = *n;
       path = rest.empty() ? rest : rest.substr(1);
     }
+    const ItemId id = itemLineId(i, w, path, ItemType::Object);
     if (path.empty())
       fail(i, std::string(w.keyword) + ": the object file's path is missing");
     std::optional<Mesh> mesh;
@@ -565,6 +462,7 @@ private:
     if (options_.loadObjects)
       mesh = objectMesh(i, std::string(path), static_cast<std::int32_t>(layer - 1), name);
     startItem(i, LwsKind::Object, name, std::move(mesh));
+    setId(i, id);
     currentItem().source = Item::Source{std::string(path), static_cast<std::int32_t>(layer - 1)};
   }
 
@@ -620,9 +518,18 @@ private:
   struct Link {
     std::size_t line;
     std::size_t item; // in doc_.items
-    LwsField field;   // ParentItem, GoalObject, or Count for TargetItem
+    LwsLink link;     // None for TargetItem
     std::uint32_t value;
   };
+
+  // The item a reference names: by the IDs on item lines from version 4, else by where
+  // items stand.
+  Handle named(ItemId id) const {
+    if (doc_.form == LwsForm::Version3)
+      return scene_.find(id);
+    const auto found = idLines_.find(id);
+    return found == idLines_.end() ? kNoItem : doc_.items[found->second.second].handle;
+  }
 
   void resolveLinks() {
     doc_.itemOfHandle.assign(scene_.items.size(), -1);
@@ -631,9 +538,9 @@ private:
           static_cast<std::int32_t>(k);
     std::vector<std::size_t> parentLine(scene_.items.size(), kNoLine);
     for (const Link &link : links_) {
-      const LwsItem &doc = doc_.items[link.item];
+      LwsItem &doc = doc_.items[link.item];
       Item &item = scene_.items[static_cast<std::size_t>(doc.handle)];
-      if (link.field == LwsField::GoalObject) {
+      if (link.link == LwsLink::Goal && doc_.form == LwsForm::Version3) {
         if (link.value > scene_.objects.size())
           fail(link.line, "GoalObject " + std::to_string(link.value) +
                               ": the scene has no object number " + std::to_string(link.value) +
@@ -643,13 +550,31 @@ private:
           item.goal = link.value == 0 ? kNoItem : scene_.objects[link.value - 1];
         continue;
       }
-      const Handle target = scene_.find(link.value);
-      const std::string keyword = link.field == LwsField::ParentItem ? "ParentItem" : "TargetItem";
+      const std::string keyword = link.link == LwsLink::Parent      ? "ParentItem"
+                                  : link.link == LwsLink::Goal      ? "GoalObject"
+                                  : link.link == LwsLink::BonesFrom ? "UseBonesFrom"
+                                                                    : "TargetItem";
+      if (link.link == LwsLink::Goal && link.value == 0)
+        continue; // no goal
+      const Handle target = named(link.value);
       if (target == kNoItem)
         fail(link.line, keyword + " " + hexId(link.value) + ": the scene has no such item");
-      if (link.field != LwsField::ParentItem) {
+      switch (link.link) {
+      case LwsLink::None:
         doc_.targets.emplace_back(link.line, target);
         continue;
+      case LwsLink::Goal:
+        if (doc.kind == LwsKind::Bone)
+          item.goal = target;
+        continue;
+      case LwsLink::BonesFrom:
+        if (scene_.items[static_cast<std::size_t>(target)].type != ItemType::Object ||
+            target == doc.handle)
+          fail(link.line, keyword + " " + hexId(link.value) + ": not another object");
+        doc.bonesFrom = target;
+        continue;
+      case LwsLink::Parent:
+        break;
       }
       if (target == doc.handle)
         fail(link.line, "ParentItem: an item cannot be its own parent");
@@ -680,12 +605,17 @@ private:
       while (h != kNoItem && state[static_cast<std::size_t>(h)] == 0) {
         state[static_cast<std::size_t>(h)] = 1;
         path.push_back(h);
-        h = scene_.items[static_cast<std::size_t>(h)].parent;
+        h = scene_.effectiveParent(h); // a root bone hangs on its object
       }
-      if (h != kNoItem && state[static_cast<std::size_t>(h)] == 1)
-        fail(parentLine[static_cast<std::size_t>(h)],
+      if (h != kNoItem && state[static_cast<std::size_t>(h)] == 1) {
+        // The loop's first link that a line gives (a root bone may have none).
+        auto at = std::find(path.begin(), path.end(), h);
+        while (parentLine[static_cast<std::size_t>(*at)] == kNoLine)
+          ++at;
+        fail(parentLine[static_cast<std::size_t>(*at)],
              "ParentItem: the parent links make a loop (" +
                  quoted(scene_.items[static_cast<std::size_t>(h)].name) + " is its own ancestor)");
+      }
       for (const Handle p : path)
         state[static_cast<std::size_t>(p)] = 2;
     }
@@ -707,6 +637,8 @@ private:
   std::size_t shadowLine_ = kNoLine;
   bool lightsBegun_ = false;
   std::vector<Link> links_;
+  // Version 4 and later: each ID read, its line and its item (in doc_.items).
+  std::unordered_map<ItemId, std::pair<std::size_t, std::size_t>> idLines_;
 };
 
 } // namespace

@@ -6,11 +6,15 @@
 #include <filesystem>
 #include <map>
 #include <numbers>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/formats/lws.h"
+#include "host/formats/lws_fields.h"
 #include "host/formats/lws_lines.h"
 #include "host/model/text.h"
 
@@ -30,10 +34,6 @@ namespace {
 
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
-std::string numbers(const Vec3 &v) {
-  return lwsNumber(v.x) + " " + lwsNumber(v.y) + " " + lwsNumber(v.z);
-}
-
 std::string checkedName(const std::string &name) {
   if (name.find_first_of("\r\n") != std::string::npos)
     throw LwsWriteError("the name \"" + escapeBytes(name, Escape::Controls) +
@@ -50,11 +50,36 @@ double channelValue(const Item &item, std::size_t channel) {
   return 1.0; // scale
 }
 
-// The blocks of items that Layout writes, line by line, ending each line with `newline`.
+std::string motionKeyword(LwsKind kind) {
+  switch (kind) {
+  case LwsKind::Bone:
+    return "BoneMotion";
+  case LwsKind::Light:
+    return "LightMotion";
+  case LwsKind::Camera:
+    return "CameraMotion";
+  default:
+    return "ObjectMotion";
+  }
+}
+
+// " ID" after an item line's keyword in version 4 and later.
+std::string idPart(LwsForm form, ItemId id) {
+  return form == LwsForm::Version4 ? " " + hexId(id) : "";
+}
+
+// "keyword text", checking a name's text.
+std::string fieldLine(const LwsFieldRow &row, const std::string &text) {
+  return std::string(row.keyword) + " " + (row.name ? checkedName(text) : text);
+}
+
+// The blocks of items that Layout writes, line by line from the table of fields, ending each
+// line with `newline`.
 class BlockWriter {
 public:
-  BlockWriter(const Scene &scene, std::string newline)
-      : scene_(scene), newline_(std::move(newline)) {}
+  BlockWriter(const Scene &scene, std::string newline, LwsForm form,
+              const std::vector<ItemId> *ids = nullptr)
+      : scene_(scene), newline_(std::move(newline)), form_(form), ids_(ids) {}
 
   std::string take() { return std::move(out_); }
   void line(std::string_view text) {
@@ -62,8 +87,7 @@ public:
     out_ += newline_;
   }
 
-  // Written straight into the text: a scene holds nine of these blocks an item.
-  void motion(const char *keyword, const Item &item, std::size_t channels) {
+  void motion(const std::string &keyword, const Item &item, std::size_t channels) {
     line(keyword);
     line("NumChannels " + std::to_string(channels));
     for (std::size_t c = 0; c < channels; ++c) {
@@ -79,143 +103,125 @@ public:
       line("  Behaviors 1 1");
       line("}");
     }
-    line("");
+    if (form_ == LwsForm::Version3)
+      line("");
   }
 
-  void parent(Handle h) {
-    const Handle p = scene_.effectiveParent(h);
-    if (p != kNoItem)
-      line("ParentItem " + hexId(scene_.idOf(p)));
+  ItemId idOf(Handle h) const {
+    return ids_ != nullptr ? (*ids_)[static_cast<std::size_t>(h)] : scene_.idOf(h);
   }
 
-  void bone(Handle h) {
-    const Item &b = scene_.items[static_cast<std::size_t>(h)];
-    line("AddBone");
-    line("BoneName " + checkedName(b.name));
-    line("ShowBone 1 8");
-    line(std::string("BoneActive ") + (b.active ? "1" : "0"));
-    line("BoneRestPosition " + numbers(b.restPosition));
-    line("BoneRestDirection " + numbers(b.restRotation));
-    line("BoneRestLength " + lwsNumber(b.restLength));
-    if (b.weightMap) {
-      line("BoneWeightMapName " + checkedName(*b.weightMap));
-      line("BoneWeightMapOnly 0");
-      line("BoneNormalization 0");
+  // The item line, then each line of the table that the form writes for the kind, in order.
+  void block(Handle h, LwsKind kind, const std::string &first) {
+    const Item &item = scene_.items[static_cast<std::size_t>(h)];
+    const LwsPrint print{scene_, h, item, form_, ids_};
+    line(first);
+    for (const LwsFieldId f : lwsOrder(kind, form_)) {
+      const LwsFieldRow &row = lwsRow(f);
+      if (row.when != nullptr && !row.when(item))
+        continue;
+      switch (row.what) {
+      case LwsRowKind::Motion:
+        motion(motionKeyword(kind), item, kind == LwsKind::Camera ? 6 : 9);
+        break;
+      case LwsRowKind::Bones:
+        for (const Handle b : item.bones)
+          if (scene_.items[static_cast<std::size_t>(b)].alive)
+            bone(b);
+        break;
+      case LwsRowKind::Blank:
+        line("");
+        break;
+      case LwsRowKind::Kept:
+        if (const std::optional<std::string_view> text = keptText(kind, f))
+          line(text->empty() ? std::string(row.keyword)
+                             : std::string(row.keyword) + " " + std::string(*text));
+        break;
+      case LwsRowKind::Value:
+      case LwsRowKind::Link:
+        if (row.print != nullptr)
+          if (const LwsText text = row.print(print))
+            line(fieldLine(row, *text));
+        break;
+      }
     }
-    line("BoneStrength " + lwsNumber(b.strength));
-    line("ScaleBoneStrength 1");
-    motion("BoneMotion", b, 9);
-    static const char *const kControllers[3] = {"HController ", "PController ", "BController "};
-    for (std::size_t c = 0; c < 3; ++c)
-      if (b.controllers[c] != 0)
-        line(kControllers[c] + std::to_string(b.controllers[c]));
-    parent(h);
-    if (b.goal != kNoItem)
-      line("GoalObject " + goalNumber(scene_, h));
-    if (b.fullTimeIK)
-      line("FullTimeIK 1");
   }
 
-  // An object or null: its load line, motion, parent, bones and shadow options.
-  void object(Handle h, const std::string &loadLine) {
-    const Item &o = scene_.items[static_cast<std::size_t>(h)];
-    line(loadLine);
-    line("ShowObject 5 3");
-    motion("ObjectMotion", o, 9);
-    parent(h);
-    for (const Handle b : o.bones)
-      if (scene_.items[static_cast<std::size_t>(b)].alive)
-        bone(b);
-    line("ShadowOptions 7");
+  // A block of the kind in the file read: the best model of what that Layout writes. Its
+  // settings that every new block carries (rows with a text of their own; not the item's own
+  // pivot, limits or locks) are copied into new blocks of the kind, and those it lacks are
+  // left out (but for those written only when an item needs them).
+  void setModel(LwsKind kind, const LwsDocument &doc, const LwsItem &model) {
+    std::vector<std::pair<LwsFieldId, std::string_view>> &lines =
+        models_[static_cast<std::size_t>(kind)].emplace();
+    for (const auto &[f, at] : model.fields)
+      if (lwsRow(f).what == LwsRowKind::Kept && lwsRow(f).fixed)
+        lines.emplace_back(f, lws::lineWords(doc.lineText(at)).rest);
   }
 
+  std::optional<std::string_view> keptText(LwsKind kind, LwsFieldId f) const {
+    const LwsFieldRow &row = lwsRow(f);
+    const auto &model = models_[static_cast<std::size_t>(kind)];
+    if (!model)
+      return row.fixed;
+    for (const auto &[g, text] : *model)
+      if (g == f)
+        return text;
+    return row.when != nullptr ? row.fixed : std::nullopt;
+  }
+
+  void bone(Handle h) { block(h, LwsKind::Bone, "AddBone" + idPart(form_, idOf(h))); }
+  void object(Handle h, const std::string &loadLine) { block(h, LwsKind::Object, loadLine); }
   void null(Handle h) {
-    object(h, "AddNullObject " + checkedName(scene_.items[static_cast<std::size_t>(h)].name));
+    block(h, LwsKind::Null,
+          "AddNullObject" + idPart(form_, idOf(h)) + " " +
+              checkedName(scene_.items[static_cast<std::size_t>(h)].name));
   }
+  void light(Handle h) { block(h, LwsKind::Light, "AddLight" + idPart(form_, idOf(h))); }
+  void camera(Handle h) { block(h, LwsKind::Camera, "AddCamera" + idPart(form_, idOf(h))); }
 
-  void light(Handle h) {
-    const Item &l = scene_.items[static_cast<std::size_t>(h)];
-    line("AddLight");
-    line("LightName " + checkedName(l.name));
-    line("ShowLight 1 5");
-    motion("LightMotion", l, 9);
-    parent(h);
-    line("LightColor 1 1 1");
-    line("LightIntensity 1");
-    line("LightType 0");
-    line("ShadowType 1");
-  }
-
-  void camera(Handle h) {
-    const Item &c = scene_.items[static_cast<std::size_t>(h)];
-    line("AddCamera");
-    line("CameraName " + checkedName(c.name));
-    line("ShowCamera 1 2");
-    motion("CameraMotion", c, 6);
-    parent(h);
-    line("ZoomFactor 3.2");
-    line("FrameSize 640 480");
-  }
-
-  // A bone's IK goal as a version 3 scene names it: the object's number, from 1.
-  static std::string goalNumber(const Scene &scene, Handle bone) {
-    const Item &b = scene.items[static_cast<std::size_t>(bone)];
-    const Item &goal = scene.items[static_cast<std::size_t>(b.goal)];
-    if (goal.type != ItemType::Object || !goal.alive)
-      throw LwsWriteError("the IK goal of bone \"" + escapeBytes(b.name, Escape::Controls) +
-                          "\" is not an object; a version 3 scene names only objects as goals");
-    return std::to_string(goal.index + 1);
+  // "LoadObjectLayer L [ID] PATH" for an object with a mesh, from the file it was read from.
+  std::string loadLine(Handle h, const std::string &contentDir) const {
+    const Item &object = scene_.items[static_cast<std::size_t>(h)];
+    if (!object.source)
+      throw LwsWriteError("the object \"" + escapeBytes(object.name, Escape::Controls) +
+                          "\" has a mesh but no object file to load it from");
+    std::string path = object.source->path;
+    if (!contentDir.empty()) {
+      namespace fs = std::filesystem;
+      std::error_code ec;
+      const fs::path file = fs::weakly_canonical(fs::absolute(path, ec), ec);
+      const fs::path content = fs::weakly_canonical(fs::absolute(contentDir, ec), ec);
+      const fs::path relative = file.lexically_relative(content);
+      path = (relative.empty() ? file : relative).generic_string();
+    }
+    return "LoadObjectLayer " + std::to_string(object.source->layer + 1) + idPart(form_, idOf(h)) +
+           " " + checkedName(path);
   }
 
 private:
   const Scene &scene_;
   std::string newline_;
+  LwsForm form_;
+  const std::vector<ItemId> *ids_;
+  std::array<std::optional<std::vector<std::pair<LwsFieldId, std::string_view>>>, 5> models_;
   std::string out_;
 };
 
 // ---------------------------------------------------------------- writing over a document
 
-// Where a missing line goes: after the nearest line before it in Layout's order that the
-// block has. kMotion stands for the end of the item's motion.
-constexpr LwsField kMotion = LwsField::Count;
-constexpr LwsField kBoneOrder[] = {LwsField::Name,
-                                   LwsField::ShowItem,
-                                   LwsField::BoneActive,
-                                   LwsField::BoneRestPosition,
-                                   LwsField::BoneRestDirection,
-                                   LwsField::BoneRestLength,
-                                   LwsField::BoneWeightMapName,
-                                   LwsField::BoneWeightMapOnly,
-                                   LwsField::BoneNormalization,
-                                   LwsField::BoneStrength,
-                                   LwsField::ScaleBoneStrength,
-                                   kMotion,
-                                   LwsField::LockedChannels,
-                                   LwsField::HController,
-                                   LwsField::HLimits,
-                                   LwsField::PController,
-                                   LwsField::PLimits,
-                                   LwsField::BController,
-                                   LwsField::BLimits,
-                                   LwsField::ParentItem,
-                                   LwsField::GoalObject,
-                                   LwsField::FullTimeIK,
-                                   LwsField::GoalStrength,
-                                   LwsField::IKAnchor};
-constexpr LwsField kItemOrder[] = {
-    LwsField::Name,           LwsField::ShowItem,      kMotion,
-    LwsField::LockedChannels, LwsField::PivotPosition, LwsField::ParentItem};
-
 class OverWriter {
 public:
   OverWriter(const LwsDocument &doc, const Scene &scene)
-      : doc_(doc), scene_(scene), replaced_(doc.lines.size(), -1),
+      : doc_(doc), scene_(scene), form_(doc.form), replaced_(doc.lines.size(), -1),
         dropped_(doc.lines.size(), false) {}
 
   std::string write() {
     if (scene_.items.size() < doc_.itemOfHandle.size())
       throw LwsWriteError(doc_.path + ": the scene holds fewer items than the file it was read "
                                       "from");
+    if (form_ == LwsForm::Version4)
+      assignIds();
     for (const LwsItem &item : doc_.items)
       edit(item);
     for (const auto &[line, target] : doc_.targets)
@@ -227,6 +233,69 @@ public:
   }
 
 private:
+  const std::vector<ItemId> *ids() const { return form_ == LwsForm::Version4 ? &ids_ : nullptr; }
+  ItemId idOf(Handle h) const {
+    return form_ == LwsForm::Version4 ? ids_[static_cast<std::size_t>(h)] : scene_.idOf(h);
+  }
+  // Version 4 and later: new blocks modelled on the first block of their kind in the file.
+  BlockWriter blockWriter() {
+    BlockWriter block(scene_, doc_.newline, form_, ids());
+    if (form_ != LwsForm::Version4)
+      return block;
+    if (!models_) {
+      models_.emplace();
+      models_->fill(nullptr);
+      for (const LwsItem &item : doc_.items)
+        if ((*models_)[static_cast<std::size_t>(item.kind)] == nullptr)
+          (*models_)[static_cast<std::size_t>(item.kind)] = &item;
+    }
+    for (std::size_t kind = 0; kind < 5; ++kind)
+      if (const LwsItem *model = (*models_)[kind])
+        block.setModel(static_cast<LwsKind>(kind), doc_, *model);
+    return block;
+  }
+
+  // Version 4 and later: every item read keeps its ID; each new one gets an ID that no item
+  // read had (a bone's low 16 bits those of its object).
+  void assignIds() {
+    ids_.assign(scene_.items.size(), 0);
+    std::unordered_set<ItemId> used;
+    for (const LwsItem &item : doc_.items) {
+      ids_[static_cast<std::size_t>(item.handle)] = item.id;
+      used.insert(item.id);
+    }
+    ItemId nextObject = 0x10000000u;
+    for (const Handle o : scene_.objects) {
+      if (!added(o))
+        continue;
+      while (used.count(nextObject) != 0)
+        ++nextObject;
+      if (nextObject > 0x1FFFFFFFu)
+        throw LwsWriteError(doc_.path + ": no object ID is left for a new object");
+      ids_[static_cast<std::size_t>(o)] = nextObject;
+      used.insert(nextObject++);
+    }
+    std::unordered_map<ItemId, ItemId> nextBone; // by an object's low 16 bits
+    for (const Handle o : scene_.objects) {
+      const ItemId low = ids_[static_cast<std::size_t>(o)] & 0xFFFFu;
+      for (const Handle b : scene_.items[static_cast<std::size_t>(o)].bones) {
+        if (!added(b) || !scene_.items[static_cast<std::size_t>(b)].alive)
+          continue;
+        ItemId &n = nextBone[low];
+        while (n < static_cast<ItemId>(kMaxBonesPerObject) &&
+               used.count(0x40000000u | n << 16 | low) != 0)
+          ++n;
+        if (n >= static_cast<ItemId>(kMaxBonesPerObject))
+          throw LwsWriteError(
+              doc_.path + ": no bone ID is left for a new bone of object \"" +
+              escapeBytes(scene_.items[static_cast<std::size_t>(o)].name, Escape::Controls) + "\"");
+        const ItemId id = 0x40000000u | n << 16 | low;
+        ids_[static_cast<std::size_t>(b)] = id;
+        used.insert(id);
+      }
+    }
+  }
+
   // ------------------------------------------------------------ edits
 
   void replace(std::size_t line, std::string text) {
@@ -245,37 +314,36 @@ private:
     throw LwsWriteError(doc_.path + ":" + std::to_string(line + 1) + ": " + what);
   }
 
-  // The line after which a missing field goes.
-  std::size_t insertionPoint(const LwsItem &item, LwsField field) const {
-    const bool bone = item.kind == LwsKind::Bone;
-    const LwsField *order = bone ? std::begin(kBoneOrder) : std::begin(kItemOrder);
-    const LwsField *end = bone ? std::end(kBoneOrder) : std::end(kItemOrder);
-    const LwsField *at = std::find(order, end, field);
-    while (at != order) {
+  // The line after which a missing field goes: after the nearest line before it in Layout's
+  // order that the block has.
+  std::size_t insertionPoint(const LwsItem &item, LwsFieldId field) const {
+    const std::span<const LwsFieldId> order = lwsOrder(item.kind, form_);
+    auto at = std::find(order.begin(), order.end(), field);
+    while (at != order.begin()) {
       --at;
-      if (*at == kMotion) {
+      const LwsFieldRow &row = lwsRow(*at);
+      if (row.what == LwsRowKind::Motion) {
         if (item.motionEnd != kNoLine)
           return item.motionEnd;
-      } else if (item.line(*at) != kNoLine) {
-        return item.line(*at) + 1;
+      } else if (const std::size_t line = item.line(*at); line != kNoLine) {
+        return line + 1;
       }
     }
     return item.first + 1;
   }
 
   // Sets a field's line to "keyword value", or takes it out (no value).
-  void setField(const LwsItem &item, LwsField field, const std::string &keyword,
-                const std::optional<std::string> &value) {
+  void setField(const LwsItem &item, LwsFieldId field, const LwsText &value) {
     const std::size_t line = item.line(field);
-    for (const auto &[f, earlier] : item.overridden)
-      if (f == field)
-        dropped_[earlier] = true;
+    for (const auto &[f, at] : item.fields)
+      if (f == field && at != line)
+        dropped_[at] = true;
     if (!value) {
       if (line != kNoLine)
         dropped_[line] = true;
       return;
     }
-    const std::string text = keyword + " " + *value;
+    const std::string text = fieldLine(lwsRow(field), *value);
     if (line != kNoLine)
       replace(line, indentOf(line) + text);
     else
@@ -292,8 +360,9 @@ private:
       return;
     }
     const Item &read = doc.read;
-    if (now.name != read.name)
-      rename(doc, now);
+    if (doc.kind == LwsKind::Null && now.name != read.name)
+      replace(doc.first, indentOf(doc.first) + "AddNullObject" + idPart(form_, doc.id) + " " +
+                             checkedName(now.name));
     for (std::size_t c = 0; c < 6; ++c) {
       const double was =
           c < 3 ? lws::component(read.position, c) : lws::component(read.rotation, c - 3);
@@ -302,30 +371,28 @@ private:
       if (was != is)
         setChannel(doc, c, lwsNumber(channelValue(now, c)));
     }
-    if (doc.kind == LwsKind::Bone)
-      editBone(doc, now, read);
-    else
-      editParent(doc);
-  }
-
-  void rename(const LwsItem &doc, const Item &now) {
-    const std::string name = checkedName(now.name);
-    switch (doc.kind) {
-    case LwsKind::Object:
-      return; // a loaded object is named by its file
-    case LwsKind::Null:
-      replace(doc.first, indentOf(doc.first) + "AddNullObject " + name);
-      return;
-    case LwsKind::Bone:
-      setField(doc, LwsField::Name, "BoneName", name);
-      return;
-    case LwsKind::Light:
-      setField(doc, LwsField::Name, "LightName", name);
-      return;
-    case LwsKind::Camera:
-      setField(doc, LwsField::Name, "CameraName", name);
-      return;
-    }
+    // In Layout's order, so that lines added at one place stand in that order; then the
+    // values that the form has no place for.
+    const LwsPrint before{scene_, doc.handle, read, form_, ids()};
+    const LwsPrint after{scene_, doc.handle, now, form_, ids()};
+    const auto field = [&](LwsFieldId f) {
+      const LwsFieldRow &row = lwsRow(f);
+      if (row.what == LwsRowKind::Value) {
+        const LwsText is = row.print(after);
+        if (row.print(before) != is)
+          setField(doc, f, is);
+      } else if (row.what == LwsRowKind::Link && row.link == LwsLink::Parent) {
+        editParent(doc, f);
+      } else if (row.what == LwsRowKind::Link && row.link == LwsLink::Goal &&
+                 doc.kind == LwsKind::Bone) {
+        editGoal(doc, now, f);
+      }
+    };
+    const std::span<const LwsFieldId> order = lwsOrder(doc.kind, form_);
+    for (const LwsFieldId f : order)
+      field(f);
+    for (const LwsFieldId f : lwsUnplaced(doc.kind, form_))
+      field(f);
   }
 
   // The channel's value at frame 0: its first key when that stands at time 0, else a new key
@@ -352,63 +419,43 @@ private:
     return parseHexId(lws::nextWord(rest));
   }
 
-  // The item's parent, renumbered; for a bone its object when it has no bone parent.
+  // The item's parent, by its ID; for a bone its object when it has no bone parent.
   // A missing line means no parent, or for a bone its object: written only when that changed.
-  void editParent(const LwsItem &doc) {
+  void editParent(const LwsItem &doc, LwsFieldId field) {
     const Handle parent = scene_.effectiveParent(doc.handle);
-    const std::size_t line = doc.line(LwsField::ParentItem);
+    const std::size_t line = doc.line(field);
     if (parent == kNoItem) {
-      setField(doc, LwsField::ParentItem, "ParentItem", std::nullopt);
+      setField(doc, field, std::nullopt);
       return;
     }
     const Handle readParent = doc.read.parent != kNoItem ? doc.read.parent : doc.read.object;
     if (line == kNoLine && parent == readParent)
       return;
-    const ItemId id = scene_.idOf(parent);
+    const ItemId id = idOf(parent);
     if (line == kNoLine || idOnLine(line) != id)
-      setField(doc, LwsField::ParentItem, "ParentItem", hexId(id));
+      setField(doc, field, hexId(id));
   }
 
-  void editBone(const LwsItem &doc, const Item &now, const Item &read) {
-    // In Layout's order, so that lines added at one place stand in that order.
-    if (now.active != read.active)
-      setField(doc, LwsField::BoneActive, "BoneActive", now.active ? "1" : "0");
-    if (!lws::same(now.restPosition, read.restPosition))
-      setField(doc, LwsField::BoneRestPosition, "BoneRestPosition", numbers(now.restPosition));
-    if (!lws::same(now.restRotation, read.restRotation))
-      setField(doc, LwsField::BoneRestDirection, "BoneRestDirection", numbers(now.restRotation));
-    if (now.restLength != read.restLength)
-      setField(doc, LwsField::BoneRestLength, "BoneRestLength", lwsNumber(now.restLength));
-    if (now.weightMap != read.weightMap)
-      setField(doc, LwsField::BoneWeightMapName, "BoneWeightMapName",
-               now.weightMap ? std::optional<std::string>(checkedName(*now.weightMap))
-                             : std::nullopt);
-    if (now.strength != read.strength)
-      setField(doc, LwsField::BoneStrength, "BoneStrength", lwsNumber(now.strength));
-    static const char *const kControllers[3] = {"HController", "PController", "BController"};
-    for (std::size_t c = 0; c < 3; ++c)
-      if (now.controllers[c] != read.controllers[c])
-        setField(doc, static_cast<LwsField>(static_cast<std::size_t>(LwsField::HController) + c),
-                 kControllers[c], std::to_string(now.controllers[c]));
-    editParent(doc);
-    editGoal(doc, now);
-    if (now.fullTimeIK != read.fullTimeIK)
-      setField(doc, LwsField::FullTimeIK, "FullTimeIK", now.fullTimeIK ? "1" : "0");
+  // The goal as the line names it: an object's number from 1 in version 3, an ID later.
+  std::optional<std::int64_t> goalOnLine(std::size_t line) const {
+    const std::string_view rest = lws::lineWords(doc_.lineText(line)).rest;
+    if (form_ == LwsForm::Version3)
+      return lws::whole(rest);
+    const std::optional<std::uint32_t> id = idOnLine(line); // as the reader takes it
+    return id ? std::optional<std::int64_t>(*id) : std::nullopt;
   }
 
-  void editGoal(const LwsItem &doc, const Item &now) {
-    const std::size_t line = doc.line(LwsField::GoalObject);
+  void editGoal(const LwsItem &doc, const Item &now, LwsFieldId field) {
+    const std::size_t line = doc.line(field);
     if (now.goal == kNoItem) {
-      const bool none =
-          line == kNoLine || lws::whole(lws::lineWords(doc_.lineText(line)).rest) == 0;
-      if (!none)
-        setField(doc, LwsField::GoalObject, "GoalObject", std::nullopt);
+      if (line != kNoLine && goalOnLine(line) != 0)
+        setField(doc, field, std::nullopt);
       return;
     }
-    const std::string number = BlockWriter::goalNumber(scene_, doc.handle);
-    if (line == kNoLine ||
-        lws::whole(lws::lineWords(doc_.lineText(line)).rest) != lws::whole(number))
-      setField(doc, LwsField::GoalObject, "GoalObject", number);
+    const std::string text = *lwsRow(field).print({scene_, doc.handle, now, form_, ids()});
+    const std::int64_t goal = form_ == LwsForm::Version3 ? *lws::whole(text) : idOf(now.goal);
+    if (line == kNoLine || goalOnLine(line) != goal)
+      setField(doc, field, text);
   }
 
   void retarget(std::size_t line, Handle target) {
@@ -416,7 +463,7 @@ private:
       dropped_[line] = true; // its target is gone, as when Layout deletes an item
       return;
     }
-    const ItemId id = scene_.idOf(target);
+    const ItemId id = idOf(target);
     if (idOnLine(line) != id)
       replace(line, indentOf(line) + "TargetItem " + hexId(id));
   }
@@ -433,7 +480,7 @@ private:
     for (const LwsItem &doc : doc_.items) {
       if (doc.kind != LwsKind::Object && doc.kind != LwsKind::Null)
         continue;
-      BlockWriter block(scene_, doc_.newline);
+      BlockWriter block = blockWriter();
       for (const Handle b : scene_.items[static_cast<std::size_t>(doc.handle)].bones)
         if (scene_.items[static_cast<std::size_t>(b)].alive && added(b))
           block.bone(b);
@@ -456,15 +503,14 @@ private:
           break;
         }
     }
-    BlockWriter block(scene_, doc_.newline);
+    BlockWriter block = blockWriter();
     for (const Handle o : scene_.objects) {
       if (!added(o))
         continue;
       if (afterObject)
         block.line("");
-      const Item &object = scene_.items[static_cast<std::size_t>(o)];
-      if (object.mesh)
-        block.object(o, loadLine(object, ""));
+      if (scene_.items[static_cast<std::size_t>(o)].mesh)
+        block.object(o, block.loadLine(o, ""));
       else
         block.null(o);
       if (!afterObject)
@@ -536,32 +582,49 @@ private:
     return out;
   }
 
-public:
-  // "LoadObjectLayer L PATH" for an object with a mesh, from the file it was read from.
-  static std::string loadLine(const Item &object, const std::string &contentDir) {
-    if (!object.source)
-      throw LwsWriteError("the object \"" + escapeBytes(object.name, Escape::Controls) +
-                          "\" has a mesh but no object file to load it from");
-    std::string path = object.source->path;
-    if (!contentDir.empty()) {
-      namespace fs = std::filesystem;
-      std::error_code ec;
-      const fs::path file = fs::weakly_canonical(fs::absolute(path, ec), ec);
-      const fs::path content = fs::weakly_canonical(fs::absolute(contentDir, ec), ec);
-      const fs::path relative = file.lexically_relative(content);
-      path = (relative.empty() ? file : relative).generic_string();
-    }
-    return "LoadObjectLayer " + std::to_string(object.source->layer + 1) + " " + checkedName(path);
-  }
-
-private:
   const LwsDocument &doc_;
   const Scene &scene_;
-  std::vector<std::int32_t> replaced_; // per line: index into texts_, or -1
+  LwsForm form_;
+  std::vector<ItemId> ids_; // version 4 and later: the ID written for each handle
+  std::optional<std::array<const LwsItem *, 5>> models_; // by kind: the first block of each
+  std::vector<std::int32_t> replaced_;                   // per line: index into texts_, or -1
   std::vector<std::string> texts_;
   std::vector<bool> dropped_;
   std::map<std::size_t, std::string> before_; // lines inserted before a line (or at the end)
 };
+
+// The header of a new scene as Layout saves one of the version.
+const std::vector<const char *> &header(int version) {
+  static const std::vector<const char *> v3 = {"LWSC",
+                                               "3",
+                                               "",
+                                               "FirstFrame 1",
+                                               "LastFrame 60",
+                                               "FrameStep 1",
+                                               "PreviewFirstFrame 0",
+                                               "PreviewLastFrame 60",
+                                               "PreviewFrameStep 1",
+                                               "CurrentFrame 0",
+                                               "FramesPerSecond 30",
+                                               ""};
+  static const std::vector<const char *> v5 = {"LWSC",
+                                               "5",
+                                               "",
+                                               "RenderRangeType 0",
+                                               "FirstFrame 1",
+                                               "LastFrame 60",
+                                               "FrameStep 1",
+                                               "RenderRangeObject 0",
+                                               "RenderRangeArbitrary 1-60",
+                                               "PreviewFirstFrame 0",
+                                               "PreviewLastFrame 60",
+                                               "PreviewFrameStep 1",
+                                               "CurrentFrame 0",
+                                               "FramesPerSecond 30",
+                                               "ChangeScene 0",
+                                               ""};
+  return version == 3 ? v3 : v5;
+}
 
 } // namespace
 
@@ -569,7 +632,10 @@ std::string writeLwsOver(const LwsDocument &document, const Scene &scene) {
   return OverWriter(document, scene).write();
 }
 
-std::string writeNewLws(const Scene &scene, const std::string &contentDir) {
+std::string writeNewLws(const Scene &scene, const std::string &contentDir, int version) {
+  if (version != 3 && version != 5)
+    throw LwsWriteError("a new scene is written as version 3 or 5, not " + std::to_string(version));
+  const LwsForm form = lwsForm(version);
   // A scene without a light or a camera gets those of a new Layout scene.
   Scene defaults;
   const Handle light = defaults.addLight("Light");
@@ -580,15 +646,13 @@ std::string writeNewLws(const Scene &scene, const std::string &contentDir) {
   const Scene &lights = scene.lights.empty() ? defaults : scene;
   const Scene &cameras = scene.cameras.empty() ? defaults : scene;
 
-  BlockWriter block(scene, "\r\n");
-  for (const char *line :
-       {"LWSC", "3", "", "FirstFrame 1", "LastFrame 60", "FrameStep 1", "PreviewFirstFrame 0",
-        "PreviewLastFrame 60", "PreviewFrameStep 1", "CurrentFrame 0", "FramesPerSecond 30", ""})
+  BlockWriter block(scene, "\r\n", form);
+  for (const char *line : header(version))
     block.line(line);
   for (const Handle o : scene.objects) {
     const Item &object = scene.items[static_cast<std::size_t>(o)];
     if (object.mesh)
-      block.object(o, OverWriter::loadLine(object, contentDir));
+      block.object(o, block.loadLine(o, contentDir));
     else
       block.null(o);
     block.line("");
@@ -596,12 +660,12 @@ std::string writeNewLws(const Scene &scene, const std::string &contentDir) {
   block.line("AmbientColor 1 1 1");
   block.line("AmbientIntensity 0.25");
   block.line("");
-  BlockWriter lightBlocks(lights, "\r\n");
+  BlockWriter lightBlocks(lights, "\r\n", form);
   for (const Handle h : lights.lights) {
     lightBlocks.light(h);
     lightBlocks.line("");
   }
-  BlockWriter cameraBlocks(cameras, "\r\n");
+  BlockWriter cameraBlocks(cameras, "\r\n", form);
   for (const Handle h : cameras.cameras) {
     if (h != cameras.cameras.front())
       cameraBlocks.line("");

@@ -75,6 +75,7 @@ struct Item {
   std::array<std::int32_t, 3> controllers{0, 0, 0}; // heading, pitch, bank
   Handle goal = kNoItem;
   bool fullTimeIK = false;
+  std::int32_t boneType = 0; // 0 a Z-axis bone; 1 a joint, which takes its direction from its child
 };
 
 // The scene that commands act on, as a scene file holds it; what the host works with

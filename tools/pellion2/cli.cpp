@@ -113,6 +113,12 @@ int mainOf(int argc, char **argv) {
   std::string lws;
   CLI::Option *lwsOption = runApp->add_option(
       "--lws", lws, "Write the scene after the run to FILE as a Layout scene (.lws)");
+  runApp
+      ->add_option("--lws-version", run.lwsVersion,
+                   "The version of a new Layout scene written with --lws from a JSON scene or an "
+                   "LWO2 object: 3 (Layout 6 and later open it) or 5 (Layout 9.x and later)")
+      ->check(CLI::IsMember({3, 5}))
+      ->default_val(3);
   runApp->add_option("--content", run.content,
                      "Layout's content directory (object paths; default: beside the scene)");
   runApp->add_option("--select", run.select,

@@ -48,11 +48,19 @@ bool isLayoutScene(const std::string &path) {
   return standin::hasExtension(path, ".lws");
 }
 
-void selectObjects(standin::Scene &scene, const std::vector<std::string> &names) {
+void selectObjects(standin::Scene &scene, const std::vector<std::string> &names,
+                   const standin::LwsDocument *document) {
   std::vector<standin::Handle> chosen;
+  // An object using another's bones (UseBonesFrom) holds none of its own to rig.
+  const auto usesOthersBones = [&](standin::Handle o) {
+    if (document == nullptr)
+      return false;
+    const std::int32_t at = document->itemOfHandle[static_cast<std::size_t>(o)];
+    return at >= 0 && document->items[static_cast<std::size_t>(at)].bonesFrom != standin::kNoItem;
+  };
   if (names.empty()) {
     for (const standin::Handle o : scene.objects)
-      if (holdsSkeleton(scene.items[static_cast<std::size_t>(o)]))
+      if (holdsSkeleton(scene.items[static_cast<std::size_t>(o)]) && !usesOthersBones(o))
         chosen.push_back(o);
   }
   for (const std::string &name : names) {
@@ -70,7 +78,8 @@ void selectObjects(standin::Scene &scene, const std::vector<std::string> &names)
 }
 
 void writeLayoutScene(const std::string &out, const std::string &contentDir,
-                      const standin::Scene &after, const standin::LwsDocument *document) {
+                      const standin::Scene &after, const standin::LwsDocument *document,
+                      int version) {
   namespace fs = std::filesystem;
   try {
     if (document != nullptr) {
@@ -98,7 +107,7 @@ void writeLayoutScene(const std::string &out, const std::string &contentDir,
     }
     // Nothing is written unless all of it can be.
     const std::string text =
-        standin::writeNewLws(scene, contentDir.empty() ? folder.string() : contentDir);
+        standin::writeNewLws(scene, contentDir.empty() ? folder.string() : contentDir, version);
     for (const auto &[path, bytes] : objectFiles)
       writeOutput(path, bytes);
     writeOutput(out, text);

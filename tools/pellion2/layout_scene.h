@@ -11,12 +11,14 @@
 namespace tool {
 
 // Layout scene files (.lws): input by extension; the objects to work on (by name, or every
-// object with bones or skelegons), and the scene after the run written over the file read
-// (document) or, without one, as a whole new scene.
+// object with bones or skelegons but one using another's bones), and the scene after the run
+// written over the file read (document) or, without one, as a whole new scene.
 bool isLayoutScene(const std::string &path);
-void selectObjects(standin::Scene &scene, const std::vector<std::string> &names);
+void selectObjects(standin::Scene &scene, const std::vector<std::string> &names,
+                   const standin::LwsDocument *document = nullptr);
 void writeLayoutScene(const std::string &out, const std::string &contentDir,
-                      const standin::Scene &after, const standin::LwsDocument *document);
+                      const standin::Scene &after, const standin::LwsDocument *document,
+                      int version = 3);
 
 } // namespace tool
 

@@ -105,7 +105,7 @@ Input loadInput(const std::string &path, const std::string &contentDir,
                                                       : standin::loadSceneFile(path);
   }
   if (input.document || !select.empty())
-    selectObjects(input.scene, select);
+    selectObjects(input.scene, select, input.document ? &*input.document : nullptr);
   return input;
 }
 
@@ -158,7 +158,8 @@ int runCommand(const RunArgs &args) {
     }
   }
   if (args.lws)
-    writeLayoutScene(*args.lws, args.content, host.scene(), document ? &*document : nullptr);
+    writeLayoutScene(*args.lws, args.content, host.scene(), document ? &*document : nullptr,
+                     args.lwsVersion.value_or(3));
   if (args.tree)
     writeStdout(treeText(host.scene(), selectedObjects));
   if (args.svg)

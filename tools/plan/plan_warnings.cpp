@@ -399,6 +399,25 @@ void warnRigged(Context &c) {
             "it was before the first run");
 }
 
+// Joint bones (a scene file's BoneType 1) take their direction from their child; the goal
+// bones and goal nulls stand on the bone's own Z axis.
+void warnJoints(Context &c) {
+  std::size_t joints = 0;
+  std::string first;
+  for (const Bone &bone : c.object.bones)
+    if (bone.getsGoal() && bone.handle != standin::kNoItem &&
+        c.scene.items[static_cast<std::size_t>(bone.handle)].boneType == 1 && joints++ == 0)
+      first = bone.name;
+  if (joints > 0)
+    c.add("joint-bones", first,
+          quote(first) +
+              (joints > 1 ? " and " + count(joints - 1, "other bone", "other bones") : "") +
+              " with a goal " + (joints > 1 ? "are joint bones" : "is a joint bone") +
+              " (BoneType 1), whose direction comes from a child, but the goal bone and goal "
+              "null are placed along the bone's own Z axis; make it a Z-axis bone in Layout "
+              "before the run");
+}
+
 // Goal nulls of one name: Layout numbers the second and later ones.
 void warnSameNullNames(const standin::Scene &scene, Plan &plan) {
   std::map<std::string, std::pair<std::string, std::string>> first; // null name: bone, object
@@ -530,6 +549,7 @@ void addWarnings(const standin::Scene &scene, Plan &plan,
     warnNames(c);
     warnLimits(c);
     warnRigged(c);
+    warnJoints(c);
   }
   warnSameNullNames(scene, plan);
   warnOptions(plan);

@@ -1,0 +1,384 @@
+// The table of an item's lines, and what reading and printing a value takes.
+#include "host/formats/lws_fields.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "host/model/input_error.h"
+#include "host/model/text.h"
+
+namespace standin {
+
+namespace {
+
+std::string quotedText(std::string_view text) {
+  return "\"" + escapeBytes(text, Escape::Controls) + "\"";
+}
+
+std::string numbers(const Vec3 &v) {
+  return lwsNumber(v.x) + " " + lwsNumber(v.y) + " " + lwsNumber(v.z);
+}
+
+const char *flag(bool on) {
+  return on ? "1" : "0";
+}
+
+template <std::size_t C> LwsText controller(const LwsPrint &p) {
+  return std::to_string(p.item.controllers[C]);
+}
+
+template <std::size_t C> void readController(const LwsValueReader &r, Item &item) {
+  item.controllers[C] = static_cast<std::int32_t>(r.integer(0, 3));
+}
+
+template <std::size_t C> bool controlled(const Item &item) {
+  return item.controllers[C] != 0;
+}
+
+void readName(const LwsValueReader &r, Item &item) {
+  item.name = std::string(r.words.rest);
+}
+LwsText printName(const LwsPrint &p) {
+  return p.item.name;
+}
+
+bool weighted(const Item &item) {
+  return item.weightMap.has_value();
+}
+
+LwsText printParent(const LwsPrint &p) {
+  const Handle parent = p.scene.effectiveParent(p.handle);
+  if (parent == kNoItem)
+    return std::nullopt;
+  return hexId(p.idOf(parent));
+}
+
+// Version 3 names a goal by its object's number from 1; 4 and later by its ID in hex.
+LwsText printGoal(const LwsPrint &p) {
+  if (p.item.goal == kNoItem)
+    return std::nullopt;
+  const Item &goal = p.scene.items[static_cast<std::size_t>(p.item.goal)];
+  if (!goal.alive)
+    throw LwsWriteError("the IK goal of bone \"" + escapeBytes(p.item.name, Escape::Controls) +
+                        "\" was deleted");
+  if (p.form == LwsForm::Version4)
+    return hexId(p.idOf(p.item.goal));
+  if (goal.type != ItemType::Object)
+    throw LwsWriteError("the IK goal of bone \"" + escapeBytes(p.item.name, Escape::Controls) +
+                        "\" is not an object; a version 3 scene names only objects as goals");
+  return std::to_string(goal.index + 1);
+}
+
+constexpr std::int16_t kNo = kLwsNotWritten;
+using K = LwsRowKind;
+
+// Orders: version 3 from 1, version 4 and later from 101 (numbers only need to grow within a
+// kind's block). The lines of 4 and later come from a save of 2015 (bones) and two of
+// Layout 9.x (objects, lights, cameras); the controllers and goal stand where version 3
+// puts them, before and after ParentItem.
+const LwsFieldRow kRows[] = {
+    // The start of a block: names and display.
+    {.keyword = "ChangeObject", .kinds = kLwsObjects, .order = {kNo, 101}, .fixed = "0"},
+    {.keyword = "BoneName",
+     .kinds = kLwsBones,
+     .order = {1, 101},
+     .what = K::Value,
+     .read = readName,
+     .print = printName,
+     .name = true},
+    {.keyword = "LightName",
+     .kinds = kLwsLights,
+     .order = {1, 101},
+     .what = K::Value,
+     .read = readName,
+     .print = printName,
+     .name = true},
+    {.keyword = "CameraName",
+     .kinds = kLwsCameras,
+     .order = {1, 101},
+     .what = K::Value,
+     .read = readName,
+     .print = printName,
+     .name = true},
+    {.keyword = "ShowObject", .kinds = kLwsObjects, .order = {2, 102}, .fixed = "5 3"},
+    {.keyword = "ShowBone", .kinds = kLwsBones, .order = {2, 102}, .fixed = "1 8"},
+    {.keyword = "ShowLight", .kinds = kLwsLights, .order = {2, 102}, .fixed = "1 5"},
+    {.keyword = "ShowCamera", .kinds = kLwsCameras, .order = {2, 102}, .fixed = "1 2"},
+    {.keyword = "Group", .kinds = kLwsObjects, .order = {kNo, 103}, .fixed = "0"},
+    // A bone's rest and strength.
+    {.keyword = "BoneActive",
+     .kinds = kLwsBones,
+     .order = {3, 103},
+     .what = K::Value,
+     .read = [](const LwsValueReader &r, Item &b) { b.active = r.integer(0, 1) == 1; },
+     .print = [](const LwsPrint &p) -> LwsText { return flag(p.item.active); }},
+    {.keyword = "BoneRestPosition",
+     .kinds = kLwsBones,
+     .order = {4, 104},
+     .what = K::Value,
+     .read = [](const LwsValueReader &r, Item &b) { b.restPosition = r.vec3(); },
+     .print = [](const LwsPrint &p) -> LwsText { return numbers(p.item.restPosition); }},
+    {.keyword = "BoneRestDirection",
+     .kinds = kLwsBones,
+     .order = {5, 105},
+     .what = K::Value,
+     .read = [](const LwsValueReader &r, Item &b) { b.restRotation = r.vec3(); },
+     .print = [](const LwsPrint &p) -> LwsText { return numbers(p.item.restRotation); }},
+    {.keyword = "BoneRestLength",
+     .kinds = kLwsBones,
+     .order = {6, 106},
+     .what = K::Value,
+     .read = [](const LwsValueReader &r, Item &b) { b.restLength = r.number(); },
+     .print = [](const LwsPrint &p) -> LwsText { return lwsNumber(p.item.restLength); }},
+    {.keyword = "BoneWeightMapName",
+     .kinds = kLwsBones,
+     .order = {7, 107},
+     .what = K::Value,
+     .read = [](const LwsValueReader &r, Item &b) { b.weightMap = std::string(r.words.rest); },
+     .print = [](const LwsPrint &p) -> LwsText { return p.item.weightMap; },
+     .name = true},
+    {.keyword = "BoneWeightMapOnly",
+     .kinds = kLwsBones,
+     .order = {8, 108},
+     .fixed = "0",
+     .when = weighted},
+    {.keyword = "BoneNormalization",
+     .kinds = kLwsBones,
+     .order = {9, 109},
+     .fixed = "0",
+     .when = weighted},
+    {.keyword = "BoneStrength",
+     .kinds = kLwsBones,
+     .order = {10, 110},
+     .what = K::Value,
+     .read = [](const LwsValueReader &r, Item &b) { b.strength = r.number(); },
+     .print = [](const LwsPrint &p) -> LwsText { return lwsNumber(p.item.strength); }},
+    {.keyword = "ScaleBoneStrength", .kinds = kLwsBones, .order = {11, 111}, .fixed = "1"},
+    {.keyword = "BoneType",
+     .kinds = kLwsBones,
+     .order = {kNo, 112},
+     .what = K::Value,
+     .read = [](const LwsValueReader &r,
+                Item &b) { b.boneType = static_cast<std::int32_t>(r.integer(0, INT32_MAX)); },
+     .print = [](const LwsPrint &p) -> LwsText { return std::to_string(p.item.boneType); }},
+    // The motion, then what follows it.
+    {.keyword = "", .kinds = kLwsAll, .order = {13, 113}, .what = K::Motion},
+    {.keyword = "LockedChannels", .kinds = kLwsAll, .order = {14, 114}},
+    {.keyword = "IKInitCustomFrame", .kinds = kLwsAll, .order = {kNo, 120}, .fixed = "0"},
+    {.keyword = "GoalStrength", .kinds = kLwsAll, .order = {kNo, 121}, .fixed = "1"},
+    {.keyword = "IKFKBlending", .kinds = kLwsAll, .order = {kNo, 122}, .fixed = "0"},
+    {.keyword = "IKSoftMin", .kinds = kLwsAll, .order = {kNo, 123}, .fixed = "0.25"},
+    {.keyword = "IKSoftMax", .kinds = kLwsAll, .order = {kNo, 124}, .fixed = "0.75"},
+    {.keyword = "CtrlPosItemBlend", .kinds = kLwsAll, .order = {kNo, 125}, .fixed = "1"},
+    {.keyword = "CtrlRotItemBlend", .kinds = kLwsAll, .order = {kNo, 126}, .fixed = "1"},
+    {.keyword = "CtrlScaleItemBlend", .kinds = kLwsAll, .order = {kNo, 127}, .fixed = "1"},
+    {.keyword = "", .kinds = kLwsAll, .order = {kNo, 128}, .what = K::Blank},
+    {.keyword = "PathAlignLookAhead", .kinds = kLwsAll, .order = {kNo, 129}, .fixed = "0.033"},
+    {.keyword = "PathAlignMaxLookSteps", .kinds = kLwsAll, .order = {kNo, 130}, .fixed = "10"},
+    {.keyword = "PathAlignReliableDist", .kinds = kLwsAll, .order = {kNo, 131}, .fixed = "0.001"},
+    {.keyword = "PivotPosition", .kinds = kLwsAll, .order = {21, 132}},
+    {.keyword = "PivotRotation", .kinds = kLwsAll, .order = {kNo, 133}},
+    // IK controllers, the parent and the goal.
+    {.keyword = "HController",
+     .kinds = kLwsBones,
+     .order = {15, 134},
+     .what = K::Value,
+     .read = readController<0>,
+     .print = controller<0>,
+     .when = controlled<0>},
+    {.keyword = "HLimits", .kinds = kLwsBones, .order = {16, 135}},
+    {.keyword = "PController",
+     .kinds = kLwsBones,
+     .order = {17, 136},
+     .what = K::Value,
+     .read = readController<1>,
+     .print = controller<1>,
+     .when = controlled<1>},
+    {.keyword = "PLimits", .kinds = kLwsBones, .order = {18, 137}},
+    {.keyword = "BController",
+     .kinds = kLwsBones,
+     .order = {19, 138},
+     .what = K::Value,
+     .read = readController<2>,
+     .print = controller<2>,
+     .when = controlled<2>},
+    {.keyword = "BLimits", .kinds = kLwsBones, .order = {20, 139}},
+    {.keyword = "ParentItem",
+     .kinds = kLwsAll,
+     .order = {22, 140},
+     .what = K::Link,
+     .link = LwsLink::Parent,
+     .print = printParent},
+    {.keyword = "GoalObject",
+     .kinds = kLwsAll,
+     .order = {23, 141},
+     .what = K::Link,
+     .link = LwsLink::Goal,
+     .print = printGoal},
+    {.keyword = "FullTimeIK",
+     .kinds = kLwsAll,
+     .order = {24, 142},
+     .what = K::Value,
+     .read = [](const LwsValueReader &r, Item &b) { b.fullTimeIK = r.integer(0, 1) == 1; },
+     .print = [](const LwsPrint &p) -> LwsText { return flag(p.item.fullTimeIK); },
+     .when = [](const Item &b) { return b.fullTimeIK; }},
+    {.keyword = "IKAnchor", .kinds = kLwsBones, .order = {kNo, 143}},
+    {.keyword = "SplineFlags", .kinds = kLwsAll, .order = {kNo, 144}},
+    {.keyword = "SplineFit", .kinds = kLwsAll, .order = {kNo, 145}},
+    {.keyword = "IKInitialState", .kinds = kLwsAll, .order = {kNo, 146}, .fixed = "0"},
+    {.keyword = "UseIKChainValues", .kinds = kLwsBones, .order = {kNo, 147}, .fixed = "1"},
+    // The end of an object's block: its bones and shadow options.
+    {.keyword = "UseBonesFrom",
+     .kinds = kLwsObjects,
+     .order = {kNo, 148},
+     .what = K::Link,
+     .link = LwsLink::BonesFrom},
+    {.keyword = "", .kinds = kLwsObjects, .order = {40, 160}, .what = K::Bones},
+    {.keyword = "ShadowOptions", .kinds = kLwsObjects, .order = {41, 161}, .fixed = "7"},
+    // The end of a light's and a camera's.
+    {.keyword = "LightColor", .kinds = kLwsLights, .order = {30, 170}, .fixed = "1 1 1"},
+    {.keyword = "LightIntensity", .kinds = kLwsLights, .order = {31, 171}, .fixed = "1"},
+    {.keyword = "LightType", .kinds = kLwsLights, .order = {32, 172}, .fixed = "0"},
+    {.keyword = "ShadowType", .kinds = kLwsLights, .order = {33, 173}, .fixed = "1"},
+    {.keyword = "ZoomFactor", .kinds = kLwsCameras, .order = {30, 170}, .fixed = "3.2"},
+    {.keyword = "FrameSize", .kinds = kLwsCameras, .order = {31, 171}, .fixed = "640 480"},
+    {.keyword = "Plugin",
+     .kinds = kLwsLights,
+     .order = {kNo, 174},
+     .fixed = "LightHandler 1 DistantLight"},
+    {.keyword = "Plugin",
+     .kinds = kLwsCameras,
+     .order = {kNo, 174},
+     .fixed = "CameraHandler 1 Perspective"},
+    {.keyword = "EndPlugin", .kinds = kLwsLights | kLwsCameras, .order = {kNo, 175}, .fixed = ""},
+};
+
+static_assert(std::size(kRows) < 256, "a field is named by one byte");
+
+struct Lookup {
+  std::unordered_map<std::string_view, std::vector<LwsFieldId>> byKeyword;
+  std::array<std::array<std::vector<LwsFieldId>, 2>, 5> order;    // by kind, by form
+  std::array<std::array<std::vector<LwsFieldId>, 2>, 5> unplaced; // values with no place
+  Lookup() {
+    std::vector<LwsFieldId> ignored;
+    for (std::size_t f = 0; f < std::size(kRows); ++f) {
+      const LwsFieldRow &row = kRows[f];
+      if (!row.keyword.empty())
+        byKeyword[row.keyword].push_back(static_cast<LwsFieldId>(f));
+      for (std::size_t kind = 0; kind < 5; ++kind)
+        for (std::size_t form = 0; form < 2; ++form)
+          if (row.carriedBy(static_cast<LwsKind>(kind)))
+            (row.order[form] != kLwsNotWritten ? order[kind][form]
+             : row.what == LwsRowKind::Value   ? unplaced[kind][form]
+                                               : ignored)
+                .push_back(static_cast<LwsFieldId>(f));
+    }
+    for (auto &forms : order)
+      for (std::size_t form = 0; form < 2; ++form)
+        std::stable_sort(forms[form].begin(), forms[form].end(),
+                         [form](LwsFieldId a, LwsFieldId b) {
+                           return kRows[a].order[form] < kRows[b].order[form];
+                         });
+  }
+};
+
+const Lookup &lookup() {
+  static const Lookup table;
+  return table;
+}
+
+} // namespace
+
+void LwsValueReader::fail(const std::string &what) const {
+  throw InputError(path + ":" + std::to_string(line + 1) + ": " + what);
+}
+
+std::vector<double> LwsValueReader::numbers(std::size_t count) const {
+  std::vector<double> values;
+  std::string_view rest = words.rest;
+  for (std::string_view word = lws::nextWord(rest); !word.empty(); word = lws::nextWord(rest)) {
+    const std::optional<double> v = lws::decimal(word);
+    if (!v)
+      fail(std::string(words.keyword) + ": " + quotedText(word) + " is not a number");
+    values.push_back(*v);
+  }
+  if (values.size() != count)
+    fail(std::string(words.keyword) + " takes " + std::to_string(count) +
+         (count == 1 ? " number" : " numbers") + ", not " + quotedText(words.rest));
+  return values;
+}
+
+Vec3 LwsValueReader::vec3() const {
+  const std::vector<double> n = numbers(3);
+  return Vec3{n[0], n[1], n[2]};
+}
+
+std::int64_t LwsValueReader::integer(std::int64_t low, std::int64_t high) const {
+  const std::optional<std::int64_t> v = lws::whole(words.rest);
+  if (!v || *v < low || *v > high)
+    fail(std::string(words.keyword) + ": " + quotedText(words.rest) +
+         " is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+  return *v;
+}
+
+std::uint32_t LwsValueReader::itemId() const {
+  std::string_view rest = words.rest;
+  const std::string_view word = lws::nextWord(rest);
+  const std::optional<std::uint32_t> id = parseHexId(word);
+  if (!id || !lws::nextWord(rest).empty())
+    fail(std::string(words.keyword) + ": " + quotedText(words.rest) + " is not an item ID");
+  return *id;
+}
+
+ItemId LwsPrint::idOf(Handle h) const {
+  if (h == kNoItem)
+    return 0;
+  return ids != nullptr ? (*ids)[static_cast<std::size_t>(h)] : scene.idOf(h);
+}
+
+std::span<const LwsFieldRow> lwsFields() {
+  return kRows;
+}
+
+std::optional<LwsFieldId> lwsFieldOf(std::string_view keyword, LwsKind kind) {
+  const auto &byKeyword = lookup().byKeyword;
+  const auto found = byKeyword.find(keyword);
+  if (found == byKeyword.end())
+    return std::nullopt;
+  for (const LwsFieldId f : found->second)
+    if (kRows[f].carriedBy(kind))
+      return f;
+  return std::nullopt;
+}
+
+LwsFieldId lwsField(std::string_view keyword) {
+  return lookup().byKeyword.at(keyword).front();
+}
+
+std::span<const LwsFieldId> lwsOrder(LwsKind kind, LwsForm form) {
+  return lookup().order[static_cast<std::size_t>(kind)][static_cast<std::size_t>(form)];
+}
+
+std::span<const LwsFieldId> lwsUnplaced(LwsKind kind, LwsForm form) {
+  return lookup().unplaced[static_cast<std::size_t>(kind)][static_cast<std::size_t>(form)];
+}
+
+std::optional<ItemType> lwsIdType(ItemId id) {
+  switch (id >> 28) {
+  case 1:
+    return ItemType::Object;
+  case 2:
+    return ItemType::Light;
+  case 3:
+    return ItemType::Camera;
+  case 4:
+  case 5:
+  case 6:
+  case 7:
+    return ItemType::Bone;
+  default:
+    return std::nullopt;
+  }
+}
+
+} // namespace standin
