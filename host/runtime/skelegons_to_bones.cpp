@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/model/portable_math.h"
 #include "host/runtime/skelegons_to_bones.h"
+#include "portable_math/portable_math.h"
 
 namespace standin {
 namespace {

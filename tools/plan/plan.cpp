@@ -9,7 +9,8 @@
 #include <numbers>
 #include <utility>
 
-#include "host/model/portable_math.h"
+#include "portable_math/portable_math.h"
+#include "tools/plan/internal/words.h"
 
 namespace plan {
 
@@ -30,10 +31,6 @@ constexpr std::uint32_t kBoneTag = standin::kBoneType;
 
 bool isControlByte(unsigned char c) {
   return c < 0x20 || c == 0x7F;
-}
-
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 // The length "%lf" prints a number in; none for a number it does not print.
@@ -179,8 +176,7 @@ Vec3 aimOf(const Skelegon &s, double length) {
   if (!(std::isfinite(dx) && std::isfinite(dy) && std::isfinite(dz)))
     return {};
   const double degree = 180.0 / std::numbers::pi;
-  return {standin::pmath::atan2(dx, dz) * degree,
-          -standin::pmath::asin(std::clamp(dy, -1.0, 1.0)) * degree, 0.0};
+  return {pmath::atan2(dx, dz) * degree, -pmath::asin(std::clamp(dy, -1.0, 1.0)) * degree, 0.0};
 }
 
 double lengthOf(const Skelegon &s) {

@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "tools/plan/internal/words.h"
 #include "tools/plan/plan.h"
 
 namespace plan {
@@ -19,10 +20,6 @@ std::string quote(std::string_view name) {
          " characters)";
 }
 
-std::string count(std::size_t n, const char *one, const char *many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // Why "prefix text suffix" cannot be sent.
 std::string whyUnsendable(std::string_view prefix, std::string_view text, std::string_view suffix) {
   for (const char c : text) {
@@ -34,10 +31,6 @@ std::string whyUnsendable(std::string_view prefix, std::string_view text, std::s
   }
   return "the command would be " + std::to_string(prefix.size() + text.size() + suffix.size()) +
          " characters long; the channel carries " + std::to_string(kCommandLimit);
-}
-
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 // A base name ending in something that reads like a flag to a person but not to the rule:
