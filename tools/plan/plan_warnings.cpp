@@ -460,18 +460,18 @@ void warnOptions(Plan &plan) {
       if (bone.reading.flag == Flag::Inactive && !o.deactivateFlagged && inactive++ == 0)
         firstInactive = bone.name;
     }
-    if (dummies > 0)
-      object.warnings.push_back(
-          {"idle-option", firstDummy,
-           "floatingDummies is off: " + quote(firstDummy) +
-               (dummies > 1 ? " and " + count(dummies - 1, "other bone", "other bones") : "") +
-               " named \"_F\" are rigged as plain bones and kept"});
-    if (inactive > 0)
-      object.warnings.push_back(
-          {"idle-option", firstInactive,
-           "deactivateFlagged is off: " + quote(firstInactive) +
-               (inactive > 1 ? " and " + count(inactive - 1, "other bone", "other bones") : "") +
-               " named \"_I\" get no goal but stay active"});
+    // "OPTION is off: FIRST (and N other bones) named FLAG ..."
+    const auto idle = [&object](const char *option, const std::string &first, std::size_t n,
+                                const char *rest) {
+      if (n > 0)
+        object.warnings.push_back(
+            {"idle-option", first,
+             std::string(option) + " is off: " + quote(first) +
+                 (n > 1 ? " and " + count(n - 1, "other bone", "other bones") : "") + rest});
+    };
+    idle("floatingDummies", firstDummy, dummies,
+         " named \"_F\" are rigged as plain bones and kept");
+    idle("deactivateFlagged", firstInactive, inactive, " named \"_I\" get no goal but stay active");
   }
 }
 
