@@ -2,7 +2,7 @@
 
 #include "host_access/command_channel.h"
 #include "host_access/host_services.h"
-#include "rig/portable_trig.h"
+#include "portable_math/portable_math.h"
 #include "rig/skelegon_table.h"
 
 namespace {
@@ -36,8 +36,8 @@ bool addBone(const SkelegonEntry &entry, LWItemID predicted, LWItemID &bone) {
   double pitch = 0.0;
   // A zero-length skelegon has no direction; it keeps the rest rotation of a new bone.
   if (std::isfinite(dx) && std::isfinite(dy) && std::isfinite(dz)) {
-    heading = trig::atan2(dx, dz);
-    pitch = -trig::asin(dy);
+    heading = pmath::atan2(dx, dz);
+    pitch = -pmath::asin(dy);
   }
   const double bank = 0.0;
   issueCommand("Rotation %lf %lf %lf", radiansToDegrees(heading), radiansToDegrees(pitch),

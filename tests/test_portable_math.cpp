@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "host/model/portable_math.h"
+#include "portable_math/portable_math.h"
 
 namespace {
 
-namespace pm = standin::pmath;
+namespace pm = pmath;
 
 // The error in units of the last place of the reference value.
 double ulps(double value, long double reference) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "host/model/portable_math.h"
+#include "portable_math/portable_math.h"
 
 namespace standin {
 

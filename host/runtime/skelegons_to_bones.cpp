@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/model/portable_math.h"
 #include "host/runtime/skelegons_to_bones.h"
+#include "portable_math/portable_math.h"
 
 namespace standin {
 namespace {
@@ -50,31 +50,34 @@ std::vector<Skelegon> scan(const Mesh &mesh) {
   return out;
 }
 
-// The skelegon order: roots in scan order, each followed depth-first by its children in scan
-// order; then what hangs on closed loops, each loop broken at its member first in scan order.
-// Sets the parent of a loop's breaking member to -1.
-std::vector<int> order(std::vector<Skelegon> &skelegons, std::size_t pointCount) {
-  const int n = static_cast<int>(skelegons.size());
+} // namespace
+
+SkelegonLinks linkSkelegons(const std::vector<std::array<std::uint32_t, 2>> &ends,
+                            std::size_t pointCount) {
+  const int n = static_cast<int>(ends.size());
+  SkelegonLinks links;
+  std::vector<int> &parent = links.parent;
   // The last skelegon in scan order ending at each point.
   std::vector<int> endingAt(pointCount, -1);
   for (int i = 0; i < n; ++i)
-    endingAt[skelegons[i].tip] = i;
+    endingAt[ends[i][1]] = i;
+  parent.resize(ends.size());
   for (int i = 0; i < n; ++i)
-    skelegons[i].parent = endingAt[skelegons[i].base];
+    parent[i] = endingAt[ends[i][0]];
 
   // Children in scan order, as index ranges into one list.
   std::vector<int> firstChild(static_cast<std::size_t>(n) + 1, 0), children(n);
   for (int i = 0; i < n; ++i)
-    if (skelegons[i].parent >= 0)
-      ++firstChild[skelegons[i].parent + 1];
+    if (parent[i] >= 0)
+      ++firstChild[parent[i] + 1];
   for (int i = 0; i < n; ++i)
     firstChild[i + 1] += firstChild[i];
   std::vector<int> fill(firstChild.begin(), firstChild.end() - 1);
   for (int i = 0; i < n; ++i)
-    if (skelegons[i].parent >= 0)
-      children[fill[skelegons[i].parent]++] = i;
+    if (parent[i] >= 0)
+      children[fill[parent[i]]++] = i;
 
-  std::vector<int> result;
+  std::vector<int> &result = links.order;
   result.reserve(n);
   std::vector<char> placed(n, 0);
   std::vector<int> stack;
@@ -91,7 +94,7 @@ std::vector<int> order(std::vector<Skelegon> &skelegons, std::size_t pointCount)
     }
   };
   for (int i = 0; i < n; ++i)
-    if (skelegons[i].parent < 0)
+    if (parent[i] < 0)
       place(i);
 
   // Everything left hangs below a loop. Following parents from the first unplaced entry
@@ -103,18 +106,18 @@ std::vector<int> order(std::vector<Skelegon> &skelegons, std::size_t pointCount)
     int e = i;
     while (seen[e] != i) {
       seen[e] = i;
-      e = skelegons[e].parent;
+      e = parent[e];
     }
-    int first = e;
-    for (int m = skelegons[e].parent; m != e; m = skelegons[m].parent)
-      first = std::min(first, m);
-    skelegons[first].parent = -1;
-    place(first);
+    std::vector<int> loop{e};
+    for (int m = parent[e]; m != e; m = parent[m])
+      loop.push_back(m);
+    std::sort(loop.begin(), loop.end());
+    parent[loop.front()] = -1;
+    place(loop.front());
+    links.loops.push_back(std::move(loop));
   }
-  return result;
+  return links;
 }
-
-} // namespace
 
 void skelegonsToBones(Scene &scene, Handle object) {
   if (object < 0 || object >= static_cast<Handle>(scene.items.size()) ||
@@ -124,7 +127,14 @@ void skelegonsToBones(Scene &scene, Handle object) {
     return;
   // Copied out: adding bones grows the item list and would move the mesh.
   std::vector<Skelegon> skelegons = scan(*scene.items[object].mesh);
-  const std::vector<int> sequence = order(skelegons, scene.items[object].mesh->points.size());
+  std::vector<std::array<std::uint32_t, 2>> ends;
+  ends.reserve(skelegons.size());
+  for (const Skelegon &s : skelegons)
+    ends.push_back({s.base, s.tip});
+  const SkelegonLinks links = linkSkelegons(ends, scene.items[object].mesh->points.size());
+  for (std::size_t k = 0; k < skelegons.size(); ++k)
+    skelegons[k].parent = links.parent[k];
+  const std::vector<int> &sequence = links.order;
 
   const std::size_t room =
       static_cast<std::size_t>(kMaxBonesPerObject) -

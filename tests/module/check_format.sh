@@ -2,19 +2,13 @@
 # Every C++ source the project tracks is formatted as the committed .clang-format says.
 # Usage: check_format.sh CLANG_FORMAT SOURCE_DIR
 set -euo pipefail
+source "${BASH_SOURCE[0]%/*}/require_git.sh"
 cd "$2"
 command -v "$1" >/dev/null || {
   echo "$1 is not installed (scripts/setup.sh all installs it): the format cannot be checked"
   exit 1
 }
-command -v git >/dev/null || {
-  echo "git is not installed: the check lists the sources through git"
-  exit 1
-}
-git rev-parse --is-inside-work-tree >/dev/null 2>&1 || {
-  echo "$PWD is not a git work tree: the check lists the sources through git"
-  exit 1
-}
+require_git
 unformatted=()
 checked=0
 while IFS= read -r -d '' file; do

@@ -11,6 +11,7 @@
 #   FILE... relative to SOURCE_DIR; by default every C++ source git knows of there, tracked
 #   or new and not ignored (so the check needs git and the repository).
 set -euo pipefail
+source "${BASH_SOURCE[0]%/*}/require_git.sh"
 cd "$1"
 shift
 rules=cmake/layers.txt
@@ -21,14 +22,7 @@ rules=cmake/layers.txt
 if (($# > 0)); then
   files=("$@")
 else
-  command -v git >/dev/null || {
-    echo "git is not installed: the check lists the sources through git"
-    exit 1
-  }
-  git rev-parse --is-inside-work-tree >/dev/null 2>&1 || {
-    echo "$PWD is not a git work tree: the check lists the sources through git"
-    exit 1
-  }
+  require_git
   files=()
   while IFS= read -r -d '' file; do
     [[ -f $file ]] && files+=("$file") # a tracked file deleted in the work tree is gone

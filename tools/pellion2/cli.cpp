@@ -81,6 +81,21 @@ std::filesystem::path programDirectory(const char *argv0) {
   return fs::current_path(ec);
 }
 
+// --set, as run, plan and panel take it.
+void addSetOption(CLI::App &command, std::vector<std::string> &settings) {
+  command.add_option("--set", settings, "Set an option in the panel: NAME=0 or NAME=1");
+}
+
+// Where the objects' files are and which objects to take, as run and plan take them.
+void addObjectOptions(CLI::App &command, std::string &content, std::vector<std::string> &select,
+                      const std::string &selectVerb) {
+  command.add_option("--content", content,
+                     "Layout's content directory (object paths; default: beside the scene)");
+  command.add_option("--select", select,
+                     selectVerb + " the object NAME (repeatable; default for .lws: every object "
+                                  "with bones or skelegons)");
+}
+
 int mainOf(int argc, char **argv) {
   useBinaryStdout();
   useLargePages();
@@ -103,7 +118,7 @@ int mainOf(int argc, char **argv) {
                    "Scene file (.json or Layout's .lws) or LWO2 object file (.lwo)")
       ->required();
   runApp->add_option("--module", run.module, "The plug-in module")->default_str(defaultModule);
-  runApp->add_option("--set", runSettings, "Set an option in the panel: NAME=0 or NAME=1");
+  addSetOption(*runApp, runSettings);
   runApp->add_flag("--cancel", run.cancel, "Press Cancel instead of OK");
   CLI::Option *transcriptOption = runApp->add_option(
       "--transcript", transcript, "Write the command texts, one a line, to FILE (- for stdout)");
@@ -119,11 +134,7 @@ int mainOf(int argc, char **argv) {
                    "LWO2 object: 3 (Layout 6 and later open it) or 5 (Layout 9.x and later)")
       ->check(CLI::IsMember({3, 5}))
       ->default_val(3);
-  runApp->add_option("--content", run.content,
-                     "Layout's content directory (object paths; default: beside the scene)");
-  runApp->add_option("--select", run.select,
-                     "Work on the object NAME (repeatable; default for .lws: every object with "
-                     "bones or skelegons)");
+  addObjectOptions(*runApp, run.content, run.select, "Work on");
   std::vector<std::string> runHosts;
   runApp->add_option("--host", runHosts, hostSettingsHelp());
   runApp
@@ -148,12 +159,8 @@ int mainOf(int argc, char **argv) {
       ->add_option("input", plan.input,
                    "Scene file (.json), LWO2 object (.lwo) or Layout scene (.lws)")
       ->required();
-  planApp->add_option("--content", plan.content,
-                      "Layout's content directory (object paths; default: beside the scene)");
-  planApp->add_option("--select", plan.select,
-                      "Plan for the object NAME (repeatable; default for .lws: every object with "
-                      "bones or skelegons)");
-  planApp->add_option("--set", planSettings, "Set an option in the panel: NAME=0 or NAME=1");
+  addObjectOptions(*planApp, plan.content, plan.select, "Plan for");
+  addSetOption(*planApp, planSettings);
   std::vector<std::string> planHosts;
   planApp->add_option("--host", planHosts, hostSettingsHelp());
   planApp->add_flag("--json", plan.json, "Print the plan as JSON (the shape is in README.md)");
@@ -168,7 +175,7 @@ int mainOf(int argc, char **argv) {
   CLI::App *panelApp =
       app.add_subcommand("panel", "Show the options panel as the animator sees it");
   panelApp->add_option("--module", panel.module, "The plug-in module")->default_str(defaultModule);
-  panelApp->add_option("--set", panelSettings, "Set an option in the panel: NAME=0 or NAME=1");
+  addSetOption(*panelApp, panelSettings);
 
   try {
     app.parse(argc, argv);

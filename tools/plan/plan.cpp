@@ -3,13 +3,16 @@
 #include "tools/plan/plan.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <map>
 #include <numbers>
 #include <utility>
 
-#include "host/model/portable_math.h"
+#include "host/runtime/skelegons_to_bones.h"
+#include "portable_math/portable_math.h"
+#include "tools/plan/internal/words.h"
 
 namespace plan {
 
@@ -30,10 +33,6 @@ constexpr std::uint32_t kBoneTag = standin::kBoneType;
 
 bool isControlByte(unsigned char c) {
   return c < 0x20 || c == 0x7F;
-}
-
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 // The length "%lf" prints a number in; none for a number it does not print.
@@ -114,60 +113,17 @@ void readSkelegons(const standin::Mesh &mesh, ObjectPlan &object) {
     skelegons.push_back(std::move(s));
   }
 
-  const int count = static_cast<int>(skelegons.size());
-  std::vector<int> lastEndingAt(mesh.points.size(), -1);
-  for (int i = 0; i < count; ++i)
-    lastEndingAt[skelegons[static_cast<std::size_t>(i)].tipPoint] = i;
-  for (Skelegon &s : skelegons)
-    s.parent = lastEndingAt[s.basePoint];
-
-  std::vector<std::vector<int>> children(skelegons.size());
-  for (int i = 0; i < count; ++i)
-    if (const int parent = skelegons[static_cast<std::size_t>(i)].parent; parent >= 0)
-      children[static_cast<std::size_t>(parent)].push_back(i);
-
-  std::vector<char> placed(skelegons.size(), 0);
-  std::vector<int> stack;
-  auto place = [&](int root) {
-    stack.push_back(root);
-    while (!stack.empty()) {
-      const int e = stack.back();
-      stack.pop_back();
-      if (placed[static_cast<std::size_t>(e)])
-        continue;
-      placed[static_cast<std::size_t>(e)] = 1;
-      object.skelegonOrder.push_back(e);
-      const std::vector<int> &list = children[static_cast<std::size_t>(e)];
-      for (auto c = list.rbegin(); c != list.rend(); ++c)
-        if (!placed[static_cast<std::size_t>(*c)])
-          stack.push_back(*c);
-    }
-  };
-  for (int i = 0; i < count; ++i)
-    if (skelegons[static_cast<std::size_t>(i)].parent < 0)
-      place(i);
-
-  // Whatever is left hangs on a closed loop of links: walking up from it reaches the loop.
-  std::vector<int> seenFrom(skelegons.size(), -1);
-  for (int i = 0; i < count; ++i) {
-    if (placed[static_cast<std::size_t>(i)])
-      continue;
-    int e = i;
-    while (seenFrom[static_cast<std::size_t>(e)] != i) {
-      seenFrom[static_cast<std::size_t>(e)] = i;
-      e = skelegons[static_cast<std::size_t>(e)].parent;
-    }
-    std::vector<int> loop{e};
-    for (int m = skelegons[static_cast<std::size_t>(e)].parent; m != e;
-         m = skelegons[static_cast<std::size_t>(m)].parent)
-      loop.push_back(m);
-    std::sort(loop.begin(), loop.end());
-    Skelegon &breaking = skelegons[static_cast<std::size_t>(loop.front())];
-    breaking.parent = -1;
-    breaking.loopBroken = true;
-    object.loops.push_back(std::move(loop));
-    place(object.loops.back().front());
-  }
+  std::vector<std::array<std::uint32_t, 2>> ends;
+  ends.reserve(skelegons.size());
+  for (const Skelegon &s : skelegons)
+    ends.push_back({s.basePoint, s.tipPoint});
+  standin::SkelegonLinks links = standin::linkSkelegons(ends, mesh.points.size());
+  for (std::size_t k = 0; k < skelegons.size(); ++k)
+    skelegons[k].parent = links.parent[k];
+  for (const std::vector<int> &loop : links.loops)
+    skelegons[static_cast<std::size_t>(loop.front())].loopBroken = true;
+  object.skelegonOrder = std::move(links.order);
+  object.loops = std::move(links.loops);
 }
 
 // Heading and pitch in degrees that aim +z from base to tip; zero for no direction. The
@@ -179,8 +135,7 @@ Vec3 aimOf(const Skelegon &s, double length) {
   if (!(std::isfinite(dx) && std::isfinite(dy) && std::isfinite(dz)))
     return {};
   const double degree = 180.0 / std::numbers::pi;
-  return {standin::pmath::atan2(dx, dz) * degree,
-          -standin::pmath::asin(std::clamp(dy, -1.0, 1.0)) * degree, 0.0};
+  return {pmath::atan2(dx, dz) * degree, -pmath::asin(std::clamp(dy, -1.0, 1.0)) * degree, 0.0};
 }
 
 double lengthOf(const Skelegon &s) {

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/model/text.h"
+#include "tools/plan/internal/words.h"
 #include "tools/plan/name_text.h"
 #include "tools/plan/plan.h"
 
@@ -25,10 +26,6 @@ std::string quote(std::string_view name) {
 std::string subjectShown(std::string_view name) {
   constexpr std::size_t kShown = 40;
   return name.size() <= kShown + 20 ? quote(name) : quote(name.substr(0, kShown)) + "...";
-}
-
-std::string count(std::size_t n, const char *one, const char *many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 // The count of a group's items, as bones where they all are bones of the object.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/plan/internal/words.h"
 #include "tools/plan/name_text.h"
 #include "tools/plan/rig_picture.h"
 
@@ -19,10 +20,6 @@ std::string html(std::string_view bytes) {
 
 std::string quoted(std::string_view name) {
   return "\"" + decodeName(name) + "\"";
-}
-
-std::string count(std::size_t n, const char *one, const char *many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 std::string attribute(const char *name, const std::string &escaped) {

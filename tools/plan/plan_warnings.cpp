@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "tools/plan/internal/words.h"
 #include "tools/plan/plan.h"
 
 namespace plan {
@@ -19,10 +20,6 @@ std::string quote(std::string_view name) {
          " characters)";
 }
 
-std::string count(std::size_t n, const char *one, const char *many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // Why "prefix text suffix" cannot be sent.
 std::string whyUnsendable(std::string_view prefix, std::string_view text, std::string_view suffix) {
   for (const char c : text) {
@@ -34,10 +31,6 @@ std::string whyUnsendable(std::string_view prefix, std::string_view text, std::s
   }
   return "the command would be " + std::to_string(prefix.size() + text.size() + suffix.size()) +
          " characters long; the channel carries " + std::to_string(kCommandLimit);
-}
-
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 // A base name ending in something that reads like a flag to a person but not to the rule:
@@ -467,18 +460,18 @@ void warnOptions(Plan &plan) {
       if (bone.reading.flag == Flag::Inactive && !o.deactivateFlagged && inactive++ == 0)
         firstInactive = bone.name;
     }
-    if (dummies > 0)
-      object.warnings.push_back(
-          {"idle-option", firstDummy,
-           "floatingDummies is off: " + quote(firstDummy) +
-               (dummies > 1 ? " and " + count(dummies - 1, "other bone", "other bones") : "") +
-               " named \"_F\" are rigged as plain bones and kept"});
-    if (inactive > 0)
-      object.warnings.push_back(
-          {"idle-option", firstInactive,
-           "deactivateFlagged is off: " + quote(firstInactive) +
-               (inactive > 1 ? " and " + count(inactive - 1, "other bone", "other bones") : "") +
-               " named \"_I\" get no goal but stay active"});
+    // "OPTION is off: FIRST (and N other bones) named FLAG ..."
+    const auto idle = [&object](const char *option, const std::string &first, std::size_t n,
+                                const char *rest) {
+      if (n > 0)
+        object.warnings.push_back(
+            {"idle-option", first,
+             std::string(option) + " is off: " + quote(first) +
+                 (n > 1 ? " and " + count(n - 1, "other bone", "other bones") : "") + rest});
+    };
+    idle("floatingDummies", firstDummy, dummies,
+         " named \"_F\" are rigged as plain bones and kept");
+    idle("deactivateFlagged", firstInactive, inactive, " named \"_I\" get no goal but stay active");
   }
 }
 

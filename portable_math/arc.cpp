@@ -1,9 +1,9 @@
-#include "rig/portable_trig.h"
+#include "portable_math/portable_math.h"
 
 #include <cmath>
 #include <limits>
 
-namespace trig {
+namespace pmath {
 
 namespace {
 
@@ -31,13 +31,16 @@ double atanUnit(double t) {
   return base + (t + t * sum);
 }
 
+} // namespace
+
 double atan(double x) {
+  if (std::isnan(x)) {
+    return x;
+  }
   const double a = std::fabs(x);
   const double r = a <= 1.0 ? atanUnit(a) : kHalfPi - atanUnit(1.0 / a);
   return std::signbit(x) ? -r : r;
 }
-
-} // namespace
 
 double atan2(double y, double x) {
   if (std::isnan(x) || std::isnan(y)) {
@@ -77,4 +80,4 @@ double asin(double x) {
   return atan2(x, std::sqrt((1.0 - x) * (1.0 + x)));
 }
 
-} // namespace trig
+} // namespace pmath

@@ -1,19 +1,15 @@
-#include "host/model/portable_math.h"
+#include "portable_math/portable_math.h"
 
 #include <cmath>
 #include <limits>
 
-namespace standin::pmath {
+namespace pmath {
 
 namespace {
 
 constexpr double kPi = 3.14159265358979311600e+00;
-constexpr double kHalfPi = 1.57079632679489655800e+00;
 constexpr double kQuarterPi = 7.85398163397448278999e-01;
-constexpr double kSixthPi = 5.23598775598298815659e-01;
 constexpr double kTwoOverPi = 6.36619772367581382433e-01;
-constexpr double kSqrt3 = 1.73205080756887719318e+00;
-constexpr double kTanTwelfthPi = 2.67949192431122696e-01; // 2 - sqrt(3)
 
 // pi/2 in three parts of 33 bits, so that n * part is exact for the quadrant counts used.
 constexpr double kHalfPi1 = 1.57079632673412561417e+00;
@@ -48,37 +44,24 @@ int reduce(double x, double &y) {
     y = x;
     return 0;
   }
-  if (std::fabs(x) > 1.0e5) // far beyond any angle of a scene; keep it finite and periodic
+  if (std::fabs(x) > 1.0e5) { // far beyond any angle of a scene; keep it finite and periodic
     x = std::fmod(x, 2.0 * kPi);
+  }
   const double n = std::nearbyint(x * kTwoOverPi);
   y = ((x - n * kHalfPi1) - n * kHalfPi2) - n * kHalfPi3;
   const long long q = static_cast<long long>(n);
   return static_cast<int>(((q % 4) + 4) % 4);
 }
 
-// atan on [0, 1].
-double atanUnit(double t) {
-  double base = 0.0;
-  if (t > kTanTwelfthPi) {
-    // atan(t) = pi/6 + atan((t*sqrt(3) - 1) / (t + sqrt(3))), the new argument within 2 - sqrt(3).
-    base = kSixthPi;
-    t = (t * kSqrt3 - 1.0) / (t + kSqrt3);
-  }
-  // The series t - t^3/3 + t^5/5 ..., summed from its smallest term: |t| <= 0.268 needs 15.
-  const double z = t * t;
-  double sum = 0.0;
-  for (int k = 29; k >= 3; k -= 2)
-    sum = z * (((k / 2) % 2 == 0 ? 1.0 : -1.0) / k + sum);
-  return base + (t + t * sum);
-}
-
 } // namespace
 
 double sin(double x) {
-  if (!std::isfinite(x))
+  if (!std::isfinite(x)) {
     return std::numeric_limits<double>::quiet_NaN();
-  if (x == 0.0)
+  }
+  if (x == 0.0) {
     return x; // keeps the sign of zero
+  }
   double y = 0.0;
   switch (reduce(x, y)) {
   case 0:
@@ -93,8 +76,9 @@ double sin(double x) {
 }
 
 double cos(double x) {
-  if (!std::isfinite(x))
+  if (!std::isfinite(x)) {
     return std::numeric_limits<double>::quiet_NaN();
+  }
   double y = 0.0;
   switch (reduce(x, y)) {
   case 0:
@@ -108,42 +92,4 @@ double cos(double x) {
   }
 }
 
-double atan(double x) {
-  if (std::isnan(x))
-    return x;
-  const double a = std::fabs(x);
-  const double r = a <= 1.0 ? atanUnit(a) : kHalfPi - atanUnit(1.0 / a);
-  return std::signbit(x) ? -r : r;
-}
-
-double atan2(double y, double x) {
-  if (std::isnan(x) || std::isnan(y))
-    return std::numeric_limits<double>::quiet_NaN();
-  const bool negY = std::signbit(y);
-  const auto withSign = [negY](double v) { return negY ? -v : v; };
-  if (y == 0.0)
-    return std::signbit(x) ? withSign(kPi) : y; // atan2(+-0, -x) = +-pi; atan2(+-0, +x) = +-0
-  if (x == 0.0)
-    return withSign(kHalfPi);
-  if (std::isinf(x)) {
-    if (std::isinf(y))
-      return withSign(x > 0 ? kQuarterPi : 3.0 * kQuarterPi);
-    return x > 0 ? withSign(0.0) : withSign(kPi);
-  }
-  if (std::isinf(y))
-    return withSign(kHalfPi);
-  const double ax = std::fabs(x), ay = std::fabs(y);
-  // The angle of (ax, ay) in [0, pi/2], from the smaller of the two ratios.
-  double r = ay <= ax ? atan(ay / ax) : kHalfPi - atan(ax / ay);
-  if (x < 0)
-    r = kPi - r;
-  return withSign(r);
-}
-
-double asin(double x) {
-  if (!(std::fabs(x) <= 1.0))
-    return std::numeric_limits<double>::quiet_NaN();
-  return atan2(x, std::sqrt((1.0 - x) * (1.0 + x)));
-}
-
-} // namespace standin::pmath
+} // namespace pmath
