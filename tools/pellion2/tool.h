@@ -37,7 +37,7 @@ struct RunArgs {
   bool tree = false;
   std::optional<std::string> svg;  // a picture of the rig after the run
   std::optional<std::string> lws;  // the scene after the run as a Layout scene file
-  int lwsVersion = 3;              // of a new Layout scene (a scene read keeps its own)
+  std::optional<int> lwsVersion;   // of a new Layout scene (3 when not given)
   std::string content;             // Layout's content directory; empty: beside the scene
   std::vector<std::string> select; // the objects to work on, by name, in this order
 };
