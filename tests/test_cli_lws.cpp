@@ -96,6 +96,14 @@ TEST(LwsTool, Version5ExampleRigsAndReadsBackToTheSameTree) {
   EXPECT_NE(rigged.find("\r\nAddNullObject 10000003 SpineGoal\r\nChangeObject 0\r\n"),
             std::string::npos);
   EXPECT_NE(rigged.find("\r\nGoalObject 10000003\r\n"), std::string::npos); // in hex
+  // A scene read is written back in its own version: asking for another is refused.
+  const ToolRun other = tool("run " + quoted(example("character_v5.lws")) +
+                             " --lws-version 3 --lws " + quoted(dir.file("v3.lws")));
+  EXPECT_EQ(other.status, 2);
+  EXPECT_EQ(other.err, "pellion2: --lws-version 3: " + example("character_v5.lws") +
+                           " is a Layout scene of version 5, which is written back in its own "
+                           "version\n");
+  EXPECT_FALSE(fs::exists(dir.file("v3.lws")));
   const ToolRun summary = tool("run " + quoted(example("character_v5.lws")));
   EXPECT_NE(summary.out.find("objects worked on: 1 (Character)"), std::string::npos) << summary.out;
 }

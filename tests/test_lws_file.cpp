@@ -70,6 +70,8 @@ TEST(LwsRoundTrip, EveryShippedVersion3SceneWritesBackByteForByte) {
   }
 }
 
+const std::string kHead5Text = "LWSC\n5\n\nFirstFrame 1\n\n";
+
 // Every scene of version 4 and later in the test data: real saves and scenes written from the
 // format notes.
 TEST(LwsRoundTrip, EveryVersion4AndLaterSceneWritesBackByteForByte) {
@@ -79,6 +81,12 @@ TEST(LwsRoundTrip, EveryVersion4AndLaterSceneWritesBackByteForByte) {
     EXPECT_EQ(read.document.version, 5) << name;
     EXPECT_EQ(standin::writeLwsOver(read.document, read.scene), text) << name;
   }
+  // A field given twice: the last line counts, also for a goal by ID.
+  const std::string twice = kHead5Text + "AddNullObject 10000001 G\nAddBone 40000001\n" +
+                            "GoalObject 10000001\nGoalObject 0\n";
+  const LwsScene read = parseLws(twice, "twice.lws", {"", false});
+  EXPECT_EQ(at(read.scene, at(read.scene, read.scene.objects[0]).bones[0]).goal, kNoItem);
+  EXPECT_EQ(standin::writeLwsOver(read.document, read.scene), twice);
 }
 
 // ---------------------------------------------------------------- what is read

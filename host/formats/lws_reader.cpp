@@ -554,8 +554,11 @@ private:
                                   : link.link == LwsLink::Goal      ? "GoalObject"
                                   : link.link == LwsLink::BonesFrom ? "UseBonesFrom"
                                                                     : "TargetItem";
-      if (link.link == LwsLink::Goal && link.value == 0)
-        continue; // no goal
+      if (link.link == LwsLink::Goal && link.value == 0) {
+        if (doc.kind == LwsKind::Bone)
+          item.goal = kNoItem; // no goal (a later line counts over an earlier one)
+        continue;
+      }
       const Handle target = named(link.value);
       if (target == kNoItem)
         fail(link.line, keyword + " " + hexId(link.value) + ": the scene has no such item");

@@ -128,12 +128,14 @@ int mainOf(int argc, char **argv) {
   std::string lws;
   CLI::Option *lwsOption = runApp->add_option(
       "--lws", lws, "Write the scene after the run to FILE as a Layout scene (.lws)");
-  runApp
-      ->add_option("--lws-version", run.lwsVersion,
-                   "The version of a new Layout scene written with --lws from a JSON scene or an "
-                   "LWO2 object: 3 (Layout 6 and later open it) or 5 (Layout 9.x and later)")
-      ->check(CLI::IsMember({3, 5}))
-      ->default_val(3);
+  int lwsVersion = 3;
+  CLI::Option *lwsVersionOption =
+      runApp
+          ->add_option("--lws-version", lwsVersion,
+                       "The version of a new Layout scene written with --lws from a JSON scene "
+                       "or an LWO2 object: 3 (Layout 6 and later open it, the default) or 5 "
+                       "(Layout 9.x and later); a Layout scene read keeps its own")
+          ->check(CLI::IsMember({3, 5}));
   addObjectOptions(*runApp, run.content, run.select, "Work on");
   std::vector<std::string> runHosts;
   runApp->add_option("--host", runHosts, hostSettingsHelp());
@@ -194,6 +196,8 @@ int mainOf(int argc, char **argv) {
       run.out = out;
     if (*lwsOption)
       run.lws = lws;
+    if (*lwsVersionOption)
+      run.lwsVersion = lwsVersion;
     if (*runSvgOption)
       run.svg = runSvg;
     if (*runHtmlOption)

@@ -114,6 +114,10 @@ int runCommand(const RunArgs &args) {
   Input &input = keptToExit<Input>(loadInput(args.input, args.content, args.select));
   standin::Scene scene = std::move(input.scene);
   const std::optional<standin::LwsDocument> &document = input.document;
+  if (document && args.lwsVersion && *args.lwsVersion != document->version)
+    throw UsageError("--lws-version " + std::to_string(*args.lwsVersion) + ": " + args.input +
+                     " is a Layout scene of version " + std::to_string(document->version) +
+                     ", which is written back in its own version");
   const std::unique_ptr<standin::Module> module = standin::Module::load(args.module);
   // The objects the plug-in works on: the selected objects, in selection order.
   std::vector<standin::Handle> selectedObjects;
