@@ -65,10 +65,22 @@ bool sameBaseName(const BoneTable &table, std::int32_t a, std::int32_t b) {
 }
 
 std::int32_t entryOfItem(const BoneTable &table, LWItemID item) {
-  const EntryOfItem *found =
-      std::lower_bound(table.byItem.begin(), table.byItem.end(), item,
-                       [](const EntryOfItem &e, LWItemID id) { return e.item < id; });
-  return found != table.byItem.end() && found->item == item ? found->entry : kNoEntry;
+  // The first entry not below the ID, by halving without a branch on the comparison: the
+  // IDs looked up follow no pattern a predictor could learn, and a large table misses often.
+  std::size_t count = table.byItem.size();
+  if (count == 0) {
+    return kNoEntry;
+  }
+  const EntryOfItem *base = table.byItem.data();
+  while (count > 1) {
+    const std::size_t half = count / 2;
+    base = base[half - 1].item < item ? base + half : base;
+    count -= half;
+  }
+  if (base->item < item) {
+    ++base;
+  }
+  return base != table.byItem.end() && base->item == item ? base->entry : kNoEntry;
 }
 
 bool buildBoneTable(LWItemID object, BoneTable &table) {
