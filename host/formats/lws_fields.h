@@ -80,6 +80,9 @@ struct LwsFieldRow {
   void (*read)(const LwsValueReader &, Item &) = nullptr;
   // Value and Link: the text after the keyword for the item; none: the item has no such line.
   LwsText (*print)(const LwsPrint &) = nullptr;
+  // Value: true only when two items print alike, so that neither need be printed to tell
+  // (null: both are printed and compared).
+  bool (*same)(const Item &, const Item &) = nullptr;
   // Kept: the text a new block carries (none: a new block has no such line).
   std::optional<std::string_view> fixed = std::nullopt;
   // A new block carries the line only when this holds (null: whenever it has a text).
