@@ -325,23 +325,44 @@ void LwsValueReader::fail(const std::string &what) const {
   throw InputError(path + ":" + std::to_string(line + 1) + ": " + what);
 }
 
-std::vector<double> LwsValueReader::numbers(std::size_t count) const {
-  std::vector<double> values;
-  std::string_view rest = words.rest;
+namespace {
+
+// Every word of the line's value read as a number (one that is not is refused), the first
+// `room` of them kept in `out`; then the line must hold `count`. No allocation: most lines
+// of a scene are read this way.
+void readNumbers(const LwsValueReader &r, double *out, std::size_t room, std::size_t count) {
+  std::string_view rest = r.words.rest;
+  std::size_t n = 0;
   for (std::string_view word = lws::nextWord(rest); !word.empty(); word = lws::nextWord(rest)) {
-    const std::optional<double> v = lws::decimal(word);
-    if (!v)
-      fail(std::string(words.keyword) + ": " + quotedText(word) + " is not a number");
-    values.push_back(*v);
+    double v = 0;
+    if (!lws::readDecimal(word, v))
+      r.fail(std::string(r.words.keyword) + ": " + quotedText(word) + " is not a number");
+    if (n < room)
+      out[n] = v;
+    ++n;
   }
-  if (values.size() != count)
-    fail(std::string(words.keyword) + " takes " + std::to_string(count) +
-         (count == 1 ? " number" : " numbers") + ", not " + quotedText(words.rest));
+  if (n != count)
+    r.fail(std::string(r.words.keyword) + " takes " + std::to_string(count) +
+           (count == 1 ? " number" : " numbers") + ", not " + quotedText(r.words.rest));
+}
+
+} // namespace
+
+std::vector<double> LwsValueReader::numbers(std::size_t count) const {
+  std::vector<double> values(count);
+  readNumbers(*this, values.data(), count, count);
   return values;
 }
 
+double LwsValueReader::number() const {
+  double v = 0;
+  readNumbers(*this, &v, 1, 1);
+  return v;
+}
+
 Vec3 LwsValueReader::vec3() const {
-  const std::vector<double> n = numbers(3);
+  double n[3] = {0, 0, 0};
+  readNumbers(*this, n, 3, 3);
   return Vec3{n[0], n[1], n[2]};
 }
 

@@ -50,7 +50,7 @@ struct LwsValueReader {
 
   [[noreturn]] void fail(const std::string &what) const;
   std::vector<double> numbers(std::size_t count) const;
-  double number() const { return numbers(1)[0]; }
+  double number() const;
   Vec3 vec3() const;
   std::int64_t integer(std::int64_t low, std::int64_t high) const;
   std::uint32_t itemId() const; // one hex item ID, alone on the line
