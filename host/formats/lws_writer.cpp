@@ -302,15 +302,6 @@ private:
     replaced_[line] = static_cast<std::int32_t>(texts_.size());
     texts_.push_back(std::move(text));
   }
-  // Blocks of text before a line: taken over whole where nothing stands there yet (the new
-  // objects' blocks of a large rig run to megabytes).
-  void putBefore(std::size_t line, std::string text) {
-    std::string &chunk = before_[line];
-    if (chunk.empty())
-      chunk = std::move(text);
-    else
-      chunk += text;
-  }
   void insertBefore(std::size_t line, const std::string &text) {
     std::string &chunk = before_[line];
     chunk += text;
@@ -495,7 +486,7 @@ private:
       for (const Handle b : scene_.items[static_cast<std::size_t>(doc.handle)].bones)
         if (scene_.items[static_cast<std::size_t>(b)].alive && added(b))
           block.bone(b);
-      putBefore(doc.tailAt, block.take());
+      before_[doc.tailAt] += block.take();
     }
   }
 
@@ -527,7 +518,7 @@ private:
       if (!afterObject)
         block.line("");
     }
-    putBefore(at, block.take());
+    before_[at] += block.take();
   }
 
   void refuseAddedLightsAndCameras() const {
