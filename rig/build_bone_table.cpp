@@ -65,10 +65,22 @@ bool sameBaseName(const BoneTable &table, std::int32_t a, std::int32_t b) {
 }
 
 std::int32_t entryOfItem(const BoneTable &table, LWItemID item) {
-  const EntryOfItem *found =
-      std::lower_bound(table.byItem.begin(), table.byItem.end(), item,
-                       [](const EntryOfItem &e, LWItemID id) { return e.item < id; });
-  return found != table.byItem.end() && found->item == item ? found->entry : kNoEntry;
+  // The first entry not below the ID, by halving without a branch on the comparison: the
+  // IDs looked up follow no pattern a predictor could learn, and a large table misses often.
+  std::size_t count = table.byItem.size();
+  if (count == 0) {
+    return kNoEntry;
+  }
+  const EntryOfItem *base = table.byItem.data();
+  while (count > 1) {
+    const std::size_t half = count / 2;
+    base = base[half - 1].item < item ? base + half : base;
+    count -= half;
+  }
+  if (base->item < item) {
+    ++base;
+  }
+  return base != table.byItem.end() && base->item == item ? base->entry : kNoEntry;
 }
 
 bool buildBoneTable(LWItemID object, BoneTable &table) {
@@ -125,17 +137,33 @@ bool buildBoneTable(LWItemID object, BoneTable &table) {
   for (std::int32_t i = 0; i < size; ++i) {
     table.byItem[static_cast<std::size_t>(i)] = {entryAt(table, i).item, i};
   }
-  // Sorted by ID; of two entries with one ID (a host's fault) the first in host order.
-  std::sort(table.byItem.begin(), table.byItem.end(),
-            [](const EntryOfItem &a, const EntryOfItem &b) {
-              return a.item != b.item ? a.item < b.item : a.entry < b.entry;
-            });
+  // Sorted by ID; of two entries with one ID (a host's fault) the first in host order. A
+  // host that numbers bones as it lists them gives them sorted already.
+  const auto before = [](const EntryOfItem &a, const EntryOfItem &b) {
+    return a.item != b.item ? a.item < b.item : a.entry < b.entry;
+  };
+  if (!std::is_sorted(table.byItem.begin(), table.byItem.end(), before)) {
+    std::sort(table.byItem.begin(), table.byItem.end(), before);
+  }
+  bool unique = true;
+  for (std::size_t i = 1; i < table.byItem.size() && unique; ++i) {
+    unique = table.byItem[i - 1].item != table.byItem[i].item;
+  }
 
-  for (BoneEntry &entry : table.entries) {
+  // Most parents are the bone just before (a chain) or the previous bone's parent (a
+  // sibling): found without a search. The entry before is the parent's entry only when no
+  // other entry has its ID.
+  for (std::int32_t i = 0; i < size; ++i) {
+    BoneEntry &entry = entryAt(table, i);
     if (entry.parentItem == 0) {
       continue;
     }
-    const std::int32_t parent = entryOfItem(table, entry.parentItem);
+    const BoneEntry *previous = i > 0 ? &entryAt(table, i - 1) : nullptr;
+    const std::int32_t parent = previous != nullptr && unique && previous->item == entry.parentItem
+                                    ? i - 1
+                                : previous != nullptr && previous->parentItem == entry.parentItem
+                                    ? previous->parentEntry
+                                    : entryOfItem(table, entry.parentItem);
     if (parent != kNoEntry) {
       entry.parentEntry = parent;
       ++table.childStart[static_cast<std::size_t>(parent) + 1];

@@ -2,6 +2,7 @@
 #include "host/formats/lws_fields.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "host/model/input_error.h"
@@ -21,6 +22,23 @@ std::string numbers(const Vec3 &v) {
 
 const char *flag(bool on) {
   return on ? "1" : "0";
+}
+
+// Values alike print alike; a value that is not finite is printed, which refuses it.
+bool alike(double a, double b) {
+  return a == b && std::isfinite(a);
+}
+bool alike(const Vec3 &a, const Vec3 &b) {
+  return alike(a.x, b.x) && alike(a.y, b.y) && alike(a.z, b.z);
+}
+template <class T> bool alike(const T &a, const T &b) {
+  return a == b;
+}
+template <auto Member> bool same(const Item &a, const Item &b) {
+  return alike(a.*Member, b.*Member);
+}
+template <std::size_t C> bool sameController(const Item &a, const Item &b) {
+  return a.controllers[C] == b.controllers[C];
 }
 
 template <std::size_t C> LwsText controller(const LwsPrint &p) {
@@ -85,6 +103,7 @@ const LwsFieldRow kRows[] = {
      .what = K::Value,
      .read = readName,
      .print = printName,
+     .same = same<&Item::name>,
      .name = true},
     {.keyword = "LightName",
      .kinds = kLwsLights,
@@ -92,6 +111,7 @@ const LwsFieldRow kRows[] = {
      .what = K::Value,
      .read = readName,
      .print = printName,
+     .same = same<&Item::name>,
      .name = true},
     {.keyword = "CameraName",
      .kinds = kLwsCameras,
@@ -99,6 +119,7 @@ const LwsFieldRow kRows[] = {
      .what = K::Value,
      .read = readName,
      .print = printName,
+     .same = same<&Item::name>,
      .name = true},
     {.keyword = "ShowObject", .kinds = kLwsObjects, .order = {2, 102}, .fixed = "5 3"},
     {.keyword = "ShowBone", .kinds = kLwsBones, .order = {2, 102}, .fixed = "1 8"},
@@ -111,31 +132,36 @@ const LwsFieldRow kRows[] = {
      .order = {3, 103},
      .what = K::Value,
      .read = [](const LwsValueReader &r, Item &b) { b.active = r.integer(0, 1) == 1; },
-     .print = [](const LwsPrint &p) -> LwsText { return flag(p.item.active); }},
+     .print = [](const LwsPrint &p) -> LwsText { return flag(p.item.active); },
+     .same = same<&Item::active>},
     {.keyword = "BoneRestPosition",
      .kinds = kLwsBones,
      .order = {4, 104},
      .what = K::Value,
      .read = [](const LwsValueReader &r, Item &b) { b.restPosition = r.vec3(); },
-     .print = [](const LwsPrint &p) -> LwsText { return numbers(p.item.restPosition); }},
+     .print = [](const LwsPrint &p) -> LwsText { return numbers(p.item.restPosition); },
+     .same = same<&Item::restPosition>},
     {.keyword = "BoneRestDirection",
      .kinds = kLwsBones,
      .order = {5, 105},
      .what = K::Value,
      .read = [](const LwsValueReader &r, Item &b) { b.restRotation = r.vec3(); },
-     .print = [](const LwsPrint &p) -> LwsText { return numbers(p.item.restRotation); }},
+     .print = [](const LwsPrint &p) -> LwsText { return numbers(p.item.restRotation); },
+     .same = same<&Item::restRotation>},
     {.keyword = "BoneRestLength",
      .kinds = kLwsBones,
      .order = {6, 106},
      .what = K::Value,
      .read = [](const LwsValueReader &r, Item &b) { b.restLength = r.number(); },
-     .print = [](const LwsPrint &p) -> LwsText { return lwsNumber(p.item.restLength); }},
+     .print = [](const LwsPrint &p) -> LwsText { return lwsNumber(p.item.restLength); },
+     .same = same<&Item::restLength>},
     {.keyword = "BoneWeightMapName",
      .kinds = kLwsBones,
      .order = {7, 107},
      .what = K::Value,
      .read = [](const LwsValueReader &r, Item &b) { b.weightMap = std::string(r.words.rest); },
      .print = [](const LwsPrint &p) -> LwsText { return p.item.weightMap; },
+     .same = same<&Item::weightMap>,
      .name = true},
     {.keyword = "BoneWeightMapOnly",
      .kinds = kLwsBones,
@@ -152,7 +178,8 @@ const LwsFieldRow kRows[] = {
      .order = {10, 110},
      .what = K::Value,
      .read = [](const LwsValueReader &r, Item &b) { b.strength = r.number(); },
-     .print = [](const LwsPrint &p) -> LwsText { return lwsNumber(p.item.strength); }},
+     .print = [](const LwsPrint &p) -> LwsText { return lwsNumber(p.item.strength); },
+     .same = same<&Item::strength>},
     {.keyword = "ScaleBoneStrength", .kinds = kLwsBones, .order = {11, 111}, .fixed = "1"},
     {.keyword = "BoneType",
      .kinds = kLwsBones,
@@ -160,7 +187,8 @@ const LwsFieldRow kRows[] = {
      .what = K::Value,
      .read = [](const LwsValueReader &r,
                 Item &b) { b.boneType = static_cast<std::int32_t>(r.integer(0, INT32_MAX)); },
-     .print = [](const LwsPrint &p) -> LwsText { return std::to_string(p.item.boneType); }},
+     .print = [](const LwsPrint &p) -> LwsText { return std::to_string(p.item.boneType); },
+     .same = same<&Item::boneType>},
     // The motion, then what follows it.
     {.keyword = "", .kinds = kLwsAll, .order = {13, 113}, .what = K::Motion},
     {.keyword = "LockedChannels", .kinds = kLwsAll, .order = {14, 114}},
@@ -185,6 +213,7 @@ const LwsFieldRow kRows[] = {
      .what = K::Value,
      .read = readController<0>,
      .print = controller<0>,
+     .same = sameController<0>,
      .when = controlled<0>},
     {.keyword = "HLimits", .kinds = kLwsBones, .order = {16, 135}},
     {.keyword = "PController",
@@ -193,6 +222,7 @@ const LwsFieldRow kRows[] = {
      .what = K::Value,
      .read = readController<1>,
      .print = controller<1>,
+     .same = sameController<1>,
      .when = controlled<1>},
     {.keyword = "PLimits", .kinds = kLwsBones, .order = {18, 137}},
     {.keyword = "BController",
@@ -201,6 +231,7 @@ const LwsFieldRow kRows[] = {
      .what = K::Value,
      .read = readController<2>,
      .print = controller<2>,
+     .same = sameController<2>,
      .when = controlled<2>},
     {.keyword = "BLimits", .kinds = kLwsBones, .order = {20, 139}},
     {.keyword = "ParentItem",
@@ -221,6 +252,7 @@ const LwsFieldRow kRows[] = {
      .what = K::Value,
      .read = [](const LwsValueReader &r, Item &b) { b.fullTimeIK = r.integer(0, 1) == 1; },
      .print = [](const LwsPrint &p) -> LwsText { return flag(p.item.fullTimeIK); },
+     .same = same<&Item::fullTimeIK>,
      .when = [](const Item &b) { return b.fullTimeIK; }},
     {.keyword = "IKAnchor", .kinds = kLwsBones, .order = {kNo, 143}},
     {.keyword = "SplineFlags", .kinds = kLwsAll, .order = {kNo, 144}},
@@ -293,23 +325,44 @@ void LwsValueReader::fail(const std::string &what) const {
   throw InputError(path + ":" + std::to_string(line + 1) + ": " + what);
 }
 
-std::vector<double> LwsValueReader::numbers(std::size_t count) const {
-  std::vector<double> values;
-  std::string_view rest = words.rest;
+namespace {
+
+// Every word of the line's value read as a number (one that is not is refused), the first
+// `room` of them kept in `out`; then the line must hold `count`. No allocation: most lines
+// of a scene are read this way.
+void readNumbers(const LwsValueReader &r, double *out, std::size_t room, std::size_t count) {
+  std::string_view rest = r.words.rest;
+  std::size_t n = 0;
   for (std::string_view word = lws::nextWord(rest); !word.empty(); word = lws::nextWord(rest)) {
-    const std::optional<double> v = lws::decimal(word);
-    if (!v)
-      fail(std::string(words.keyword) + ": " + quotedText(word) + " is not a number");
-    values.push_back(*v);
+    double v = 0;
+    if (!lws::readDecimal(word, v))
+      r.fail(std::string(r.words.keyword) + ": " + quotedText(word) + " is not a number");
+    if (n < room)
+      out[n] = v;
+    ++n;
   }
-  if (values.size() != count)
-    fail(std::string(words.keyword) + " takes " + std::to_string(count) +
-         (count == 1 ? " number" : " numbers") + ", not " + quotedText(words.rest));
+  if (n != count)
+    r.fail(std::string(r.words.keyword) + " takes " + std::to_string(count) +
+           (count == 1 ? " number" : " numbers") + ", not " + quotedText(r.words.rest));
+}
+
+} // namespace
+
+std::vector<double> LwsValueReader::numbers(std::size_t count) const {
+  std::vector<double> values(count);
+  readNumbers(*this, values.data(), count, count);
   return values;
 }
 
+double LwsValueReader::number() const {
+  double v = 0;
+  readNumbers(*this, &v, 1, 1);
+  return v;
+}
+
 Vec3 LwsValueReader::vec3() const {
-  const std::vector<double> n = numbers(3);
+  double n[3] = {0, 0, 0};
+  readNumbers(*this, n, 3, 3);
   return Vec3{n[0], n[1], n[2]};
 }
 

@@ -50,7 +50,7 @@ struct LwsValueReader {
 
   [[noreturn]] void fail(const std::string &what) const;
   std::vector<double> numbers(std::size_t count) const;
-  double number() const { return numbers(1)[0]; }
+  double number() const;
   Vec3 vec3() const;
   std::int64_t integer(std::int64_t low, std::int64_t high) const;
   std::uint32_t itemId() const; // one hex item ID, alone on the line
@@ -80,6 +80,9 @@ struct LwsFieldRow {
   void (*read)(const LwsValueReader &, Item &) = nullptr;
   // Value and Link: the text after the keyword for the item; none: the item has no such line.
   LwsText (*print)(const LwsPrint &) = nullptr;
+  // Value: true only when two items print alike, so that neither need be printed to tell
+  // (null: both are printed and compared).
+  bool (*same)(const Item &, const Item &) = nullptr;
   // Kept: the text a new block carries (none: a new block has no such line).
   std::optional<std::string_view> fixed = std::nullopt;
   // A new block carries the line only when this holds (null: whenever it has a text).

@@ -2,6 +2,7 @@
 // links, and a record of where each item's lines stand for writing the scene back.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <numbers>
 #include <string>
@@ -104,8 +105,9 @@ private:
       doc_.lines.push_back(line);
       // Lines that may start an item ("Add...", "LoadObject..."): room for as many items
       // up front, since the items are large and a file holds thousands.
-      const std::string_view text(t.data() + line.begin, line.length);
-      if (text.starts_with("Add") || text.starts_with("LoadObject"))
+      const char *text = t.data() + line.begin;
+      if ((line.length >= 3 && text[0] == 'A' && text[1] == 'd' && text[2] == 'd') ||
+          (line.length >= 10 && text[0] == 'L' && std::memcmp(text, "LoadObject", 10) == 0))
         ++itemLines;
     }
     doc_.newline = !doc_.lines.empty() && doc_.lines.front().ending == 2 ? "\r\n" : "\n";
@@ -269,6 +271,14 @@ private:
 
   void topLine(std::size_t i, const lws::LineWords &w) {
     const std::string_view k = w.keyword;
+    // Most lines are an item's fields: only keywords of these first letters start an item,
+    // name a channel or a target, or mark an object's shadow line.
+    const char first = k.front();
+    if (first != 'L' && first != 'A' && first != 'S' && first != 'C' && first != 'T') {
+      if (!doc_.items.empty())
+        field(i, w);
+      return;
+    }
     if (k == "LoadObjectLayer" || k == "LoadObject") {
       loadObject(i, w);
       return;
@@ -310,9 +320,13 @@ private:
       links_.push_back({i, doc_.items.size() - 1, LwsLink::None, valueReader(i, w).itemId()});
       return;
     }
-    const std::optional<LwsFieldId> field = lwsFieldOf(k, doc_.items.back().kind);
-    if (field)
-      itemField(i, *field, w);
+    field(i, w);
+  }
+
+  void field(std::size_t i, const lws::LineWords &w) {
+    const std::optional<LwsFieldId> f = lwsFieldOf(w.keyword, doc_.items.back().kind);
+    if (f)
+      itemField(i, *f, w);
   }
 
   LwsValueReader valueReader(std::size_t i, const lws::LineWords &w) const {

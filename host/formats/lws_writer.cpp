@@ -378,6 +378,8 @@ private:
     const auto field = [&](LwsFieldId f) {
       const LwsFieldRow &row = lwsRow(f);
       if (row.what == LwsRowKind::Value) {
+        if (row.same != nullptr && row.same(read, now))
+          return;
         const LwsText is = row.print(after);
         if (row.print(before) != is)
           setField(doc, f, is);

@@ -1,4 +1,8 @@
 // The plan as text for the animator and as JSON for scripts.
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+
 #include <nlohmann/json.hpp>
 
 #include "host/model/text.h"
@@ -30,10 +34,13 @@ std::string subjectShown(std::string_view name) {
 
 // The count of a group's items, as bones where they all are bones of the object.
 std::string itemsText(const ObjectPlan &object, const std::vector<std::string> &subjects) {
-  bool bones = true;
-  for (const std::string &subject : subjects)
-    bones = bones && std::any_of(object.bones.begin(), object.bones.end(),
-                                 [&subject](const Bone &bone) { return bone.name == subject; });
+  // A set of the names, not a walk over the bones per subject: a group can name thousands.
+  std::unordered_set<std::string_view> names;
+  names.reserve(object.bones.size());
+  for (const Bone &bone : object.bones)
+    names.insert(bone.name);
+  const bool bones = std::all_of(subjects.begin(), subjects.end(),
+                                 [&names](const std::string &s) { return names.contains(s); });
   return count(subjects.size(), "item", bones ? "bones" : "items");
 }
 
