@@ -7,10 +7,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/model/scene.h"
@@ -20,15 +22,6 @@ namespace standin {
 inline constexpr std::size_t kNoLine = std::numeric_limits<std::size_t>::max();
 // Blocks ({ ... }) nest no deeper than this.
 inline constexpr int kMaxLwsDepth = 64;
-
-// One line of the file: where its text starts, its length without the line ending, and
-// the ending's length (2 for CR LF, 1 for LF, 0 for a last line without one). Files are
-// far below 4 GiB (readInputFile's limit), and a file of short lines has many of them.
-struct LwsLine {
-  std::uint32_t begin = 0;
-  std::uint32_t length = 0;
-  std::uint8_t ending = 0;
-};
 
 // A row of the table of fields (host/formats/lws_fields.h): the lines of an item whose place
 // the document records, modelled or not.
@@ -78,7 +71,10 @@ struct LwsItem {
 struct LwsDocument {
   std::string path;
   std::string text; // the file's bytes
-  std::vector<LwsLine> lines;
+  // Where each line starts, then the text's size: a line runs to the next one's start, its
+  // ending (LF or CR LF; none on a last line without one) included. Files are far below 4 GiB
+  // (readInputFile's limit), and a file of short lines has many of them.
+  std::vector<std::uint32_t> lineStarts;
   std::string newline; // the file's own line ending, for lines written into it
   int version = 3;     // the scene version on its second line
   LwsForm form = LwsForm::Version3;
@@ -88,8 +84,20 @@ struct LwsDocument {
   std::vector<std::pair<std::size_t, Handle>> targets;
   std::vector<std::string> warnings; // objects kept without a mesh, one line each
 
+  std::size_t lineCount() const { return lineStarts.empty() ? 0 : lineStarts.size() - 1; }
+  // The line's start and its end past its ending.
+  std::size_t lineBegin(std::size_t i) const { return lineStarts[i]; }
+  std::size_t lineEnd(std::size_t i) const { return lineStarts[i + 1]; }
+  // The length of the line's ending: 2 for CR LF, 1 for LF, 0 for a last line without one.
+  std::size_t lineEnding(std::size_t i) const {
+    const std::size_t begin = lineStarts[i], end = lineStarts[i + 1];
+    if (end == begin || text[end - 1] != '\n')
+      return 0;
+    return end - 1 > begin && text[end - 2] == '\r' ? 2 : 1;
+  }
   std::string_view lineText(std::size_t i) const {
-    return std::string_view(text).substr(lines[i].begin, lines[i].length);
+    const std::size_t begin = lineStarts[i];
+    return std::string_view(text).substr(begin, lineStarts[i + 1] - begin - lineEnding(i));
   }
 };
 
@@ -121,6 +129,11 @@ struct LwsWriteError : std::runtime_error {
 // deleted ones are left out, and every item reference is renumbered (version 3) or names the
 // IDs read, which every item keeps, new items getting IDs of their own (4 and later).
 std::string writeLwsOver(const LwsDocument &document, const Scene &scene);
+// The same text given piece by piece, in order, to the sink (each piece lasts for the call
+// only): the pieces of the file that stand as read are not copied. Every LwsWriteError comes
+// before the first piece, so nothing need be written of a scene that cannot be.
+using LwsSink = std::function<void(std::string_view)>;
+void writeLwsOver(const LwsDocument &document, const Scene &scene, const LwsSink &sink);
 // A whole new scene as Layout saves one: objects loaded from their files (paths relative to
 // contentDir), their bones, the lights and cameras (a light and a camera when it has none);
 // version 3 (every Layout since 6 opens it) or 5 (as Layout 9.x and later save), whose IDs

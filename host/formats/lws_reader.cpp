@@ -57,13 +57,13 @@ public:
   LwsScene read() {
     splitLines();
     header();
-    for (std::size_t i = 2; i < doc_.lines.size(); ++i)
+    for (std::size_t i = 2; i < doc_.lineCount(); ++i)
       line(i);
     if (inPlugin_)
       fail(pluginLine_, "the Plugin block has no EndPlugin");
     if (!opened_.empty())
       fail(opened_.back(), "the block opened here is not closed (a \"}\" is missing)");
-    finishItem(doc_.lines.size());
+    finishItem(doc_.lineCount());
     resolveLinks();
     for (LwsItem &item : doc_.items) {
       item.read = scene_.items[static_cast<std::size_t>(item.handle)];
@@ -87,38 +87,31 @@ private:
     if (t.size() > kMaxInputBytes)
       throw InputError(doc_.path + ": the scene file is too large (" + std::to_string(t.size()) +
                        " bytes; the limit is " + std::to_string(kMaxInputBytes) + " bytes)");
-    doc_.lines.reserve(static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n')) + 1);
+    doc_.lineStarts.reserve(static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n')) + 2);
     std::size_t at = 0, itemLines = 0;
     while (at < t.size()) {
+      doc_.lineStarts.push_back(static_cast<std::uint32_t>(at));
       const std::size_t lf = t.find('\n', at);
-      LwsLine line;
-      line.begin = static_cast<std::uint32_t>(at);
-      if (lf == std::string::npos) {
-        line.length = static_cast<std::uint32_t>(t.size() - at);
-        at = t.size();
-      } else {
-        const bool crlf = lf > at && t[lf - 1] == '\r';
-        line.length = static_cast<std::uint32_t>(lf - at - (crlf ? 1 : 0));
-        line.ending = crlf ? 2 : 1;
-        at = lf + 1;
-      }
-      doc_.lines.push_back(line);
+      const std::size_t end = lf == std::string::npos ? t.size() : lf;
       // Lines that may start an item ("Add...", "LoadObject..."): room for as many items
       // up front, since the items are large and a file holds thousands.
-      const char *text = t.data() + line.begin;
-      if ((line.length >= 3 && text[0] == 'A' && text[1] == 'd' && text[2] == 'd') ||
-          (line.length >= 10 && text[0] == 'L' && std::memcmp(text, "LoadObject", 10) == 0))
+      const char *text = t.data() + at;
+      const std::size_t length = end - at;
+      if ((length >= 3 && text[0] == 'A' && text[1] == 'd' && text[2] == 'd') ||
+          (length >= 10 && text[0] == 'L' && std::memcmp(text, "LoadObject", 10) == 0))
         ++itemLines;
+      at = lf == std::string::npos ? t.size() : lf + 1;
     }
-    doc_.newline = !doc_.lines.empty() && doc_.lines.front().ending == 2 ? "\r\n" : "\n";
+    doc_.lineStarts.push_back(static_cast<std::uint32_t>(t.size()));
+    doc_.newline = doc_.lineCount() > 0 && doc_.lineEnding(0) == 2 ? "\r\n" : "\n";
     doc_.items.reserve(itemLines);
     scene_.items.reserve(itemLines);
   }
 
   void header() {
-    if (doc_.lines.empty() || doc_.lineText(0) != "LWSC")
+    if (doc_.lineCount() == 0 || doc_.lineText(0) != "LWSC")
       fail(0, "not a Layout scene file (the first line is not \"LWSC\")");
-    if (doc_.lines.size() < 2)
+    if (doc_.lineCount() < 2)
       fail(0, "the scene version is missing after \"LWSC\"");
     const std::string_view text = doc_.lineText(1);
     const std::optional<std::int64_t> version = whole(text);
@@ -213,7 +206,7 @@ private:
       c.firstAtZero = envelopeFirstAtZero_;
     }
     item.motionEnd = i + 1;
-    if (i + 1 < doc_.lines.size() && doc_.lines[i + 1].length == 0)
+    if (i + 1 < doc_.lineCount() && doc_.lineText(i + 1).empty())
       item.motionEnd = i + 2;
   }
 

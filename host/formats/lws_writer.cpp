@@ -213,10 +213,10 @@ private:
 class OverWriter {
 public:
   OverWriter(const LwsDocument &doc, const Scene &scene)
-      : doc_(doc), scene_(scene), form_(doc.form), replaced_(doc.lines.size(), -1),
-        dropped_(doc.lines.size(), false) {}
+      : doc_(doc), scene_(scene), form_(doc.form), replaced_(doc.lineCount(), -1),
+        dropped_(doc.lineCount(), false) {}
 
-  std::string write() {
+  void write(const LwsSink &sink) {
     if (scene_.items.size() < doc_.itemOfHandle.size())
       throw LwsWriteError(doc_.path + ": the scene holds fewer items than the file it was read "
                                       "from");
@@ -229,7 +229,7 @@ public:
     addBones();
     addObjects();
     refuseAddedLightsAndCameras();
-    return emit();
+    emit(sink);
   }
 
 private:
@@ -298,9 +298,11 @@ private:
 
   // ------------------------------------------------------------ edits
 
-  void replace(std::size_t line, std::string text) {
+  void replace(std::size_t line, std::string_view text) {
     replaced_[line] = static_cast<std::int32_t>(texts_.size());
-    texts_.push_back(std::move(text));
+    texts_.emplace_back(static_cast<std::uint32_t>(textsOf_.size()),
+                        static_cast<std::uint32_t>(text.size()));
+    textsOf_ += text;
   }
   void insertBefore(std::size_t line, const std::string &text) {
     std::string &chunk = before_[line];
@@ -498,7 +500,7 @@ private:
         at = doc.end;
     const bool afterObject = at != kNoLine;
     if (!afterObject) {
-      at = doc_.lines.size();
+      at = doc_.lineCount();
       for (const LwsItem &doc : doc_.items)
         if (doc.kind == LwsKind::Light || doc.kind == LwsKind::Camera) {
           at = doc.first;
@@ -531,15 +533,9 @@ private:
 
   // ------------------------------------------------------------ the text
 
-  std::string emit() const {
-    // Room for all of it at once: the file, everything inserted and every replacement.
-    std::size_t room = doc_.text.size();
-    for (const auto &[line, text] : before_)
-      room += text.size() + doc_.newline.size();
-    for (const std::string &text : texts_)
-      room += text.size();
-    std::string out;
-    out.reserve(room);
+  // The text in pieces, in order: the file's own lines go out as they stand in it.
+  void emit(const LwsSink &out) const {
+    const std::string_view text = doc_.text, replacing = textsOf_;
     // What goes before each line, in line order: visited as the lines are.
     auto next = before_.begin();
     const auto chunk = [&](std::size_t line) {
@@ -548,22 +544,23 @@ private:
       if (next == before_.end() || next->first != line || next->second.empty())
         return;
       // A last line without an ending gets one before what follows it.
-      if (line == doc_.lines.size() && line > 0 && doc_.lines[line - 1].ending == 0 &&
+      if (line == doc_.lineCount() && line > 0 && doc_.lineEnding(line - 1) == 0 &&
           !dropped_[line - 1])
-        out += doc_.newline;
-      out += next->second;
+        out(doc_.newline);
+      out(next->second);
     };
-    const std::size_t count = doc_.lines.size();
+    const std::size_t count = doc_.lineCount();
     for (std::size_t i = 0; i < count;) {
       chunk(i);
       if (dropped_[i]) {
         ++i;
         continue;
       }
-      const LwsLine &line = doc_.lines[i];
       if (replaced_[i] >= 0) {
-        out += texts_[static_cast<std::size_t>(replaced_[i])];
-        out.append(doc_.text, line.begin + line.length, line.ending);
+        const auto [at, length] = texts_[static_cast<std::size_t>(replaced_[i])];
+        out(replacing.substr(at, length));
+        if (const std::size_t ending = doc_.lineEnding(i); ending > 0)
+          out(text.substr(doc_.lineEnd(i) - ending, ending));
         ++i;
         continue;
       }
@@ -576,12 +573,10 @@ private:
       std::size_t j = i + 1;
       while (j < stop && !dropped_[j] && replaced_[j] < 0)
         ++j;
-      const LwsLine &last = doc_.lines[j - 1];
-      out.append(doc_.text, line.begin, last.begin + last.length + last.ending - line.begin);
+      out(text.substr(doc_.lineBegin(i), doc_.lineEnd(j - 1) - doc_.lineBegin(i)));
       i = j;
     }
     chunk(count);
-    return out;
   }
 
   const LwsDocument &doc_;
@@ -590,7 +585,10 @@ private:
   std::vector<ItemId> ids_; // version 4 and later: the ID written for each handle
   std::optional<std::array<const LwsItem *, 5>> models_; // by kind: the first block of each
   std::vector<std::int32_t> replaced_;                   // per line: index into texts_, or -1
-  std::vector<std::string> texts_;
+  // The replacing lines' texts one after another, and where each stands in them: one block
+  // for them all rather than one each.
+  std::string textsOf_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> texts_;
   std::vector<bool> dropped_;
   std::map<std::size_t, std::string> before_; // lines inserted before a line (or at the end)
 };
@@ -630,8 +628,15 @@ const std::vector<const char *> &header(int version) {
 
 } // namespace
 
+void writeLwsOver(const LwsDocument &document, const Scene &scene, const LwsSink &sink) {
+  OverWriter(document, scene).write(sink);
+}
+
 std::string writeLwsOver(const LwsDocument &document, const Scene &scene) {
-  return OverWriter(document, scene).write();
+  std::string out;
+  out.reserve(document.text.size());
+  writeLwsOver(document, scene, [&out](std::string_view piece) { out += piece; });
+  return out;
 }
 
 std::string writeNewLws(const Scene &scene, const std::string &contentDir, int version) {

@@ -83,7 +83,8 @@ void writeLayoutScene(const std::string &out, const std::string &contentDir,
   namespace fs = std::filesystem;
   try {
     if (document != nullptr) {
-      writeOutput(out, standin::writeLwsOver(*document, after));
+      writeOutput(out,
+                  [&](const PieceSink &sink) { standin::writeLwsOver(*document, after, sink); });
       return;
     }
     // Objects whose mesh came from no file are written as object files beside the scene.

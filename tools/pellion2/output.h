@@ -2,7 +2,9 @@
 #ifndef PELLION2_TOOLS_PELLION2_OUTPUT_H
 #define PELLION2_TOOLS_PELLION2_OUTPUT_H
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace tool {
@@ -13,6 +15,11 @@ std::string printable(const std::string &bytes);
 void writeStdout(const std::string &bytes);
 // Writes the bytes exactly to a file, or to standard output for "-"; throws on failure.
 void writeOutput(const std::string &path, const std::string &bytes);
+// The same for bytes made in pieces: produce gives each piece to its argument in order. The
+// file is opened at the first piece, so a producer that throws before it leaves no file made
+// or emptied.
+using PieceSink = std::function<void(std::string_view)>;
+void writeOutput(const std::string &path, const std::function<void(const PieceSink &)> &produce);
 // A value made to last until the process ends, and never freed: the system takes a large
 // scene's memory back at exit at once, where freeing its thousands of items one by one takes
 // longer than writing the output. It stays reachable (leak checkers do not count it); make
