@@ -165,7 +165,7 @@ int mainOf(int argc, char **argv) {
   addSetOption(*planApp, planSettings);
   std::vector<std::string> planHosts;
   planApp->add_option("--host", planHosts, hostSettingsHelp());
-  planApp->add_flag("--json", plan.json, "Print the plan as JSON (the shape is in README.md)");
+  planApp->add_flag("--json", plan.json, "Print the plan as JSON (the shape is in docs/plan.md)");
   CLI::Option *planSvgOption =
       planApp->add_option("--svg", planSvg, "Draw the planned rig as an SVG picture in FILE");
   std::string planHtml;

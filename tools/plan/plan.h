@@ -165,7 +165,7 @@ struct Goal {
 
 // A warning about one bone, skelegon or object, with what to change.
 struct Warning {
-  std::string code;    // stable, for scripts (see README)
+  std::string code;    // stable, for scripts (the codes are listed in docs/plan.md)
   std::string subject; // the bone, skelegon or object named (bytes as stored)
   std::string text;    // what happens and what to change
 };
@@ -250,7 +250,7 @@ using NameQuote = std::string (*)(std::string_view name);
 std::string fateText(const ObjectPlan &object, const Bone &bone, NameQuote quote);
 std::string goalText(const ObjectPlan &object, const Goal &goal, NameQuote quote);
 
-// The plan as text for the animator, and as JSON for scripts (shape in README.md).
+// The plan as text for the animator, and as JSON for scripts (its shape is in docs/plan.md).
 std::string planText(const Plan &plan);
 std::string planJson(const Plan &plan);
 
