@@ -679,18 +679,27 @@ TEST_F(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
                  std::to_string(i.goal) + " " + std::to_string(i.index) + "\n";
           return t;
         };
-        // Mid-activation the host may still owe the renumbering; settled, the two agree.
+        // The deleted bones still stand in their lists until the scene is given out; the
+        // plug-in already sees every bone by its renumbered ID, both ways (the walk turns
+        // handles into IDs, a bone's parent its ID into the handle).
+        for (Handle o : expected.objects) {
+          std::vector<LWItemID> seen, wanted;
+          for (LWItemID b = v.item->first(LWI_BONE, expected.idOf(o)); b != 0; b = v.item->next(b))
+            seen.push_back(b);
+          for (Handle b : expected.items[o].bones) {
+            wanted.push_back(expected.idOf(b));
+            if (v.item->parent(expected.idOf(b)) != expected.idOf(expected.effectiveParent(b)))
+              ++differences;
+          }
+          if (seen != wanted)
+            ++differences;
+        }
+        // Given out, the scene has them taken out and equals the reference.
         Scene actual = host.scene();
         actual.selection = host.state().selection;
-        actual.settleAllBones();
         if (writeScene(expected) != writeScene(actual) || links(expected) != links(actual) ||
             expectedCurrent != host.state().current)
           ++differences;
-        // Unsettled, every live item already answers to its renumbered ID, both ways.
-        const Scene &now = host.scene();
-        for (Handle h = 0; h < static_cast<Handle>(now.items.size()); ++h)
-          if (now.items[h].alive && (now.idOf(h) != actual.idOf(h) || now.find(now.idOf(h)) != h))
-            ++differences;
         collect();
         break;
       }
