@@ -490,6 +490,7 @@ TEST(StandinCommands, ManyBonesStayCheap) {
   // visit a few items per command, not the object's 16,384 bones or the 2,001 selected.
   testkit::FixtureModule fixture;
   Host host(testkit::smallScene());
+  const Handle rig = host.scene().objects[1];
   const std::uint64_t visitedBefore = host.itemsVisited();
   std::uint64_t visitedByCommands = 0;
   std::size_t commands = 0, pendingDeletions = 0;
@@ -507,7 +508,7 @@ TEST(StandinCommands, ManyBonesStayCheap) {
     visitedByCommands = host.itemsVisited() - start;
     commands = host.record().transcript.size();
     // The deleted bone's object is renumbered when it is next read, not by the deletion.
-    pendingDeletions = host.scene().items[host.scene().objects[1]].deletedBones.size();
+    pendingDeletions = host.pendingBoneDeletions(rig);
   });
   EXPECT_EQ(commands, 18388u);
   // One command, SelectItem 7fff0001, drops a selection of 2,001; the others visit at most two.
@@ -515,8 +516,8 @@ TEST(StandinCommands, ManyBonesStayCheap) {
   EXPECT_EQ(pendingDeletions, 1u);
   // The activation takes the scene in once.
   EXPECT_LE(host.itemsVisited() - visitedBefore - visitedByCommands, 2 * host.scene().items.size());
-  EXPECT_EQ(host.scene().items[host.scene().objects[1]].bones.size(),
-            static_cast<std::size_t>(kMaxBonesPerObject - 1));
+  EXPECT_EQ(host.pendingBoneDeletions(rig), 0u); // taken out when the activation ends
+  EXPECT_EQ(host.scene().items[rig].bones.size(), static_cast<std::size_t>(kMaxBonesPerObject - 1));
 }
 
 TEST(StandinCommands, SkelegonsToBonesCountsOnlyTwoPointBonePolygonsAgainstTheLimit) {

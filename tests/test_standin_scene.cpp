@@ -84,6 +84,37 @@ TEST(StandinScene, DeletingABoneRenumbersTheBonesAfterIt) {
   EXPECT_EQ(s.items[tip].parent, root);
 }
 
+TEST(StandinScene, RemovingDeadBonesRenumbersTheRestInOrder) {
+  // Dead bones stay listed, with their index fields, until taken out all at once.
+  const std::vector<std::vector<int>> cases = {{}, {0}, {5}, {2, 3}, {0, 5}, {1, 2, 4}};
+  for (const std::vector<int> &dead : cases) {
+    Scene s;
+    const Handle o = s.addObject("O");
+    std::vector<Handle> bones;
+    for (int i = 0; i < 6; ++i)
+      bones.push_back(s.addBone(o, "b" + std::to_string(i)));
+    for (int d : dead)
+      s.markBoneDead(bones[static_cast<std::size_t>(d)]);
+    EXPECT_EQ(s.items[o].bones, bones);
+    s.removeDeadBones(o);
+    std::vector<Handle> live;
+    for (Handle b : bones)
+      if (s.items[b].alive)
+        live.push_back(b);
+    EXPECT_EQ(s.items[o].bones, live);
+    EXPECT_EQ(s.boneCount(o), live.size());
+    for (std::size_t i = 0; i < live.size(); ++i) {
+      EXPECT_EQ(s.items[live[i]].index, static_cast<std::int32_t>(i));
+      const ItemId id = 0x40000000u | static_cast<ItemId>(i) << 16;
+      EXPECT_EQ(s.idOf(live[i]), id);
+      EXPECT_EQ(s.find(id), live[i]);
+    }
+    EXPECT_EQ(s.find(0x40000000u | static_cast<ItemId>(live.size()) << 16), kNoItem);
+    for (int d : dead)
+      EXPECT_EQ(s.idOf(bones[static_cast<std::size_t>(d)]), 0u);
+  }
+}
+
 TEST(StandinScene, PlusZPointsAlongHeadingAndPitch) {
   const Vec3 angles[] = {{0, 0, 0},      {90, 0, 0},   {0, 30, 0},    {-45, -20, 10},
                          {170, 80, -60}, {33, -90, 0}, {250, 45, 135}};

@@ -679,18 +679,27 @@ TEST_F(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
                  std::to_string(i.goal) + " " + std::to_string(i.index) + "\n";
           return t;
         };
-        // Mid-activation the host may still owe the renumbering; settled, the two agree.
+        // The deleted bones still stand in their lists until the scene is given out; the
+        // plug-in already sees every bone by its renumbered ID, both ways (the walk turns
+        // handles into IDs, a bone's parent its ID into the handle).
+        for (Handle o : expected.objects) {
+          std::vector<LWItemID> seen, wanted;
+          for (LWItemID b = v.item->first(LWI_BONE, expected.idOf(o)); b != 0; b = v.item->next(b))
+            seen.push_back(b);
+          for (Handle b : expected.items[o].bones) {
+            wanted.push_back(expected.idOf(b));
+            if (v.item->parent(expected.idOf(b)) != expected.idOf(expected.effectiveParent(b)))
+              ++differences;
+          }
+          if (seen != wanted)
+            ++differences;
+        }
+        // Given out, the scene has them taken out and equals the reference.
         Scene actual = host.scene();
         actual.selection = host.state().selection;
-        actual.settleAllBones();
         if (writeScene(expected) != writeScene(actual) || links(expected) != links(actual) ||
             expectedCurrent != host.state().current)
           ++differences;
-        // Unsettled, every live item already answers to its renumbered ID, both ways.
-        const Scene &now = host.scene();
-        for (Handle h = 0; h < static_cast<Handle>(now.items.size()); ++h)
-          if (now.items[h].alive && (now.idOf(h) != actual.idOf(h) || now.find(now.idOf(h)) != h))
-            ++differences;
         collect();
         break;
       }
@@ -703,4 +712,72 @@ TEST_F(StandinServices, DeletingInsideAnActivationMatchesTheScenePass) {
   EXPECT_GT(deletions, 100);
   EXPECT_GT(cleared, 50); // goals that named a deleted bone
   EXPECT_TRUE(host.record().faults.empty());
+}
+
+TEST_F(StandinServices, BonesDeletedByEarlierCommandsAreAccountedForUntilTheSceneIsGivenOut) {
+  // Deletions pile up in the rig's list, command after command, until a bone is added or
+  // the scene is given out; every ID the plug-in sees meanwhile is the renumbered scene's.
+  // A step names positions in the rig's list as it stands then; none means AddBone.
+  Scene scene = testkit::smallScene();
+  const Handle rig = scene.objects[0];
+  for (int i = 0; i < 12; ++i) {
+    const Handle b = scene.addBone(rig, "b" + std::to_string(i));
+    scene.items[b].parent = scene.items[rig].bones[static_cast<std::size_t>(i % 5)];
+    scene.items[b].position = {0.5 * i, 1, 0};
+  }
+  const std::vector<std::vector<std::vector<int>>> cases = {
+      {{3}, {7}, {0}},
+      {{14}, {13}, {12}, {11}},
+      {{2, 9}, {5}, {0, 11}, {1}},
+      {{4}, {}, {6}, {0}, {}, {13}},
+  };
+  for (const auto &steps : cases) {
+    Host host(scene);
+    Scene expected = scene;
+    int differences = 0;
+    fixture.run(host, [&](PluginView &v) {
+      std::size_t pending = 0;
+      v.evaluate("AutoConfirm 1");
+      for (const std::vector<int> &step : steps) {
+        if (step.empty()) {
+          v.evaluate(("SelectItem " + testkit::hex(expected.idOf(rig))).c_str());
+          v.evaluate("AddBone n");
+          expected.addBone(rig, "n", false);
+          pending = 0;
+        } else {
+          std::vector<Handle> doomed;
+          for (int p : step)
+            doomed.push_back(expected.items[rig].bones[static_cast<std::size_t>(p)]);
+          for (std::size_t i = 0; i < doomed.size(); ++i)
+            v.evaluate(((i == 0 ? "SelectItem " : "AddToSelection ") +
+                        testkit::hex(expected.idOf(doomed[i])))
+                           .c_str());
+          v.evaluate("ClearSelected");
+          testkit::oracleDeleteBones(expected, doomed);
+          pending += doomed.size();
+        }
+        EXPECT_EQ(host.pendingBoneDeletions(rig), pending);
+        std::vector<LWItemID> seen, wanted;
+        for (LWItemID b = v.item->first(LWI_BONE, expected.idOf(rig)); b != 0; b = v.item->next(b))
+          seen.push_back(b);
+        for (Handle b : expected.items[rig].bones) {
+          wanted.push_back(expected.idOf(b));
+          differences +=
+              v.item->parent(expected.idOf(b)) != expected.idOf(expected.effectiveParent(b));
+        }
+        EXPECT_EQ(seen, wanted);
+        // The IDs freed at the end of the list answer to nothing.
+        const auto past = static_cast<LWItemID>(0x40000000u | wanted.size() << 16);
+        differences += v.item->type(past) != -1;
+      }
+    });
+    EXPECT_EQ(differences, 0);
+    EXPECT_EQ(host.pendingBoneDeletions(rig), 0u);
+    Scene actual = host.scene();
+    expected.selection = actual.selection;
+    EXPECT_EQ(writeScene(actual), writeScene(expected));
+    EXPECT_EQ(actual.items[rig].bones, expected.items[rig].bones);
+    EXPECT_TRUE(host.record().faults.empty());
+    EXPECT_TRUE(host.record().rejections.empty());
+  }
 }

@@ -59,7 +59,6 @@ Handle Scene::addBone(Handle object, const std::string &name, bool active) {
   if (object < 0 || object >= static_cast<Handle>(items.size()) || !items[object].alive ||
       items[object].type != ItemType::Object)
     throw std::invalid_argument("addBone: not an object");
-  settleBones(object);
   if (items[object].bones.size() >= static_cast<std::size_t>(kMaxBonesPerObject))
     throw SceneLimitError("an object holds at most 16384 bones");
   Item item;
@@ -82,12 +81,7 @@ ItemId Scene::idOf(Handle h) const {
   const Item &item = items[h];
   if (!item.alive)
     return 0;
-  auto index = static_cast<ItemId>(item.index);
-  if (item.type == ItemType::Bone) {
-    const std::vector<std::int32_t> &deleted = items[item.object].deletedBones;
-    index -= static_cast<ItemId>(std::lower_bound(deleted.begin(), deleted.end(), item.index) -
-                                 deleted.begin());
-  }
+  const auto index = static_cast<ItemId>(item.index);
   switch (item.type) {
   case ItemType::Object:
     return kObjectBase + index;
@@ -108,20 +102,8 @@ Handle Scene::find(ItemId id) const {
     const ItemId boneIndex = (id >> 16) & 0x3FFFu;
     if (objectIndex < objects.size()) {
       const Item &object = items[objects[objectIndex]];
-      // The position of the live bone with that index: past k pending deletions, where k
-      // counts those standing at or before it (deleted[j] - j grows with j).
-      const std::vector<std::int32_t> &deleted = object.deletedBones;
-      std::size_t low = 0, high = deleted.size();
-      while (low < high) {
-        const std::size_t mid = (low + high) / 2;
-        if (static_cast<ItemId>(deleted[mid]) - mid <= boneIndex)
-          low = mid + 1;
-        else
-          high = mid;
-      }
-      const std::size_t position = boneIndex + low;
-      if (position < object.bones.size())
-        h = object.bones[position];
+      if (boneIndex < object.bones.size())
+        h = object.bones[boneIndex];
     }
   } else {
     const ItemId base = id & 0xF0000000u;
@@ -220,20 +202,16 @@ void Scene::setParentKeepingWorld(Handle h, Handle parent) {
 
 // ---------------------------------------------------------------- deleting
 
-void Scene::markBoneDeleted(Handle bone) {
-  Item &b = items[static_cast<std::size_t>(bone)];
-  b.alive = false;
-  // The host dumps dummies from the highest index down: each lands at the front.
-  std::vector<std::int32_t> &deleted = items[static_cast<std::size_t>(b.object)].deletedBones;
-  deleted.insert(std::upper_bound(deleted.begin(), deleted.end(), b.index), b.index);
+void Scene::markBoneDead(Handle bone) {
+  items[static_cast<std::size_t>(bone)].alive = false;
 }
 
-void Scene::settleBones(Handle object) {
-  Item &o = items[object];
-  if (o.deletedBones.empty())
-    return;
-  std::vector<Handle> &list = o.bones;
-  std::size_t out = static_cast<std::size_t>(o.deletedBones.front());
+void Scene::removeDeadBones(Handle object) {
+  std::vector<Handle> &list = items[object].bones;
+  // Bones before the first deleted one keep their places.
+  auto out = static_cast<std::size_t>(
+      std::find_if(list.begin(), list.end(), [&](Handle b) { return !items[b].alive; }) -
+      list.begin());
   for (std::size_t i = out; i < list.size(); ++i) {
     if (!items[list[i]].alive)
       continue;
@@ -241,16 +219,10 @@ void Scene::settleBones(Handle object) {
     list[out++] = list[i];
   }
   list.resize(out);
-  o.deletedBones.clear();
-}
-
-void Scene::settleAllBones() {
-  for (Handle o : objects)
-    settleBones(o);
 }
 
 std::size_t Scene::boneCount(Handle object) const {
-  return items[object].bones.size() - items[object].deletedBones.size();
+  return items[object].bones.size();
 }
 
 } // namespace standin

@@ -58,11 +58,9 @@ struct Item {
     std::int32_t layer = 0;
   };
   std::optional<Source> source;
-  std::vector<Handle> bones; // by bone index, once settled (see settleBones)
-  // Positions in bones of deleted bones not yet taken out, ascending. Until they are, a bone's
-  // index field is its position in bones, and its index the live bones before it: deleting
-  // many bones one command at a time then costs no renumbering per command.
-  std::vector<std::int32_t> deletedBones;
+  // By bone index; a deleted bone may stand here until removeDeadBones takes it out, and
+  // meanwhile a bone's index field is its position in this list.
+  std::vector<Handle> bones;
 
   // bones
   Handle object = kNoItem;
@@ -99,6 +97,7 @@ struct Scene {
   Handle addCamera(const std::string &name);
   Handle addBone(Handle object, const std::string &name, bool active = true);
 
+  // IDs of a scene whose bone lists hold no deleted bone (see removeDeadBones).
   ItemId idOf(Handle h) const;              // 0 for kNoItem or a deleted item
   Handle find(ItemId id) const;             // kNoItem for an unknown ID
   Handle objectOf(Handle h) const;          // a bone's object; an object itself; else kNoItem
@@ -116,15 +115,13 @@ struct Scene {
   void setParentKeepingWorld(Handle h, Handle parent, const Frame &parentWorld,
                              const Frame &itemWorld);
 
-  // Deletes a live bone, leaving links to it to the caller. The bone stays in its object's
-  // list with its index field until the object is settled; idOf, find and boneCount answer
-  // as if it were renumbered at once.
-  void markBoneDeleted(Handle bone);
-  // Takes deleted bones out of an object's list and renumbers the rest; every reader of
-  // bones or of a bone's index outside Scene's own operations needs the object settled.
-  void settleBones(Handle object);
-  void settleAllBones();
-  std::size_t boneCount(Handle object) const; // live bones of the object
+  // Deletes a live bone, leaving links to it to the caller. It stays in its object's list,
+  // with its index field, until removeDeadBones.
+  void markBoneDead(Handle bone);
+  // Takes the deleted bones out of an object's list and renumbers the rest, in one pass over
+  // the list. addBone, idOf, find and boneCount need the object's list without deleted bones.
+  void removeDeadBones(Handle object);
+  std::size_t boneCount(Handle object) const; // bones of an object with no deleted bone listed
 };
 
 } // namespace standin

@@ -36,6 +36,7 @@ void showAdded(CommandContext &c, Handle h) {
 // A new bone of the object, made current and alone selected.
 Handle newBone(CommandContext &c, Handle object, Handle parent) {
   Scene &s = c.scene;
+  c.host.deferred.settle(s, object);
   const Handle b = s.addBone(object, std::string(c.argument.text), c.host.setup.addedBonesActive);
   s.items[static_cast<std::size_t>(b)].parent = parent;
   c.host.worlds.added(s, b);
@@ -46,8 +47,10 @@ Handle newBone(CommandContext &c, Handle object, Handle parent) {
   return b;
 }
 
-bool roomFor(const Scene &s, Handle object, std::size_t more = 1) {
-  return s.boneCount(object) + more <= static_cast<std::size_t>(kMaxBonesPerObject);
+// Room in the current item's object, counting its live bones.
+bool roomFor(const CommandContext &c, std::size_t more = 1) {
+  return c.host.deferred.boneCount(c.scene, c.object) + more <=
+         static_cast<std::size_t>(kMaxBonesPerObject);
 }
 
 Result selectItem(CommandContext &c) {
@@ -73,14 +76,14 @@ Result autoConfirm(CommandContext &c) {
 }
 
 Result addBone(CommandContext &c) {
-  if (!roomFor(c.scene, c.object))
+  if (!roomFor(c))
     return noRoom();
   newBone(c, c.object, kNoItem);
   return kDone;
 }
 
 Result addChildBone(CommandContext &c) {
-  if (!roomFor(c.scene, c.object))
+  if (!roomFor(c))
     return noRoom();
   const double length = c.currentItem->restLength;
   Item &bone = c.scene.items[static_cast<std::size_t>(newBone(c, c.object, c.current))];
@@ -202,7 +205,7 @@ Result clearAllBones(CommandContext &c) {
   Scene &s = c.scene;
   const std::vector<Handle> bones = s.items[static_cast<std::size_t>(c.object)].bones;
   c.host.clearSelection();
-  c.host.links.deleteBones(s, bones, c.host.worlds);
+  c.host.links.deleteBones(s, bones, c.host.worlds, c.host.deferred);
   c.host.selectOnly(c.object);
   c.host.state.current = c.object;
   return kDone;
@@ -218,9 +221,9 @@ Result clearSelected(CommandContext &c) {
       bones.push_back(h);
   c.host.clearSelection();
   if (c.host.setup.clearsDescendants)
-    c.host.links.deleteBranches(s, bones, c.host.worlds);
+    c.host.links.deleteBranches(s, bones, c.host.worlds, c.host.deferred);
   else
-    c.host.links.deleteBones(s, bones, c.host.worlds);
+    c.host.links.deleteBones(s, bones, c.host.worlds, c.host.deferred);
   c.host.state.current = kNoItem;
   return kDone;
 }
@@ -232,10 +235,10 @@ Result convertSkelegons(CommandContext &c) {
   if (object.mesh)
     for (const Polygon &p : object.mesh->polygons)
       skelegons += p.type == kBoneType && p.points.size() == 2;
-  if (!roomFor(s, c.object, skelegons))
+  if (!roomFor(c, skelegons))
     return "the skelegons would take the object past " + std::to_string(kMaxBonesPerObject) +
            " bones";
-  s.settleBones(c.object);
+  c.host.deferred.settle(s, c.object);
   skelegonsToBones(s, c.object);
   c.host.resync(); // the conversion may have touched the selection
   return kDone;

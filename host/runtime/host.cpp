@@ -82,6 +82,21 @@ const RunResult &Host::activate(const Module &module, const RunSetup &setup) {
   return record_;
 }
 
+Scene &Host::scene() {
+  impl_->deferred.settleAll(impl_->scene());
+  return scene_;
+}
+
+// Taking deleted bones out changes no ID, so a reader of a const host may do it too.
+const Scene &Host::scene() const {
+  impl_->deferred.settleAll(impl_->scene());
+  return scene_;
+}
+
+std::size_t Host::pendingBoneDeletions(Handle object) const {
+  return impl_->deferred.pending(object);
+}
+
 HostState &Host::state() {
   return impl_->state;
 }
@@ -103,7 +118,7 @@ std::int32_t Host::evaluate(const std::string &command) {
     impl_->takeScene();
   impl_->resync();
   const std::int32_t done = impl_->command(command);
-  impl_->scene().settleAllBones(); // callers read the bone lists directly
+  impl_->deferred.settleAll(impl_->scene()); // callers read the bone lists directly
   if (ownRun)
     impl_->giveScene();
   return done;

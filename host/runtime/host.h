@@ -40,8 +40,9 @@ public:
   // Carries out one command as evaluate would (transcript, rejections); 1 done, 0 rejected.
   std::int32_t evaluate(const std::string &command);
 
-  Scene &scene() { return scene_; }
-  const Scene &scene() const { return scene_; }
+  // The scene, with the bones deleted during a run taken out of their objects' lists first.
+  Scene &scene();
+  const Scene &scene() const;
   HostState &state();
   const HostState &state() const;
   const RunResult &record() const { return record_; } // of the last activation (or evaluate calls)
@@ -49,6 +50,9 @@ public:
   // Items visited by the host's passes over the whole scene or the selection since it was
   // made: what its commands cost beyond the items they name.
   std::uint64_t itemsVisited() const;
+  // Bones of the object deleted and still in its list, until the scene is next given out or
+  // a command needs the list.
+  std::size_t pendingBoneDeletions(Handle object) const;
 
 private:
   struct Impl;

@@ -1,5 +1,5 @@
-// Item IDs as the host shows them to the plug-in: the scene's own, or for the bones a
-// counter numbered, the counter's.
+// Item IDs as the host shows them to the plug-in: the scene's own (deleted bones still
+// listed accounted for), or for the bones a counter numbered, the counter's.
 #include "host/runtime/internal/host_core.h"
 
 namespace standin {
@@ -18,18 +18,19 @@ std::uint64_t numberKey(Handle object, std::uint32_t field) {
 ItemId HostCore::idOf(Handle h) const {
   const Scene &s = scene_;
   if (boneNumbers.empty())
-    return s.idOf(h);
+    return deferred.idOf(s, h);
   const auto numbered = boneNumbers.find(h);
-  if (numbered == boneNumbers.end() || s.idOf(h) == 0)
-    return s.idOf(h);
+  const ItemId id = deferred.idOf(s, h);
+  if (numbered == boneNumbers.end() || id == 0)
+    return id;
   const Item &bone = s.items[static_cast<std::size_t>(h)];
-  return kBoneBit | numbered->second << 16 | (s.idOf(bone.object) & 0xFFFFu);
+  return kBoneBit | numbered->second << 16 | (deferred.idOf(s, bone.object) & 0xFFFFu);
 }
 
 Handle HostCore::find(ItemId id) const {
   const Scene &s = scene_;
   if (boneNumbers.empty())
-    return s.find(id);
+    return deferred.find(s, id);
   if ((id & kBoneBit) != 0) {
     const ItemId objectIndex = id & 0xFFFFu;
     if (objectIndex < s.objects.size()) {
@@ -40,7 +41,7 @@ Handle HostCore::find(ItemId id) const {
     }
   }
   // A counted bone answers only to its number.
-  const Handle h = s.find(id);
+  const Handle h = deferred.find(s, id);
   return h != kNoItem && boneNumbers.count(h) != 0 ? kNoItem : h;
 }
 

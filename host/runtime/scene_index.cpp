@@ -41,13 +41,14 @@ void SceneIndex::goalSet(Handle bone, Handle goal) {
   goalOf_[goal].push_back(bone);
 }
 
-void SceneIndex::deleteBones(Scene &s, const std::vector<Handle> &bones, WorldCache &worlds) {
+void SceneIndex::deleteBones(Scene &s, const std::vector<Handle> &bones, WorldCache &worlds,
+                             DeferredBones &deferred) {
   fit(s.items.size());
   std::vector<Handle> doomed;
   for (Handle b : bones)
     if (b >= 0 && b < static_cast<Handle>(s.items.size()) && s.items[b].alive &&
         s.items[b].type == ItemType::Bone) {
-      s.markBoneDeleted(b);
+      deferred.remove(s, b);
       doomed.push_back(b);
     }
   if (doomed.empty())
@@ -87,7 +88,8 @@ void SceneIndex::deleteBones(Scene &s, const std::vector<Handle> &bones, WorldCa
   worlds.dropAll();
 }
 
-void SceneIndex::deleteBranches(Scene &s, const std::vector<Handle> &bones, WorldCache &worlds) {
+void SceneIndex::deleteBranches(Scene &s, const std::vector<Handle> &bones, WorldCache &worlds,
+                                DeferredBones &deferred) {
   fit(s.items.size());
   std::vector<Handle> doomedBones, doomedObjects;
   std::vector<std::uint8_t> seen(s.items.size(), 0);
@@ -130,7 +132,7 @@ void SceneIndex::deleteBranches(Scene &s, const std::vector<Handle> &bones, Worl
       for (std::size_t i = 0; i < list->size(); ++i)
         s.items[(*list)[i]].index = static_cast<std::int32_t>(i);
   }
-  deleteBones(s, doomedBones, worlds);
+  deleteBones(s, doomedBones, worlds, deferred);
   worlds.dropAll();
 }
 

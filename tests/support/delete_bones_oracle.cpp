@@ -41,7 +41,7 @@ void oracleDeleteBones(Scene &scene, const std::vector<Handle> &bones) {
   for (const Orphan &o : orphans)
     scene.setParentKeepingWorld(o.item, o.parent, o.parentWorld, o.world);
 
-  // Renumber what follows each deleted bone in its object (pending deletions go too).
+  // Renumber what follows each deleted bone in its object.
   std::vector<Handle> touchedObjects;
   for (Handle b : doomed)
     if (std::find(touchedObjects.begin(), touchedObjects.end(), items[b].object) ==
@@ -57,7 +57,6 @@ void oracleDeleteBones(Scene &scene, const std::vector<Handle> &bones) {
       list[out++] = list[i];
     }
     list.resize(out);
-    items[o].deletedBones.clear();
   }
 
   std::erase_if(scene.selection, [&](Handle h) { return !items[h].alive; });

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/runtime/host.h"
+#include "host/runtime/internal/deferred_bones.h"
 #include "host/runtime/internal/scene_index.h"
 #include "host/runtime/internal/world_cache.h"
 #include "interface/lwhost.h"
@@ -78,6 +79,7 @@ struct HostCore {
 
   WorldCache worlds;
   SceneIndex links;
+  DeferredBones deferred;
 
   // Per handle, the identity that CommandEffect reports; made items get theirs when made.
   std::vector<std::string> identities;
@@ -93,8 +95,9 @@ struct HostCore {
   std::unordered_map<const void *, PanelState *> panelByPointer;
   std::unordered_map<const LWControl *, ControlState *> controlByPointer;
 
-  // Item IDs as this host shows them: the scene's, but for bones numbered by the counter
-  // of RunSetup::numbersBonesOtherwise (which keep their numbers for the host's life).
+  // Item IDs as this host shows them: the scene's as if deleted bones were out of their
+  // lists, but for bones numbered by the counter of RunSetup::numbersBonesOtherwise (which
+  // keep their numbers for the host's life).
   ItemId idOf(Handle h) const;
   Handle find(ItemId id) const; // kNoItem for an ID this host does not show
   void numberBone(Handle bone); // gives a new bone the next number of its object's counter

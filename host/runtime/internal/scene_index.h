@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/model/scene.h"
+#include "host/runtime/internal/deferred_bones.h"
 #include "host/runtime/internal/world_cache.h"
 
 namespace standin {
@@ -19,13 +20,15 @@ public:
   void goalSet(Handle bone, Handle goal);
   // Deletes the bones as the host does: each item whose parent was a deleted bone takes
   // the nearest surviving ancestor as its parent, keeping its world transform; goals that
-  // named a deleted bone become none. The caller clears the selection first. The object's
-  // bones are renumbered when it is next settled (Scene::settleBones).
-  void deleteBones(Scene &s, const std::vector<Handle> &bones, WorldCache &worlds);
+  // named a deleted bone become none. The caller clears the selection first. The bones stay
+  // in their object's list until deferred settles it.
+  void deleteBones(Scene &s, const std::vector<Handle> &bones, WorldCache &worlds,
+                   DeferredBones &deferred);
   // Deletes the bones with everything below them: their child bones, and the nulls and
   // objects parented to any of them, with those objects' bones; later objects renumber at
   // once. Goals that named a deleted item become none.
-  void deleteBranches(Scene &s, const std::vector<Handle> &bones, WorldCache &worlds);
+  void deleteBranches(Scene &s, const std::vector<Handle> &bones, WorldCache &worlds,
+                      DeferredBones &deferred);
 
   // The live items whose parent is h now, as the host walks them: for an object its root
   // bones first; then child bones in their object's order; then objects, lights, cameras.

@@ -92,7 +92,7 @@ void HostCore::endActivation() {
   panelByPointer.clear();
   panels.clear();
   // Whoever reads the scene next reads the bone lists directly.
-  scene().settleAllBones();
+  deferred.settleAll(scene());
   giveScene();
 }
 
