@@ -13,7 +13,13 @@ start)
   # The server and the processes wineboot leaves running must not hold on to this script's
   # output, or CTest would wait for them.
   log="$WINEPREFIX/start.log"
-  "$2" -p >"$log" 2>&1 </dev/null
+  # A server left over from an interrupted run would refuse a second one: stop it first.
+  "$2" -k >/dev/null 2>&1 </dev/null || true
+  "$2" -p >"$log" 2>&1 </dev/null || {
+    echo "the wine server would not start:"
+    cat "$log"
+    exit 1
+  }
   "$3" -i >>"$log" 2>&1 </dev/null || {
     cat "$log"
     exit 1
