@@ -82,6 +82,12 @@ public:
       : scene_(scene), newline_(std::move(newline)), form_(form), ids_(ids) {}
 
   std::string take() { return std::move(out_); }
+  // Room for `more` blocks like the `written` ones so far (with some to spare), so that the
+  // text of many new blocks is not copied again each time it outgrows its room.
+  void reserveLike(std::size_t written, std::size_t more) {
+    if (written > 0 && more > 0)
+      out_.reserve(out_.size() + out_.size() / written * more * 3 / 2);
+  }
   void line(std::string_view text) {
     out_ += text;
     out_ += newline_;
@@ -213,8 +219,7 @@ private:
 class OverWriter {
 public:
   OverWriter(const LwsDocument &doc, const Scene &scene)
-      : doc_(doc), scene_(scene), form_(doc.form), replaced_(doc.lineCount(), -1),
-        dropped_(doc.lineCount(), false) {}
+      : doc_(doc), scene_(scene), form_(doc.form), dropped_(doc.lineCount(), false) {}
 
   void write(const LwsSink &sink) {
     if (scene_.items.size() < doc_.itemOfHandle.size())
@@ -299,10 +304,19 @@ private:
   // ------------------------------------------------------------ edits
 
   void replace(std::size_t line, std::string_view text) {
-    replaced_[line] = static_cast<std::int32_t>(texts_.size());
+    replaced_.emplace_back(static_cast<std::uint32_t>(line),
+                           static_cast<std::uint32_t>(texts_.size()));
     texts_.emplace_back(static_cast<std::uint32_t>(textsOf_.size()),
                         static_cast<std::uint32_t>(text.size()));
     textsOf_ += text;
+  }
+  // New blocks before a line: the text taken over whole when nothing else goes there.
+  void blocksBefore(std::size_t line, std::string &&text) {
+    std::string &chunk = before_[line];
+    if (chunk.empty())
+      chunk = std::move(text);
+    else
+      chunk += text;
   }
   void insertBefore(std::size_t line, const std::string &text) {
     std::string &chunk = before_[line];
@@ -484,11 +498,24 @@ private:
     for (const LwsItem &doc : doc_.items) {
       if (doc.kind != LwsKind::Object && doc.kind != LwsKind::Null)
         continue;
+      const std::vector<Handle> &bones = scene_.items[static_cast<std::size_t>(doc.handle)].bones;
+      const auto isNew = [&](Handle b) {
+        return scene_.items[static_cast<std::size_t>(b)].alive && added(b);
+      };
+      const auto toWrite =
+          static_cast<std::size_t>(std::count_if(bones.begin(), bones.end(), isNew));
+      if (toWrite == 0)
+        continue;
       BlockWriter block = blockWriter();
-      for (const Handle b : scene_.items[static_cast<std::size_t>(doc.handle)].bones)
-        if (scene_.items[static_cast<std::size_t>(b)].alive && added(b))
+      std::size_t written = 0;
+      for (const Handle b : bones)
+        if (isNew(b)) {
+          if (written == 1)
+            block.reserveLike(written, toWrite - written);
+          ++written;
           block.bone(b);
-      before_[doc.tailAt] += block.take();
+        }
+      blocksBefore(doc.tailAt, block.take());
     }
   }
 
@@ -508,9 +535,15 @@ private:
         }
     }
     BlockWriter block = blockWriter();
+    std::size_t toWrite = 0, written = 0;
+    for (const Handle o : scene_.objects)
+      toWrite += added(o) ? 1 : 0;
     for (const Handle o : scene_.objects) {
       if (!added(o))
         continue;
+      if (written == 1)
+        block.reserveLike(written, toWrite - written);
+      ++written;
       if (afterObject)
         block.line("");
       if (scene_.items[static_cast<std::size_t>(o)].mesh)
@@ -520,7 +553,7 @@ private:
       if (!afterObject)
         block.line("");
     }
-    before_[at] += block.take();
+    blocksBefore(at, block.take());
   }
 
   void refuseAddedLightsAndCameras() const {
@@ -534,8 +567,18 @@ private:
   // ------------------------------------------------------------ the text
 
   // The text in pieces, in order: the file's own lines go out as they stand in it.
-  void emit(const LwsSink &out) const {
+  void emit(const LwsSink &out) {
     const std::string_view text = doc_.text, replacing = textsOf_;
+    // In line order; a line replaced again keeps its last text.
+    std::sort(replaced_.begin(), replaced_.end());
+    std::size_t kept = 0;
+    for (std::size_t r = 0; r < replaced_.size(); ++r) {
+      if (kept > 0 && replaced_[kept - 1].first == replaced_[r].first)
+        --kept;
+      replaced_[kept++] = replaced_[r];
+    }
+    replaced_.resize(kept);
+    auto replacement = replaced_.cbegin();
     // What goes before each line, in line order: visited as the lines are.
     auto next = before_.begin();
     const auto chunk = [&](std::size_t line) {
@@ -556,8 +599,10 @@ private:
         ++i;
         continue;
       }
-      if (replaced_[i] >= 0) {
-        const auto [at, length] = texts_[static_cast<std::size_t>(replaced_[i])];
+      while (replacement != replaced_.cend() && replacement->first < i)
+        ++replacement;
+      if (replacement != replaced_.cend() && replacement->first == i) {
+        const auto [at, length] = texts_[replacement->second];
         out(replacing.substr(at, length));
         if (const std::size_t ending = doc_.lineEnding(i); ending > 0)
           out(text.substr(doc_.lineEnd(i) - ending, ending));
@@ -569,9 +614,11 @@ private:
       auto after = next;
       while (after != before_.end() && (after->first <= i || after->second.empty()))
         ++after;
-      const std::size_t stop = after == before_.end() ? count : std::min(after->first, count);
+      std::size_t stop = after == before_.end() ? count : std::min(after->first, count);
+      if (replacement != replaced_.cend())
+        stop = std::min<std::size_t>(stop, replacement->first);
       std::size_t j = i + 1;
-      while (j < stop && !dropped_[j] && replaced_[j] < 0)
+      while (j < stop && !dropped_[j])
         ++j;
       out(text.substr(doc_.lineBegin(i), doc_.lineEnd(j - 1) - doc_.lineBegin(i)));
       i = j;
@@ -584,7 +631,8 @@ private:
   LwsForm form_;
   std::vector<ItemId> ids_; // version 4 and later: the ID written for each handle
   std::optional<std::array<const LwsItem *, 5>> models_; // by kind: the first block of each
-  std::vector<std::int32_t> replaced_;                   // per line: index into texts_, or -1
+  // The replaced lines and their texts' indexes in texts_: few of a file's lines.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> replaced_;
   // The replacing lines' texts one after another, and where each stands in them: one block
   // for them all rather than one each.
   std::string textsOf_;
