@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <numbers>
 #include <span>
@@ -20,24 +22,41 @@
 
 namespace standin {
 
-std::string lwsNumber(double value) {
+namespace {
+
+// lwsNumber's text added to out, without a string of its own.
+void appendNumber(std::string &out, double value) {
   if (!std::isfinite(value))
     throw LwsWriteError("a number that is not finite cannot be written to a scene file");
-  if (value == 0.0)
-    return "0"; // and never "-0"
+  if (value == 0.0) {
+    out += '0'; // and never "-0"
+    return;
+  }
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  out.append(buffer, result.ptr);
+}
+
+} // namespace
+
+std::string lwsNumber(double value) {
+  std::string text;
+  appendNumber(text, value);
+  return text;
 }
 
 namespace {
 
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
-std::string checkedName(const std::string &name) {
+void checkName(const std::string &name) {
   if (name.find_first_of("\r\n") != std::string::npos)
     throw LwsWriteError("the name \"" + escapeBytes(name, Escape::Controls) +
                         "\" holds a line break, which a scene file cannot carry");
+}
+
+std::string checkedName(const std::string &name) {
+  checkName(name);
   return name;
 }
 
@@ -95,15 +114,17 @@ public:
 
   void motion(const std::string &keyword, const Item &item, std::size_t channels) {
     line(keyword);
-    line("NumChannels " + std::to_string(channels));
+    out_ += "NumChannels ";
+    out_ += static_cast<char>('0' + channels); // 6 or 9
+    out_ += newline_;
     for (std::size_t c = 0; c < channels; ++c) {
       out_ += "Channel ";
-      out_ += std::to_string(c);
+      out_ += static_cast<char>('0' + c);
       out_ += newline_;
       line("{ Envelope");
       line("  1");
       out_ += "  Key ";
-      out_ += lwsNumber(channelValue(item, c));
+      appendNumber(out_, channelValue(item, c));
       out_ += " 0 0 0 0 0 0 0 0";
       out_ += newline_;
       line("  Behaviors 1 1");
@@ -139,15 +160,26 @@ public:
         line("");
         break;
       case LwsRowKind::Kept:
-        if (const std::optional<std::string_view> text = keptText(kind, f))
-          line(text->empty() ? std::string(row.keyword)
-                             : std::string(row.keyword) + " " + std::string(*text));
+        if (const std::optional<std::string_view> text = keptText(kind, f)) {
+          out_ += row.keyword;
+          if (!text->empty()) {
+            out_ += ' ';
+            out_ += *text;
+          }
+          out_ += newline_;
+        }
         break;
       case LwsRowKind::Value:
       case LwsRowKind::Link:
         if (row.print != nullptr)
-          if (const LwsText text = row.print(print))
-            line(fieldLine(row, *text));
+          if (const LwsText text = row.print(print)) {
+            if (row.name)
+              checkName(*text);
+            out_ += row.keyword;
+            out_ += ' ';
+            out_ += *text;
+            out_ += newline_;
+          }
         break;
       }
     }
@@ -303,23 +335,39 @@ private:
 
   // ------------------------------------------------------------ edits
 
-  void replace(std::size_t line, std::string_view text) {
+  // The line's new text: the parts one after another.
+  void replace(std::size_t line, std::initializer_list<std::string_view> parts) {
+    const std::size_t at = textsOf_.size();
+    for (const std::string_view part : parts)
+      textsOf_ += part;
     replaced_.emplace_back(static_cast<std::uint32_t>(line),
                            static_cast<std::uint32_t>(texts_.size()));
-    texts_.emplace_back(static_cast<std::uint32_t>(textsOf_.size()),
-                        static_cast<std::uint32_t>(text.size()));
-    textsOf_ += text;
+    texts_.emplace_back(static_cast<std::uint32_t>(at),
+                        static_cast<std::uint32_t>(textsOf_.size() - at));
+  }
+  void replace(std::size_t line, std::string_view text) { replace(line, {text}); }
+  // What goes before the line. The edits come in about the file's order: at or after the last
+  // line given, the place is found without a search.
+  std::string &chunkBefore(std::size_t line) {
+    if (!before_.empty()) {
+      const auto last = std::prev(before_.end());
+      if (last->first == line)
+        return last->second;
+      if (last->first < line)
+        return before_.emplace_hint(before_.end(), line, std::string())->second;
+    }
+    return before_[line];
   }
   // New blocks before a line: the text taken over whole when nothing else goes there.
   void blocksBefore(std::size_t line, std::string &&text) {
-    std::string &chunk = before_[line];
+    std::string &chunk = chunkBefore(line);
     if (chunk.empty())
       chunk = std::move(text);
     else
       chunk += text;
   }
   void insertBefore(std::size_t line, const std::string &text) {
-    std::string &chunk = before_[line];
+    std::string &chunk = chunkBefore(line);
     chunk += text;
     chunk += doc_.newline;
   }
@@ -334,6 +382,10 @@ private:
   // order that the block has.
   std::size_t insertionPoint(const LwsItem &item, LwsFieldId field) const {
     const std::span<const LwsFieldId> order = lwsOrder(item.kind, form_);
+    // The fields the block has, to look only the one found up in its lines.
+    std::array<std::uint64_t, 4> has{};
+    for (const auto &entry : item.fields)
+      has[entry.first / 64] |= std::uint64_t{1} << (entry.first % 64);
     auto at = std::find(order.begin(), order.end(), field);
     while (at != order.begin()) {
       --at;
@@ -341,8 +393,8 @@ private:
       if (row.what == LwsRowKind::Motion) {
         if (item.motionEnd != kNoLine)
           return item.motionEnd;
-      } else if (const std::size_t line = item.line(*at); line != kNoLine) {
-        return line + 1;
+      } else if ((has[*at / 64] >> (*at % 64) & 1) != 0) {
+        return item.line(*at) + 1;
       }
     }
     return item.first + 1;
@@ -350,20 +402,27 @@ private:
 
   // Sets a field's line to "keyword value", or takes it out (no value).
   void setField(const LwsItem &item, LwsFieldId field, const LwsText &value) {
-    const std::size_t line = item.line(field);
+    // The last line of the field counts; the ones given before it go.
+    std::size_t line = kNoLine;
     for (const auto &[f, at] : item.fields)
-      if (f == field && at != line)
-        dropped_[at] = true;
+      if (f == field) {
+        if (line != kNoLine)
+          dropped_[line] = true;
+        line = at;
+      }
     if (!value) {
       if (line != kNoLine)
         dropped_[line] = true;
       return;
     }
-    const std::string text = fieldLine(lwsRow(field), *value);
-    if (line != kNoLine)
-      replace(line, indentOf(line) + text);
-    else
-      insertBefore(insertionPoint(item, field), text);
+    const LwsFieldRow &row = lwsRow(field);
+    if (line == kNoLine) {
+      insertBefore(insertionPoint(item, field), fieldLine(row, *value));
+      return;
+    }
+    if (row.name)
+      checkName(*value);
+    replace(line, {lws::lineWords(doc_.lineText(line)).indent, row.keyword, " ", *value});
   }
 
   void edit(const LwsItem &doc) {
@@ -424,7 +483,7 @@ private:
       const lws::LineWords w = lws::lineWords(doc_.lineText(channel.firstKey));
       std::string_view rest = w.rest;
       lws::nextWord(rest); // the old value
-      replace(channel.firstKey, std::string(w.indent) + "Key " + value + std::string(rest));
+      replace(channel.firstKey, {w.indent, "Key ", value, rest});
       return;
     }
     const std::string indent = indentOf(channel.countLine);
@@ -566,8 +625,36 @@ private:
 
   // ------------------------------------------------------------ the text
 
+  // Short pieces gathered into one before they go to the sink, so that the many short lines
+  // replaced between the file's own cost one call of the sink, not two each.
+  class Gathered {
+  public:
+    explicit Gathered(const LwsSink &sink) : sink_(sink) {}
+    void operator()(std::string_view piece) {
+      if (piece.size() >= kShort) {
+        flush();
+        sink_(piece);
+        return;
+      }
+      if (gathered_.size() + piece.size() > kRoom)
+        flush();
+      gathered_ += piece;
+    }
+    void flush() {
+      if (!gathered_.empty())
+        sink_(gathered_);
+      gathered_.clear();
+    }
+
+  private:
+    static constexpr std::size_t kShort = std::size_t{4} << 10, kRoom = std::size_t{64} << 10;
+    const LwsSink &sink_;
+    std::string gathered_;
+  };
+
   // The text in pieces, in order: the file's own lines go out as they stand in it.
-  void emit(const LwsSink &out) {
+  void emit(const LwsSink &sink) {
+    Gathered out(sink);
     const std::string_view text = doc_.text, replacing = textsOf_;
     // In line order; a line replaced again keeps its last text.
     std::sort(replaced_.begin(), replaced_.end());
@@ -624,6 +711,7 @@ private:
       i = j;
     }
     chunk(count);
+    out.flush();
   }
 
   const LwsDocument &doc_;
