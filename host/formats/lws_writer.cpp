@@ -87,11 +87,6 @@ std::string idPart(LwsForm form, ItemId id) {
   return form == LwsForm::Version4 ? " " + hexId(id) : "";
 }
 
-// "keyword text", checking a name's text.
-std::string fieldLine(const LwsFieldRow &row, const std::string &text) {
-  return std::string(row.keyword) + " " + (row.name ? checkedName(text) : text);
-}
-
 // The blocks of items that Layout writes, line by line from the table of fields, ending each
 // line with `newline`.
 class BlockWriter {
@@ -253,7 +248,8 @@ public:
   OverWriter(const LwsDocument &doc, const Scene &scene)
       : doc_(doc), scene_(scene), form_(doc.form), dropped_(doc.lineCount(), false) {}
 
-  void write(const LwsSink &sink) {
+  // Every change worked out, and every refusal found, before any text is given.
+  void prepare() {
     if (scene_.items.size() < doc_.itemOfHandle.size())
       throw LwsWriteError(doc_.path + ": the scene holds fewer items than the file it was read "
                                       "from");
@@ -266,7 +262,14 @@ public:
     addBones();
     addObjects();
     refuseAddedLightsAndCameras();
-    emit(sink);
+  }
+
+  // No less than the text's size once prepared: the file's, and all that is added to it.
+  std::size_t sizeAtMost() const {
+    std::size_t size = doc_.text.size() + textsOf_.size() + doc_.newline.size();
+    for (const auto &[line, chunk] : before_)
+      size += chunk.size();
+    return size;
   }
 
 private:
@@ -366,9 +369,11 @@ private:
     else
       chunk += text;
   }
-  void insertBefore(std::size_t line, const std::string &text) {
+  // A new line before the line: the parts one after another.
+  void insertBefore(std::size_t line, std::initializer_list<std::string_view> parts) {
     std::string &chunk = chunkBefore(line);
-    chunk += text;
+    for (const std::string_view part : parts)
+      chunk += part;
     chunk += doc_.newline;
   }
   std::string indentOf(std::size_t line) const {
@@ -416,13 +421,12 @@ private:
       return;
     }
     const LwsFieldRow &row = lwsRow(field);
-    if (line == kNoLine) {
-      insertBefore(insertionPoint(item, field), fieldLine(row, *value));
-      return;
-    }
     if (row.name)
       checkName(*value);
-    replace(line, {lws::lineWords(doc_.lineText(line)).indent, row.keyword, " ", *value});
+    if (line == kNoLine)
+      insertBefore(insertionPoint(item, field), {row.keyword, " ", *value});
+    else
+      replace(line, {lws::lineWords(doc_.lineText(line)).indent, row.keyword, " ", *value});
   }
 
   void edit(const LwsItem &doc) {
@@ -488,7 +492,7 @@ private:
     }
     const std::string indent = indentOf(channel.countLine);
     replace(channel.countLine, indent + std::to_string(channel.keys + 1));
-    insertBefore(channel.countLine + 1, indent + "Key " + value + " 0 0 0 0 0 0 0 0");
+    insertBefore(channel.countLine + 1, {indent, "Key ", value, " 0 0 0 0 0 0 0 0"});
   }
 
   std::optional<std::uint32_t> idOnLine(std::size_t line) const {
@@ -652,6 +656,7 @@ private:
     std::string gathered_;
   };
 
+public:
   // The text in pieces, in order: the file's own lines go out as they stand in it.
   void emit(const LwsSink &sink) {
     Gathered out(sink);
@@ -714,6 +719,7 @@ private:
     out.flush();
   }
 
+private:
   const LwsDocument &doc_;
   const Scene &scene_;
   LwsForm form_;
@@ -765,13 +771,17 @@ const std::vector<const char *> &header(int version) {
 } // namespace
 
 void writeLwsOver(const LwsDocument &document, const Scene &scene, const LwsSink &sink) {
-  OverWriter(document, scene).write(sink);
+  OverWriter writer(document, scene);
+  writer.prepare();
+  writer.emit(sink);
 }
 
 std::string writeLwsOver(const LwsDocument &document, const Scene &scene) {
+  OverWriter writer(document, scene);
+  writer.prepare();
   std::string out;
-  out.reserve(document.text.size());
-  writeLwsOver(document, scene, [&out](std::string_view piece) { out += piece; });
+  out.reserve(writer.sizeAtMost());
+  writer.emit([&out](std::string_view piece) { out += piece; });
   return out;
 }
 
