@@ -1,6 +1,7 @@
 // Writing Layout scene files: over the file a scene was read from, changing only what the
 // run changed, or as a whole new scene.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -243,10 +244,42 @@ private:
 
 // ---------------------------------------------------------------- writing over a document
 
+// A flag for each line of a file, and a quick way to the next line whose flag is set.
+class LineFlags {
+public:
+  explicit LineFlags(std::size_t lines) : words_((lines + 63) / 64, 0) {}
+
+  class Flag {
+  public:
+    Flag(std::uint64_t &word, std::uint64_t bit) : word_(word), bit_(bit) {}
+    Flag &operator=(bool set) {
+      word_ = set ? word_ | bit_ : word_ & ~bit_;
+      return *this;
+    }
+    operator bool() const { return (word_ & bit_) != 0; }
+
+  private:
+    std::uint64_t &word_;
+    std::uint64_t bit_;
+  };
+  Flag operator[](std::size_t line) { return {words_[line / 64], std::uint64_t{1} << (line % 64)}; }
+
+  // The first line in [from, stop) whose flag is set, or stop.
+  std::size_t next(std::size_t from, std::size_t stop) const {
+    for (std::size_t at = from; at < stop; at = (at / 64 + 1) * 64)
+      if (const std::uint64_t word = words_[at / 64] >> (at % 64); word != 0)
+        return std::min(stop, at + static_cast<std::size_t>(std::countr_zero(word)));
+    return stop;
+  }
+
+private:
+  std::vector<std::uint64_t> words_;
+};
+
 class OverWriter {
 public:
   OverWriter(const LwsDocument &doc, const Scene &scene)
-      : doc_(doc), scene_(scene), form_(doc.form), dropped_(doc.lineCount(), false) {}
+      : doc_(doc), scene_(scene), form_(doc.form), dropped_(doc.lineCount()) {}
 
   // Every change worked out, and every refusal found, before any text is given.
   void prepare() {
@@ -709,9 +742,7 @@ public:
       std::size_t stop = after == before_.end() ? count : std::min(after->first, count);
       if (replacement != replaced_.cend())
         stop = std::min<std::size_t>(stop, replacement->first);
-      std::size_t j = i + 1;
-      while (j < stop && !dropped_[j])
-        ++j;
+      const std::size_t j = dropped_.next(i + 1, stop);
       out(text.substr(doc_.lineBegin(i), doc_.lineEnd(j - 1) - doc_.lineBegin(i)));
       i = j;
     }
@@ -731,7 +762,7 @@ private:
   // for them all rather than one each.
   std::string textsOf_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> texts_;
-  std::vector<bool> dropped_;
+  LineFlags dropped_;
   std::map<std::size_t, std::string> before_; // lines inserted before a line (or at the end)
 };
 
