@@ -418,24 +418,52 @@ private:
 
   // The line after which a missing field goes: after the nearest line before it in Layout's
   // order that the block has.
-  std::size_t insertionPoint(const LwsItem &item, LwsFieldId field) const {
-    const std::span<const LwsFieldId> order = lwsOrder(item.kind, form_);
-    // The fields the block has, to look only the one found up in its lines.
-    std::array<std::uint64_t, 4> has{};
-    for (const auto &entry : item.fields)
-      has[entry.first / 64] |= std::uint64_t{1} << (entry.first % 64);
-    auto at = std::find(order.begin(), order.end(), field);
-    while (at != order.begin()) {
-      --at;
-      const LwsFieldRow &row = lwsRow(*at);
-      if (row.what == LwsRowKind::Motion) {
-        if (item.motionEnd != kNoLine)
-          return item.motionEnd;
-      } else if ((has[*at / 64] >> (*at % 64) & 1) != 0) {
-        return item.line(*at) + 1;
+  // Found in one pass over the block's fields, by their places in the order.
+  std::size_t insertionPoint(const LwsItem &item, LwsFieldId field) {
+    const Places &places = placesOf(item.kind);
+    const std::size_t target = places.target[field];
+    std::size_t nearest = kNoPlace, line = item.first + 1;
+    if (item.motionEnd != kNoLine)
+      for (const std::uint16_t motion : places.motion)
+        if (motion < target && (nearest == kNoPlace || motion > nearest)) {
+          nearest = motion;
+          line = item.motionEnd;
+        }
+    // A field given again counts at its last line, as it does when it is read.
+    for (const auto &[f, at] : item.fields)
+      if (const std::size_t place = places.line[f];
+          place < target && (nearest == kNoPlace || place >= nearest)) {
+        nearest = place;
+        line = at + 1;
+      }
+    return line;
+  }
+
+  // The places of a kind's fields in Layout's order of its block: as the field to place (the
+  // order's end for one that has none), as a line of the block (the motion's rows placed by
+  // the motion's end alone), and the motion's.
+  static constexpr std::uint16_t kNoPlace = 0xFFFF;
+  struct Places {
+    std::array<std::uint16_t, 256> target{}, line{};
+    std::vector<std::uint16_t> motion;
+  };
+  const Places &placesOf(LwsKind kind) {
+    std::optional<Places> &places = places_[static_cast<std::size_t>(kind)];
+    if (!places) {
+      const std::span<const LwsFieldId> order = lwsOrder(kind, form_);
+      places.emplace();
+      places->target.fill(static_cast<std::uint16_t>(order.size()));
+      places->line.fill(kNoPlace);
+      for (std::size_t at = 0; at < order.size(); ++at) {
+        const auto place = static_cast<std::uint16_t>(at);
+        places->target[order[at]] = place;
+        if (lwsRow(order[at]).what == LwsRowKind::Motion)
+          places->motion.push_back(place);
+        else
+          places->line[order[at]] = place;
       }
     }
-    return item.first + 1;
+    return *places;
   }
 
   // Sets a field's line to "keyword value", or takes it out (no value).
@@ -763,7 +791,8 @@ private:
   std::string textsOf_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> texts_;
   LineFlags dropped_;
-  std::map<std::size_t, std::string> before_; // lines inserted before a line (or at the end)
+  std::array<std::optional<Places>, 5> places_; // by kind, once needed
+  std::map<std::size_t, std::string> before_;   // lines inserted before a line (or at the end)
 };
 
 // The header of a new scene as Layout saves one of the version.
