@@ -593,6 +593,69 @@ TEST(LwsWriteBack, Version5KeepsEveryIdAndChangesOnlyTheLinksOfADeletedItem) {
   EXPECT_EQ(at(back.scene, back.scene.objects[4]).parent, object.bones[2]);
 }
 
+// Many new blocks (a chain of bones, a goal null for each) and a change in every bone come out
+// alike whole and piece by piece, and read back as the scene; a refusal found only in the last
+// new block comes before any piece reaches the sink.
+TEST(LwsWriteBack, ManyAdditionsWholeOrInPiecesAndRefusedBeforeAnyPiece) {
+  constexpr int kAdded = 40;
+  for (const char *name : {"arm_rig.lws", "rig_v5.lws"}) {
+    LwsScene read = readFixture(name);
+    standin::Host host(std::move(read.scene));
+    Scene &s = host.scene();
+    const Handle object = s.objects[0];
+    host.state().current = at(s, object).bones.back();
+    for (int k = 0; k < kAdded; ++k) {
+      ASSERT_EQ(host.evaluate("AddChildBone Link" + std::to_string(k)), 1) << name;
+      ASSERT_EQ(host.evaluate("BoneRestLength 0.125"), 1) << name;
+    }
+    std::vector<Handle> nulls;
+    for (int k = 0; k < kAdded; ++k) {
+      ASSERT_EQ(host.evaluate("AddNull Goal" + std::to_string(k)), 1) << name;
+      ASSERT_EQ(host.evaluate("Position " + std::to_string(k) + " 0.5 -1"), 1) << name;
+      nulls.push_back(s.objects.back());
+    }
+    const std::vector<Handle> bones = at(s, object).bones;
+    for (std::size_t b = 0; b < bones.size(); ++b) {
+      Item &bone = s.items[static_cast<std::size_t>(bones[b])];
+      bone.controllers = {3, 3, 3};
+      bone.fullTimeIK = true;
+      if (b + kAdded >= bones.size())
+        bone.goal = nulls[b + kAdded - bones.size()];
+    }
+    std::string pieces;
+    std::size_t calls = 0;
+    const standin::LwsSink sink = [&](std::string_view piece) {
+      pieces += piece;
+      ++calls;
+    };
+    standin::writeLwsOver(read.document, s, sink);
+    const std::string whole = standin::writeLwsOver(read.document, s);
+    EXPECT_EQ(pieces, whole) << name;
+    std::size_t last = 0;
+    for (int k = 0; k < kAdded; ++k) {
+      const std::size_t block = whole.find(" Goal" + std::to_string(k) + "\n");
+      ASSERT_NE(block, std::string::npos) << name << k;
+      EXPECT_GT(block, last) << name << k;
+      last = block;
+    }
+    const LwsScene back = parseLws(whole, "back.lws", {"", false});
+    expectSameScene(s, back.scene, name);
+
+    for (const bool byName : {true, false}) {
+      Item &goal = s.items[static_cast<std::size_t>(nulls.back())];
+      const Item kept = goal;
+      if (byName)
+        goal.name = "two\nlines";
+      else
+        goal.position.z = std::nan("");
+      calls = 0;
+      EXPECT_THROW(standin::writeLwsOver(read.document, s, sink), standin::LwsWriteError) << name;
+      EXPECT_EQ(calls, 0u) << name;
+      goal = kept;
+    }
+  }
+}
+
 TEST(LwsWrite, WhatALineCannotCarryIsRefused) {
   LwsScene read = readFixture("arm_rig.lws");
   Scene &s = read.scene;

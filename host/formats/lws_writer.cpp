@@ -1,9 +1,12 @@
 // Writing Layout scene files: over the file a scene was read from, changing only what the
 // run changed, or as a whole new scene.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <numbers>
 #include <span>
@@ -20,24 +23,41 @@
 
 namespace standin {
 
-std::string lwsNumber(double value) {
+namespace {
+
+// lwsNumber's text added to out, without a string of its own.
+void appendNumber(std::string &out, double value) {
   if (!std::isfinite(value))
     throw LwsWriteError("a number that is not finite cannot be written to a scene file");
-  if (value == 0.0)
-    return "0"; // and never "-0"
+  if (value == 0.0) {
+    out += '0'; // and never "-0"
+    return;
+  }
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  out.append(buffer, result.ptr);
+}
+
+} // namespace
+
+std::string lwsNumber(double value) {
+  std::string text;
+  appendNumber(text, value);
+  return text;
 }
 
 namespace {
 
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
-std::string checkedName(const std::string &name) {
+void checkName(const std::string &name) {
   if (name.find_first_of("\r\n") != std::string::npos)
     throw LwsWriteError("the name \"" + escapeBytes(name, Escape::Controls) +
                         "\" holds a line break, which a scene file cannot carry");
+}
+
+std::string checkedName(const std::string &name) {
+  checkName(name);
   return name;
 }
 
@@ -68,11 +88,6 @@ std::string idPart(LwsForm form, ItemId id) {
   return form == LwsForm::Version4 ? " " + hexId(id) : "";
 }
 
-// "keyword text", checking a name's text.
-std::string fieldLine(const LwsFieldRow &row, const std::string &text) {
-  return std::string(row.keyword) + " " + (row.name ? checkedName(text) : text);
-}
-
 // The blocks of items that Layout writes, line by line from the table of fields, ending each
 // line with `newline`.
 class BlockWriter {
@@ -82,6 +97,12 @@ public:
       : scene_(scene), newline_(std::move(newline)), form_(form), ids_(ids) {}
 
   std::string take() { return std::move(out_); }
+  // Room for `more` blocks like the `written` ones so far (with some to spare), so that the
+  // text of many new blocks is not copied again each time it outgrows its room.
+  void reserveLike(std::size_t written, std::size_t more) {
+    if (written > 0 && more > 0)
+      out_.reserve(out_.size() + out_.size() / written * more * 3 / 2);
+  }
   void line(std::string_view text) {
     out_ += text;
     out_ += newline_;
@@ -89,15 +110,17 @@ public:
 
   void motion(const std::string &keyword, const Item &item, std::size_t channels) {
     line(keyword);
-    line("NumChannels " + std::to_string(channels));
+    out_ += "NumChannels ";
+    out_ += static_cast<char>('0' + channels); // 6 or 9
+    out_ += newline_;
     for (std::size_t c = 0; c < channels; ++c) {
       out_ += "Channel ";
-      out_ += std::to_string(c);
+      out_ += static_cast<char>('0' + c);
       out_ += newline_;
       line("{ Envelope");
       line("  1");
       out_ += "  Key ";
-      out_ += lwsNumber(channelValue(item, c));
+      appendNumber(out_, channelValue(item, c));
       out_ += " 0 0 0 0 0 0 0 0";
       out_ += newline_;
       line("  Behaviors 1 1");
@@ -133,15 +156,26 @@ public:
         line("");
         break;
       case LwsRowKind::Kept:
-        if (const std::optional<std::string_view> text = keptText(kind, f))
-          line(text->empty() ? std::string(row.keyword)
-                             : std::string(row.keyword) + " " + std::string(*text));
+        if (const std::optional<std::string_view> text = keptText(kind, f)) {
+          out_ += row.keyword;
+          if (!text->empty()) {
+            out_ += ' ';
+            out_ += *text;
+          }
+          out_ += newline_;
+        }
         break;
       case LwsRowKind::Value:
       case LwsRowKind::Link:
         if (row.print != nullptr)
-          if (const LwsText text = row.print(print))
-            line(fieldLine(row, *text));
+          if (const LwsText text = row.print(print)) {
+            if (row.name)
+              checkName(*text);
+            out_ += row.keyword;
+            out_ += ' ';
+            out_ += *text;
+            out_ += newline_;
+          }
         break;
       }
     }
@@ -210,13 +244,45 @@ private:
 
 // ---------------------------------------------------------------- writing over a document
 
+// A flag for each line of a file, and a quick way to the next line whose flag is set.
+class LineFlags {
+public:
+  explicit LineFlags(std::size_t lines) : words_((lines + 63) / 64, 0) {}
+
+  class Flag {
+  public:
+    Flag(std::uint64_t &word, std::uint64_t bit) : word_(word), bit_(bit) {}
+    Flag &operator=(bool set) {
+      word_ = set ? word_ | bit_ : word_ & ~bit_;
+      return *this;
+    }
+    operator bool() const { return (word_ & bit_) != 0; }
+
+  private:
+    std::uint64_t &word_;
+    std::uint64_t bit_;
+  };
+  Flag operator[](std::size_t line) { return {words_[line / 64], std::uint64_t{1} << (line % 64)}; }
+
+  // The first line in [from, stop) whose flag is set, or stop.
+  std::size_t next(std::size_t from, std::size_t stop) const {
+    for (std::size_t at = from; at < stop; at = (at / 64 + 1) * 64)
+      if (const std::uint64_t word = words_[at / 64] >> (at % 64); word != 0)
+        return std::min(stop, at + static_cast<std::size_t>(std::countr_zero(word)));
+    return stop;
+  }
+
+private:
+  std::vector<std::uint64_t> words_;
+};
+
 class OverWriter {
 public:
   OverWriter(const LwsDocument &doc, const Scene &scene)
-      : doc_(doc), scene_(scene), form_(doc.form), replaced_(doc.lineCount(), -1),
-        dropped_(doc.lineCount(), false) {}
+      : doc_(doc), scene_(scene), form_(doc.form), dropped_(doc.lineCount()) {}
 
-  void write(const LwsSink &sink) {
+  // Every change worked out, and every refusal found, before any text is given.
+  void prepare() {
     if (scene_.items.size() < doc_.itemOfHandle.size())
       throw LwsWriteError(doc_.path + ": the scene holds fewer items than the file it was read "
                                       "from");
@@ -229,7 +295,14 @@ public:
     addBones();
     addObjects();
     refuseAddedLightsAndCameras();
-    emit(sink);
+  }
+
+  // No less than the text's size once prepared: the file's, and all that is added to it.
+  std::size_t sizeAtMost() const {
+    std::size_t size = doc_.text.size() + textsOf_.size() + doc_.newline.size();
+    for (const auto &[line, chunk] : before_)
+      size += chunk.size();
+    return size;
   }
 
 private:
@@ -298,15 +371,42 @@ private:
 
   // ------------------------------------------------------------ edits
 
-  void replace(std::size_t line, std::string_view text) {
-    replaced_[line] = static_cast<std::int32_t>(texts_.size());
-    texts_.emplace_back(static_cast<std::uint32_t>(textsOf_.size()),
-                        static_cast<std::uint32_t>(text.size()));
-    textsOf_ += text;
+  // The line's new text: the parts one after another.
+  void replace(std::size_t line, std::initializer_list<std::string_view> parts) {
+    const std::size_t at = textsOf_.size();
+    for (const std::string_view part : parts)
+      textsOf_ += part;
+    replaced_.emplace_back(static_cast<std::uint32_t>(line),
+                           static_cast<std::uint32_t>(texts_.size()));
+    texts_.emplace_back(static_cast<std::uint32_t>(at),
+                        static_cast<std::uint32_t>(textsOf_.size() - at));
   }
-  void insertBefore(std::size_t line, const std::string &text) {
-    std::string &chunk = before_[line];
-    chunk += text;
+  void replace(std::size_t line, std::string_view text) { replace(line, {text}); }
+  // What goes before the line. The edits come in about the file's order: at or after the last
+  // line given, the place is found without a search.
+  std::string &chunkBefore(std::size_t line) {
+    if (!before_.empty()) {
+      const auto last = std::prev(before_.end());
+      if (last->first == line)
+        return last->second;
+      if (last->first < line)
+        return before_.emplace_hint(before_.end(), line, std::string())->second;
+    }
+    return before_[line];
+  }
+  // New blocks before a line: the text taken over whole when nothing else goes there.
+  void blocksBefore(std::size_t line, std::string &&text) {
+    std::string &chunk = chunkBefore(line);
+    if (chunk.empty())
+      chunk = std::move(text);
+    else
+      chunk += text;
+  }
+  // A new line before the line: the parts one after another.
+  void insertBefore(std::size_t line, std::initializer_list<std::string_view> parts) {
+    std::string &chunk = chunkBefore(line);
+    for (const std::string_view part : parts)
+      chunk += part;
     chunk += doc_.newline;
   }
   std::string indentOf(std::size_t line) const {
@@ -318,38 +418,76 @@ private:
 
   // The line after which a missing field goes: after the nearest line before it in Layout's
   // order that the block has.
-  std::size_t insertionPoint(const LwsItem &item, LwsFieldId field) const {
-    const std::span<const LwsFieldId> order = lwsOrder(item.kind, form_);
-    auto at = std::find(order.begin(), order.end(), field);
-    while (at != order.begin()) {
-      --at;
-      const LwsFieldRow &row = lwsRow(*at);
-      if (row.what == LwsRowKind::Motion) {
-        if (item.motionEnd != kNoLine)
-          return item.motionEnd;
-      } else if (const std::size_t line = item.line(*at); line != kNoLine) {
-        return line + 1;
+  // Found in one pass over the block's fields, by their places in the order.
+  std::size_t insertionPoint(const LwsItem &item, LwsFieldId field) {
+    const Places &places = placesOf(item.kind);
+    const std::size_t target = places.target[field];
+    std::size_t nearest = kNoPlace, line = item.first + 1;
+    if (item.motionEnd != kNoLine)
+      for (const std::uint16_t motion : places.motion)
+        if (motion < target && (nearest == kNoPlace || motion > nearest)) {
+          nearest = motion;
+          line = item.motionEnd;
+        }
+    // A field given again counts at its last line, as it does when it is read.
+    for (const auto &[f, at] : item.fields)
+      if (const std::size_t place = places.line[f];
+          place < target && (nearest == kNoPlace || place >= nearest)) {
+        nearest = place;
+        line = at + 1;
+      }
+    return line;
+  }
+
+  // The places of a kind's fields in Layout's order of its block: as the field to place (the
+  // order's end for one that has none), as a line of the block (the motion's rows placed by
+  // the motion's end alone), and the motion's.
+  static constexpr std::uint16_t kNoPlace = 0xFFFF;
+  struct Places {
+    std::array<std::uint16_t, 256> target{}, line{};
+    std::vector<std::uint16_t> motion;
+  };
+  const Places &placesOf(LwsKind kind) {
+    std::optional<Places> &places = places_[static_cast<std::size_t>(kind)];
+    if (!places) {
+      const std::span<const LwsFieldId> order = lwsOrder(kind, form_);
+      places.emplace();
+      places->target.fill(static_cast<std::uint16_t>(order.size()));
+      places->line.fill(kNoPlace);
+      for (std::size_t at = 0; at < order.size(); ++at) {
+        const auto place = static_cast<std::uint16_t>(at);
+        places->target[order[at]] = place;
+        if (lwsRow(order[at]).what == LwsRowKind::Motion)
+          places->motion.push_back(place);
+        else
+          places->line[order[at]] = place;
       }
     }
-    return item.first + 1;
+    return *places;
   }
 
   // Sets a field's line to "keyword value", or takes it out (no value).
   void setField(const LwsItem &item, LwsFieldId field, const LwsText &value) {
-    const std::size_t line = item.line(field);
+    // The last line of the field counts; the ones given before it go.
+    std::size_t line = kNoLine;
     for (const auto &[f, at] : item.fields)
-      if (f == field && at != line)
-        dropped_[at] = true;
+      if (f == field) {
+        if (line != kNoLine)
+          dropped_[line] = true;
+        line = at;
+      }
     if (!value) {
       if (line != kNoLine)
         dropped_[line] = true;
       return;
     }
-    const std::string text = fieldLine(lwsRow(field), *value);
-    if (line != kNoLine)
-      replace(line, indentOf(line) + text);
+    const LwsFieldRow &row = lwsRow(field);
+    if (row.name)
+      checkName(*value);
+    if (line == kNoLine)
+      insertBefore(insertionPoint(item, field), {row.keyword, " ", *value});
     else
-      insertBefore(insertionPoint(item, field), text);
+      replace(line, {lws::lineWords(doc_.lineText(line)).indent, row.keyword, " ", *value});
   }
 
   void edit(const LwsItem &doc) {
@@ -410,12 +548,12 @@ private:
       const lws::LineWords w = lws::lineWords(doc_.lineText(channel.firstKey));
       std::string_view rest = w.rest;
       lws::nextWord(rest); // the old value
-      replace(channel.firstKey, std::string(w.indent) + "Key " + value + std::string(rest));
+      replace(channel.firstKey, {w.indent, "Key ", value, rest});
       return;
     }
     const std::string indent = indentOf(channel.countLine);
     replace(channel.countLine, indent + std::to_string(channel.keys + 1));
-    insertBefore(channel.countLine + 1, indent + "Key " + value + " 0 0 0 0 0 0 0 0");
+    insertBefore(channel.countLine + 1, {indent, "Key ", value, " 0 0 0 0 0 0 0 0"});
   }
 
   std::optional<std::uint32_t> idOnLine(std::size_t line) const {
@@ -484,11 +622,24 @@ private:
     for (const LwsItem &doc : doc_.items) {
       if (doc.kind != LwsKind::Object && doc.kind != LwsKind::Null)
         continue;
+      const std::vector<Handle> &bones = scene_.items[static_cast<std::size_t>(doc.handle)].bones;
+      const auto isNew = [&](Handle b) {
+        return scene_.items[static_cast<std::size_t>(b)].alive && added(b);
+      };
+      const auto toWrite =
+          static_cast<std::size_t>(std::count_if(bones.begin(), bones.end(), isNew));
+      if (toWrite == 0)
+        continue;
       BlockWriter block = blockWriter();
-      for (const Handle b : scene_.items[static_cast<std::size_t>(doc.handle)].bones)
-        if (scene_.items[static_cast<std::size_t>(b)].alive && added(b))
+      std::size_t written = 0;
+      for (const Handle b : bones)
+        if (isNew(b)) {
+          if (written == 1)
+            block.reserveLike(written, toWrite - written);
+          ++written;
           block.bone(b);
-      before_[doc.tailAt] += block.take();
+        }
+      blocksBefore(doc.tailAt, block.take());
     }
   }
 
@@ -508,9 +659,15 @@ private:
         }
     }
     BlockWriter block = blockWriter();
+    std::size_t toWrite = 0, written = 0;
+    for (const Handle o : scene_.objects)
+      toWrite += added(o) ? 1 : 0;
     for (const Handle o : scene_.objects) {
       if (!added(o))
         continue;
+      if (written == 1)
+        block.reserveLike(written, toWrite - written);
+      ++written;
       if (afterObject)
         block.line("");
       if (scene_.items[static_cast<std::size_t>(o)].mesh)
@@ -520,7 +677,7 @@ private:
       if (!afterObject)
         block.line("");
     }
-    before_[at] += block.take();
+    blocksBefore(at, block.take());
   }
 
   void refuseAddedLightsAndCameras() const {
@@ -533,9 +690,48 @@ private:
 
   // ------------------------------------------------------------ the text
 
+  // Short pieces gathered into one before they go to the sink, so that the many short lines
+  // replaced between the file's own cost one call of the sink, not two each.
+  class Gathered {
+  public:
+    explicit Gathered(const LwsSink &sink) : sink_(sink) {}
+    void operator()(std::string_view piece) {
+      if (piece.size() >= kShort) {
+        flush();
+        sink_(piece);
+        return;
+      }
+      if (gathered_.size() + piece.size() > kRoom)
+        flush();
+      gathered_ += piece;
+    }
+    void flush() {
+      if (!gathered_.empty())
+        sink_(gathered_);
+      gathered_.clear();
+    }
+
+  private:
+    static constexpr std::size_t kShort = std::size_t{4} << 10, kRoom = std::size_t{64} << 10;
+    const LwsSink &sink_;
+    std::string gathered_;
+  };
+
+public:
   // The text in pieces, in order: the file's own lines go out as they stand in it.
-  void emit(const LwsSink &out) const {
+  void emit(const LwsSink &sink) {
+    Gathered out(sink);
     const std::string_view text = doc_.text, replacing = textsOf_;
+    // In line order; a line replaced again keeps its last text.
+    std::sort(replaced_.begin(), replaced_.end());
+    std::size_t kept = 0;
+    for (std::size_t r = 0; r < replaced_.size(); ++r) {
+      if (kept > 0 && replaced_[kept - 1].first == replaced_[r].first)
+        --kept;
+      replaced_[kept++] = replaced_[r];
+    }
+    replaced_.resize(kept);
+    auto replacement = replaced_.cbegin();
     // What goes before each line, in line order: visited as the lines are.
     auto next = before_.begin();
     const auto chunk = [&](std::size_t line) {
@@ -556,8 +752,10 @@ private:
         ++i;
         continue;
       }
-      if (replaced_[i] >= 0) {
-        const auto [at, length] = texts_[static_cast<std::size_t>(replaced_[i])];
+      while (replacement != replaced_.cend() && replacement->first < i)
+        ++replacement;
+      if (replacement != replaced_.cend() && replacement->first == i) {
+        const auto [at, length] = texts_[replacement->second];
         out(replacing.substr(at, length));
         if (const std::size_t ending = doc_.lineEnding(i); ending > 0)
           out(text.substr(doc_.lineEnd(i) - ending, ending));
@@ -569,28 +767,32 @@ private:
       auto after = next;
       while (after != before_.end() && (after->first <= i || after->second.empty()))
         ++after;
-      const std::size_t stop = after == before_.end() ? count : std::min(after->first, count);
-      std::size_t j = i + 1;
-      while (j < stop && !dropped_[j] && replaced_[j] < 0)
-        ++j;
+      std::size_t stop = after == before_.end() ? count : std::min(after->first, count);
+      if (replacement != replaced_.cend())
+        stop = std::min<std::size_t>(stop, replacement->first);
+      const std::size_t j = dropped_.next(i + 1, stop);
       out(text.substr(doc_.lineBegin(i), doc_.lineEnd(j - 1) - doc_.lineBegin(i)));
       i = j;
     }
     chunk(count);
+    out.flush();
   }
 
+private:
   const LwsDocument &doc_;
   const Scene &scene_;
   LwsForm form_;
   std::vector<ItemId> ids_; // version 4 and later: the ID written for each handle
   std::optional<std::array<const LwsItem *, 5>> models_; // by kind: the first block of each
-  std::vector<std::int32_t> replaced_;                   // per line: index into texts_, or -1
+  // The replaced lines and their texts' indexes in texts_: few of a file's lines.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> replaced_;
   // The replacing lines' texts one after another, and where each stands in them: one block
   // for them all rather than one each.
   std::string textsOf_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> texts_;
-  std::vector<bool> dropped_;
-  std::map<std::size_t, std::string> before_; // lines inserted before a line (or at the end)
+  LineFlags dropped_;
+  std::array<std::optional<Places>, 5> places_; // by kind, once needed
+  std::map<std::size_t, std::string> before_;   // lines inserted before a line (or at the end)
 };
 
 // The header of a new scene as Layout saves one of the version.
@@ -629,13 +831,17 @@ const std::vector<const char *> &header(int version) {
 } // namespace
 
 void writeLwsOver(const LwsDocument &document, const Scene &scene, const LwsSink &sink) {
-  OverWriter(document, scene).write(sink);
+  OverWriter writer(document, scene);
+  writer.prepare();
+  writer.emit(sink);
 }
 
 std::string writeLwsOver(const LwsDocument &document, const Scene &scene) {
+  OverWriter writer(document, scene);
+  writer.prepare();
   std::string out;
-  out.reserve(document.text.size());
-  writeLwsOver(document, scene, [&out](std::string_view piece) { out += piece; });
+  out.reserve(writer.sizeAtMost());
+  writer.emit([&out](std::string_view piece) { out += piece; });
   return out;
 }
 

@@ -38,6 +38,10 @@ unsigned int giveX87Precision(RunSetup::X87Precision precision) {
 // ---------------------------------------------------------------- the host
 
 Host::Host(Scene scene) : scene_(std::move(scene)) {
+  // Room for a run's additions (goal nulls and bones, converted skelegons), taken once while
+  // the scene is all there is: the first item added would otherwise move every item mid-run,
+  // beside the run's own memory. Pages of the room that no item reaches cost nothing.
+  scene_.items.reserve(2 * scene_.items.size() + 64);
   impl_ = std::make_unique<Impl>(*this);
   impl_->setUpRecords();
   impl_->takeScene();

@@ -15,6 +15,11 @@ void WorldCache::fit(std::size_t n) {
 
 void WorldCache::reset(const Scene &s) {
   ++epoch_;
+  // As much room as the scene's items have, so that the items a run adds do not move the
+  // entries each time the lists double.
+  frames_.reserve(s.items.capacity());
+  stamps_.reserve(s.items.capacity());
+  children_.reserve(s.items.capacity());
   children_.assign(s.items.size(), 0);
   fit(s.items.size());
   for (Handle h = 0; h < static_cast<Handle>(s.items.size()); ++h) {

@@ -62,6 +62,9 @@ void HostCore::beginActivation(const RunSetup &s) {
   setup = s;
   callCounts.clear();
   record() = RunResult{};
+  // A run issues some commands per item of its scene; room for them once rather than the
+  // transcript copied each time it doubles (untouched room costs nothing).
+  record().transcript.reserve(16 * scene().items.size() + 64);
   identities.clear();
   nullsMade.clear();
   meshByPointer.clear();
