@@ -57,7 +57,9 @@ struct LwsItem {
   // recorded again (the last one counts, the others are taken out when it is written).
   std::vector<std::pair<LwsFieldId, std::uint32_t>> fields;
   std::array<LwsChannel, 6> channels; // position x y z, heading, pitch, bank
-  Item read;                          // the values as read, to tell what a run changed
+  // The motion at frame 0 as read, to tell what a run moved; the other values read are
+  // read again from their lines when the item is written.
+  Vec3 position, rotation;
   // The field's line (the last one given), or kNoLine.
   std::size_t line(LwsFieldId f) const {
     for (auto at = fields.rbegin(); at != fields.rend(); ++at)

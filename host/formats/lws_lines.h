@@ -43,6 +43,15 @@ inline std::string_view nextWord(std::string_view &text) {
   return word;
 }
 
+// Version 4 and later: the ID after an item line's keyword, taken off the front of rest
+// with the one blank after it.
+inline std::string_view takeItemId(std::string_view &rest) {
+  const std::string_view word = nextWord(rest);
+  if (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+    rest.remove_prefix(1);
+  return word;
+}
+
 // A plain decimal ("-12.375") of at most 15 digits, worked out exactly as from_chars would:
 // the digits and the power of ten are both exact doubles, so one division rounds once.
 // False for any other form, which from_chars reads.

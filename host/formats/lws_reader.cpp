@@ -66,9 +66,9 @@ public:
     finishItem(doc_.lineCount());
     resolveLinks();
     for (LwsItem &item : doc_.items) {
-      item.read = scene_.items[static_cast<std::size_t>(item.handle)];
-      item.read.mesh.reset();
-      item.read.bones.clear();
+      const Item &read = scene_.items[static_cast<std::size_t>(item.handle)];
+      item.position = read.position;
+      item.rotation = read.rotation;
     }
     return std::move(out_);
   }
@@ -332,7 +332,7 @@ private:
                     ItemType type) const {
     if (doc_.form == LwsForm::Version3)
       return 0;
-    const std::string_view word = nextWord(rest);
+    const std::string_view word = lws::takeItemId(rest);
     const std::optional<std::uint32_t> id = parseHexId(word);
     if (!id)
       fail(i, std::string(w.keyword) + ": " + quoted(word) + " is not an item ID (version " +
@@ -343,8 +343,6 @@ private:
                    : type == ItemType::Light  ? "a light (2xxxxxxx)"
                    : type == ItemType::Camera ? "a camera (3xxxxxxx)"
                                               : "a bone (4xxxxxxx to 7xxxxxxx)"));
-    if (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
-      rest.remove_prefix(1);
     return *id;
   }
 
