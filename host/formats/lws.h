@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -72,7 +73,8 @@ struct LwsItem {
 // What writing a scene back needs of the file it was read from.
 struct LwsDocument {
   std::string path;
-  std::string text; // the file's bytes
+  std::shared_ptr<const char> storage; // what holds text: a mapping of the file or a copy
+  std::string_view text;               // the file's bytes
   // Where each line starts, then the text's size: a line runs to the next one's start, its
   // ending (LF or CR LF; none on a last line without one) included. Files are far below 4 GiB
   // (readInputFile's limit), and a file of short lines has many of them.

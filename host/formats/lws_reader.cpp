@@ -48,10 +48,11 @@ bool isDrivePath(std::string_view path) {
 
 class Reader {
 public:
-  Reader(std::string text, const std::string &path, const LwsReadOptions &options)
+  Reader(InputBytes text, const std::string &path, const LwsReadOptions &options)
       : options_(options), scene_(out_.scene), doc_(out_.document) {
     doc_.path = path;
-    doc_.text = std::move(text);
+    doc_.storage = std::move(text.owner);
+    doc_.text = text.bytes;
   }
 
   LwsScene read() {
@@ -83,7 +84,7 @@ private:
   }
 
   void splitLines() {
-    const std::string &t = doc_.text;
+    const std::string_view t = doc_.text;
     if (t.size() > kMaxInputBytes)
       throw InputError(doc_.path + ": the scene file is too large (" + std::to_string(t.size()) +
                        " bytes; the limit is " + std::to_string(kMaxInputBytes) + " bytes)");
@@ -92,7 +93,7 @@ private:
     while (at < t.size()) {
       doc_.lineStarts.push_back(static_cast<std::uint32_t>(at));
       const std::size_t lf = t.find('\n', at);
-      const std::size_t end = lf == std::string::npos ? t.size() : lf;
+      const std::size_t end = lf == std::string_view::npos ? t.size() : lf;
       // Lines that may start an item ("Add...", "LoadObject..."): room for as many items
       // up front, since the items are large and a file holds thousands.
       const char *text = t.data() + at;
@@ -100,7 +101,7 @@ private:
       if ((length >= 3 && text[0] == 'A' && text[1] == 'd' && text[2] == 'd') ||
           (length >= 10 && text[0] == 'L' && std::memcmp(text, "LoadObject", 10) == 0))
         ++itemLines;
-      at = lf == std::string::npos ? t.size() : lf + 1;
+      at = lf == std::string_view::npos ? t.size() : lf + 1;
     }
     doc_.lineStarts.push_back(static_cast<std::uint32_t>(t.size()));
     doc_.newline = doc_.lineCount() > 0 && doc_.lineEnding(0) == 2 ? "\r\n" : "\n";
@@ -652,11 +653,12 @@ private:
 } // namespace
 
 LwsScene parseLws(const std::string &text, const std::string &path, const LwsReadOptions &options) {
-  return Reader(text, path, options).read();
+  const auto copy = std::make_shared<const std::string>(text);
+  return Reader({std::shared_ptr<const char>(copy, copy->data()), *copy}, path, options).read();
 }
 
 LwsScene loadLwsFile(const std::string &path, const LwsReadOptions &options) {
-  return Reader(readInputFile(path, "scene file"), path, options).read();
+  return Reader(mapInputFile(path, "scene file"), path, options).read();
 }
 
 } // namespace standin
