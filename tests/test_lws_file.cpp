@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/formats/lws_fields.h"
 #include "host/standin.h"
 #include "run_checks/random_scene.h"
 #include "tests/support/file_fixtures.h"
@@ -154,6 +155,58 @@ TEST(LwsRead, ItemsLinksAndValuesOfTheArmScene) {
   EXPECT_TRUE(s.selection.empty());
   ASSERT_EQ(read.document.targets.size(), 1u);
   EXPECT_EQ(read.document.targets[0].second, arm.bones[3]);
+}
+
+// The line table against a plain byte-by-byte split, for either ending, with and without a
+// last line feed, and with the lines shifted across every place in a word of eight bytes.
+TEST(LwsRead, LineTableOfEveryEndingAndAlignment) {
+  for (const std::string ending : {"\n", "\r\n"})
+    for (std::size_t pad = 0; pad < 17; ++pad)
+      for (const bool last : {true, false}) {
+        const std::string text = "LWSC" + ending + "3" + ending + "// " + std::string(pad, 'x') +
+                                 ending + ending + ending + "AddNullObject A\rB" +
+                                 (last ? ending : "");
+        SCOPED_TRACE(::testing::PrintToString(text));
+        const LwsScene read = parseLws(text, "lines.lws", {"", false});
+        std::vector<std::uint32_t> starts;
+        for (std::size_t at = 0; at < text.size(); ++at)
+          if (at == 0 || text[at - 1] == '\n')
+            starts.push_back(static_cast<std::uint32_t>(at));
+        starts.push_back(static_cast<std::uint32_t>(text.size()));
+        EXPECT_EQ(read.document.lineStarts, starts);
+        EXPECT_EQ(read.document.newline, ending);
+        EXPECT_EQ(read.document.lineText(5), "AddNullObject A\rB");
+        ASSERT_EQ(read.scene.objects.size(), 1u);
+        EXPECT_EQ(at(read.scene, read.scene.objects[0]).name, "A\rB");
+        EXPECT_EQ(standin::writeLwsOver(read.document, read.scene), text);
+      }
+}
+
+// A line's keyword finds the table's first row of that keyword the item's kind carries, and
+// nothing else does.
+TEST(LwsRead, KeywordsFindTheirRowsByKind) {
+  const auto rows = standin::lwsFields();
+  for (std::size_t f = 0; f < rows.size(); ++f) {
+    const std::string_view keyword = rows[f].keyword;
+    if (keyword.empty())
+      continue;
+    SCOPED_TRACE(std::string(keyword));
+    const auto first = [&](auto carried) -> std::optional<standin::LwsFieldId> {
+      for (std::size_t g = 0; g < rows.size(); ++g)
+        if (rows[g].keyword == keyword && carried(rows[g]))
+          return static_cast<standin::LwsFieldId>(g);
+      return std::nullopt;
+    };
+    EXPECT_EQ(standin::lwsField(keyword), first([](const auto &) { return true; }));
+    for (const auto kind :
+         {standin::LwsKind::Object, standin::LwsKind::Null, standin::LwsKind::Bone,
+          standin::LwsKind::Light, standin::LwsKind::Camera})
+      EXPECT_EQ(standin::lwsFieldOf(keyword, kind),
+                first([&](const standin::LwsFieldRow &r) { return r.carriedBy(kind); }));
+  }
+  for (const std::string_view other :
+       {"", "Key", "BoneNam", "BoneNameX", "bonename", "Channel", "}", "AddBone", "BoneMotion"})
+    EXPECT_EQ(standin::lwsFieldOf(other, standin::LwsKind::Bone), std::nullopt) << other;
 }
 
 TEST(LwsRead, CrLfSceneWithForwardLinksAndTheOlderLoadForm) {

@@ -2,6 +2,7 @@
 // links, and a record of where each item's lines stand for writing the scene back.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <numbers>
@@ -83,27 +84,53 @@ private:
     return "\"" + escapeBytes(text, Escape::Controls) + "\"";
   }
 
+  // A line that may start an item ("Add...", "LoadObject..."), at the line's start.
+  static bool itemLine(const char *text, std::size_t length) {
+    return (length >= 3 && text[0] == 'A' && text[1] == 'd' && text[2] == 'd') ||
+           (length >= 10 && text[0] == 'L' && std::memcmp(text, "LoadObject", 10) == 0);
+  }
+
+  // One pass over the text, eight bytes at a time: each word's line feeds are found together,
+  // without a call per line.
   void splitLines() {
     const std::string_view t = doc_.text;
     if (t.size() > kMaxInputBytes)
       throw InputError(doc_.path + ": the scene file is too large (" + std::to_string(t.size()) +
                        " bytes; the limit is " + std::to_string(kMaxInputBytes) + " bytes)");
-    doc_.lineStarts.reserve(static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n')) + 2);
-    std::size_t at = 0, itemLines = 0;
-    while (at < t.size()) {
-      doc_.lineStarts.push_back(static_cast<std::uint32_t>(at));
-      const std::size_t lf = t.find('\n', at);
-      const std::size_t end = lf == std::string_view::npos ? t.size() : lf;
-      // Lines that may start an item ("Add...", "LoadObject..."): room for as many items
-      // up front, since the items are large and a file holds thousands.
-      const char *text = t.data() + at;
-      const std::size_t length = end - at;
-      if ((length >= 3 && text[0] == 'A' && text[1] == 'd' && text[2] == 'd') ||
-          (length >= 10 && text[0] == 'L' && std::memcmp(text, "LoadObject", 10) == 0))
-        ++itemLines;
-      at = lf == std::string_view::npos ? t.size() : lf + 1;
+    std::vector<std::uint32_t> &starts = doc_.lineStarts;
+    // Room for lines of a dozen bytes; a file of shorter ones grows the table.
+    starts.reserve(t.size() / 12 + 2);
+    const char *const data = t.data();
+    const std::size_t size = t.size();
+    // Lines that may start an item: room for as many items up front, since the items are
+    // large and a file holds thousands.
+    std::size_t itemLines = 0;
+    const auto lineAt = [&](std::size_t at) {
+      starts.push_back(static_cast<std::uint32_t>(at));
+      itemLines += itemLine(data + at, size - at) ? 1 : 0;
+    };
+    if (size > 0)
+      lineAt(0);
+    std::size_t at = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      constexpr std::uint64_t kOnes = 0x0101010101010101u, kLows = 0x7F7F7F7F7F7F7F7Fu;
+      for (; at + 8 <= size; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + at, 8);
+        const std::uint64_t x = word ^ (kOnes * '\n');
+        // The top bit of each byte that is zero in x, exactly (no carry crosses a byte).
+        std::uint64_t feeds = ~(((x & kLows) + kLows) | x | kLows);
+        for (; feeds != 0; feeds &= feeds - 1) {
+          const std::size_t next = at + static_cast<std::size_t>(std::countr_zero(feeds) / 8) + 1;
+          if (next < size)
+            lineAt(next);
+        }
+      }
     }
-    doc_.lineStarts.push_back(static_cast<std::uint32_t>(t.size()));
+    for (; at < size; ++at)
+      if (data[at] == '\n' && at + 1 < size)
+        lineAt(at + 1);
+    starts.push_back(static_cast<std::uint32_t>(size));
     doc_.newline = doc_.lineCount() > 0 && doc_.lineEnding(0) == 2 ? "\r\n" : "\n";
     doc_.items.reserve(itemLines);
     scene_.items.reserve(itemLines);
@@ -137,26 +164,37 @@ private:
     const std::string_view text = doc_.lineText(i);
     const lws::LineWords w = lineWords(text);
     if (inPlugin_) {
-      if (w.keyword == "EndPlugin")
+      if (lws::is(w.keyword, "EndPlugin"))
         inPlugin_ = false;
       return;
     }
-    if (w.keyword.empty() && w.rest.empty())
-      return; // a blank line
-    if (w.keyword.substr(0, 2) == "//")
-      return;
-    if (w.keyword.front() == '{') {
+    const std::string_view k = w.keyword;
+    if (k.empty())
+      return; // a blank line (a keyword is empty only there)
+    // By the first byte: the lines of blocks, comments and plug-ins are told apart at once.
+    switch (k.front()) {
+    case '/':
+      if (k.size() >= 2 && k[1] == '/')
+        return;
+      break;
+    case '{':
       openBlock(i, w);
       return;
-    }
-    if (w.keyword == "}" && w.rest.empty()) {
-      closeBlock(i);
-      return;
-    }
-    if (w.keyword == "Plugin") {
-      inPlugin_ = true;
-      pluginLine_ = i;
-      return;
+    case '}':
+      if (k.size() == 1 && w.rest.empty()) {
+        closeBlock(i);
+        return;
+      }
+      break;
+    case 'P':
+      if (lws::is(k, "Plugin")) {
+        inPlugin_ = true;
+        pluginLine_ = i;
+        return;
+      }
+      break;
+    default:
+      break;
     }
     if (!opened_.empty()) {
       if (envelope_ && opened_.size() == 1)
@@ -170,8 +208,9 @@ private:
   void openBlock(std::size_t i, const lws::LineWords &w) {
     if (opened_.size() >= static_cast<std::size_t>(kMaxLwsDepth))
       fail(i, "blocks nested more than " + std::to_string(kMaxLwsDepth) + " levels deep");
-    const bool envelope = opened_.empty() && channelNext_ >= 0 &&
-                          (w.keyword == "{" ? w.rest == "Envelope" : w.keyword == "{Envelope");
+    const bool envelope =
+        opened_.empty() && channelNext_ >= 0 &&
+        (lws::is(w.keyword, "{") ? lws::is(w.rest, "Envelope") : lws::is(w.keyword, "{Envelope"));
     opened_.push_back(i);
     if (envelope) {
       envelope_ = true;
@@ -220,7 +259,7 @@ private:
       envelopeCountLine_ = i;
       return;
     }
-    if (w.keyword != "Key")
+    if (!lws::is(w.keyword, "Key"))
       return;
     std::string_view rest = w.rest;
     double value = 0, time = 0;
@@ -273,44 +312,44 @@ private:
         field(i, w);
       return;
     }
-    if (k == "LoadObjectLayer" || k == "LoadObject") {
+    if (lws::is(k, "LoadObjectLayer") || lws::is(k, "LoadObject")) {
       loadObject(i, w);
       return;
     }
-    if (k == "AddNullObject") {
+    if (lws::is(k, "AddNullObject")) {
       std::string_view rest = w.rest;
       const ItemId id = itemLineId(i, w, rest, ItemType::Object);
       startItem(i, LwsKind::Null, std::string(rest));
       setId(i, id);
       return;
     }
-    if (k == "AddBone") {
+    if (lws::is(k, "AddBone")) {
       std::string_view rest = w.rest;
       const ItemId id = itemLineId(i, w, rest, ItemType::Bone);
       addBone(i);
       setId(i, id);
       return;
     }
-    if (k == "AddLight" || k == "AddCamera") {
-      const bool light = k == "AddLight";
+    if (lws::is(k, "AddLight") || lws::is(k, "AddCamera")) {
+      const bool light = lws::is(k, "AddLight");
       std::string_view rest = w.rest;
       const ItemId id = itemLineId(i, w, rest, light ? ItemType::Light : ItemType::Camera);
       startItem(i, light ? LwsKind::Light : LwsKind::Camera, "");
       setId(i, id);
       return;
     }
-    if (k == "ShadowOptions" && object_ >= 0)
+    if (lws::is(k, "ShadowOptions") && object_ >= 0)
       shadowLine_ = i;
     if (doc_.items.empty())
       return; // a setting of the header
-    if (k == "Channel") {
+    if (lws::is(k, "Channel")) {
       const std::optional<std::int64_t> n = whole(w.rest);
       if (!n || *n < 0)
         fail(i, "Channel " + quoted(w.rest) + ": not a channel number");
       channelNext_ = *n;
       return;
     }
-    if (k == "TargetItem") {
+    if (lws::is(k, "TargetItem")) {
       links_.push_back({i, doc_.items.size() - 1, LwsLink::None, valueReader(i, w).itemId()});
       return;
     }
@@ -451,7 +490,7 @@ private:
   void loadObject(std::size_t i, const lws::LineWords &w) {
     std::int64_t layer = 1;
     std::string_view path = w.rest;
-    if (w.keyword == "LoadObjectLayer") {
+    if (lws::is(w.keyword, "LoadObjectLayer")) {
       std::string_view rest = w.rest;
       const std::string_view word = nextWord(rest);
       const std::optional<std::int64_t> n = whole(word);
