@@ -65,6 +65,7 @@ public:
       fail(pluginLine_, "the Plugin block has no EndPlugin");
     if (!opened_.empty())
       fail(opened_.back(), "the block opened here is not closed (a \"}\" is missing)");
+    settleFields();
     finishItem(doc_.lineCount());
     resolveLinks();
     for (LwsItem &item : doc_.items) {
@@ -397,8 +398,7 @@ private:
   }
 
   void itemField(std::size_t i, LwsFieldId f, const lws::LineWords &w) {
-    LwsItem &doc = doc_.items.back();
-    doc.fields.emplace_back(f, static_cast<std::uint32_t>(i));
+    fields_.emplace_back(f, static_cast<std::uint32_t>(i));
     const LwsFieldRow &row = lwsRow(f);
     const LwsValueReader reader = valueReader(i, w);
     if (row.what == LwsRowKind::Value) {
@@ -460,8 +460,17 @@ private:
     return kNoItem;
   }
 
+  // The current item's recorded lines, gathered apart and given to it once, at their size:
+  // a growing list for each of thousands of items costs an allocation per doubling.
+  void settleFields() {
+    if (!doc_.items.empty())
+      doc_.items.back().fields.assign(fields_.begin(), fields_.end());
+    fields_.clear();
+  }
+
   void startItem(std::size_t i, LwsKind kind, const std::string &name,
                  std::optional<Mesh> mesh = std::nullopt) {
+    settleFields();
     finishItem(i);
     LwsItem item;
     item.kind = kind;
@@ -479,6 +488,7 @@ private:
       fail(i, lightsBegun_ || !doc_.items.empty()
                   ? "a bone outside an object (AddBone after a light or camera)"
                   : "a bone outside an object (AddBone before any object)");
+    settleFields();
     LwsItem item;
     item.kind = LwsKind::Bone;
     item.first = i;
@@ -685,6 +695,7 @@ private:
   std::size_t shadowLine_ = kNoLine;
   bool lightsBegun_ = false;
   std::vector<Link> links_;
+  std::vector<std::pair<LwsFieldId, std::uint32_t>> fields_; // the current item's
   // Version 4 and later: each ID read, its line and its item (in doc_.items).
   std::unordered_map<ItemId, std::pair<std::size_t, std::size_t>> idLines_;
 };
