@@ -265,6 +265,13 @@ private:
     std::string_view rest = w.rest;
     double value = 0, time = 0;
     for (int k = 0;; ++k) {
+      // The words past the time are only checked: a lone digit after one blank, the most
+      // common of them, is checked in place.
+      if (k >= 2 && rest.size() >= 2 && rest[0] == ' ' && rest[1] >= '0' && rest[1] <= '9' &&
+          (rest.size() == 2 || rest[2] == ' ' || rest[2] == '\t')) {
+        rest.remove_prefix(2);
+        continue;
+      }
       const std::string_view word = nextWord(rest);
       if (word.empty()) {
         if (k < 2)
