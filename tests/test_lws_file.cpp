@@ -209,6 +209,40 @@ TEST(LwsRead, KeywordsFindTheirRowsByKind) {
     EXPECT_EQ(standin::lwsFieldOf(other, standin::LwsKind::Bone), std::nullopt) << other;
 }
 
+// What the writer keeps of an item as read holds every value a row reads: for each value
+// row, a line that changes an item gives back, from the record kept, an item the row holds
+// the same; and the motion at frame 0 is kept with it.
+TEST(LwsRead, TheValuesKeptAsReadHoldWhatEveryValueRowReads) {
+  const std::string path = "values.lws";
+  for (const standin::LwsFieldRow &row : standin::lwsFields()) {
+    if (row.what != standin::LwsRowKind::Value)
+      continue;
+    SCOPED_TRACE(std::string(row.keyword));
+    bool changed = false;
+    for (const char *value : {"1", "0", "2", "1 2 3", "A name"}) {
+      const std::string line = std::string(row.keyword) + " " + value;
+      const Item before;
+      Item item = before;
+      try {
+        row.read({path, 0, standin::lws::lineWords(line)}, item);
+      } catch (const InputError &) {
+        continue;
+      }
+      if (row.same(before, item))
+        continue;
+      changed = true;
+      item.position = {1, 2, 3};
+      item.rotation = {4, 5, 6};
+      Item back;
+      standin::lwsRestore(standin::lwsValuesOf(item), back);
+      EXPECT_TRUE(row.same(back, item)) << line;
+      EXPECT_TRUE(standin::lws::same(back.position, item.position) &&
+                  standin::lws::same(back.rotation, item.rotation));
+    }
+    EXPECT_TRUE(changed) << "no value tried changes the item";
+  }
+}
+
 TEST(LwsRead, CrLfSceneWithForwardLinksAndTheOlderLoadForm) {
   const LwsScene read = standin::loadLwsFile(fixture("legs_crlf.lws"));
   const Scene &s = read.scene;

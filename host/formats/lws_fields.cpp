@@ -433,6 +433,27 @@ std::optional<std::int64_t> lws::whole(std::string_view word) {
   return v;
 }
 
+LwsValues lwsValuesOf(const Item &item) {
+  return {item.name,         item.position,   item.rotation, item.restPosition,
+          item.restRotation, item.restLength, item.strength, item.weightMap,
+          item.controllers,  item.boneType,   item.active,   item.fullTimeIK};
+}
+
+void lwsRestore(const LwsValues &values, Item &item) {
+  item.name = values.name;
+  item.position = values.position;
+  item.rotation = values.rotation;
+  item.restPosition = values.restPosition;
+  item.restRotation = values.restRotation;
+  item.restLength = values.restLength;
+  item.strength = values.strength;
+  item.weightMap = values.weightMap;
+  item.controllers = values.controllers;
+  item.boneType = values.boneType;
+  item.active = values.active;
+  item.fullTimeIK = values.fullTimeIK;
+}
+
 ItemId LwsPrint::idOf(Handle h) const {
   if (h == kNoItem)
     return 0;

@@ -68,11 +68,8 @@ public:
     settleFields();
     finishItem(doc_.lineCount());
     resolveLinks();
-    for (LwsItem &item : doc_.items) {
-      const Item &read = scene_.items[static_cast<std::size_t>(item.handle)];
-      item.position = read.position;
-      item.rotation = read.rotation;
-    }
+    for (LwsItem &item : doc_.items)
+      item.read = lwsValuesOf(scene_.items[static_cast<std::size_t>(item.handle)]);
     return std::move(out_);
   }
 

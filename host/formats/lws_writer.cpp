@@ -361,13 +361,15 @@ private:
         dropped_[l] = true;
       return;
     }
-    const Item read = valuesRead(doc, now);
+    Item read;
+    read.type = now.type;
+    lwsRestore(doc.read, read);
     if (doc.kind == LwsKind::Null && now.name != read.name)
       replace(doc.first, indentOf(doc.first) + "AddNullObject" + idPart(form_, doc.id) + " " +
                              checkedName(now.name));
     for (std::size_t c = 0; c < 6; ++c) {
       const double was =
-          c < 3 ? lws::component(doc.position, c) : lws::component(doc.rotation, c - 3);
+          c < 3 ? lws::component(read.position, c) : lws::component(read.rotation, c - 3);
       const double is =
           c < 3 ? lws::component(now.position, c) : lws::component(now.rotation, c - 3);
       if (was != is)
@@ -397,27 +399,6 @@ private:
       field(f);
     for (const LwsFieldId f : lwsUnplaced(doc.kind, form_))
       field(f);
-  }
-
-  // The values the item's lines give, read again into an item made as the reader makes one
-  // (a bone active, the rest at the defaults), in file order so that the last line counts.
-  Item valuesRead(const LwsItem &doc, const Item &now) const {
-    Item read;
-    read.type = now.type;
-    read.object = now.object;
-    read.active = doc.kind == LwsKind::Bone;
-    if (doc.kind == LwsKind::Null) {
-      std::string_view rest = lws::lineWords(doc_.lineText(doc.first)).rest;
-      if (form_ == LwsForm::Version4)
-        lws::takeItemId(rest);
-      read.name = std::string(rest);
-    }
-    for (const auto &[f, line] : doc.fields) {
-      const LwsFieldRow &row = lwsRow(f);
-      if (row.what == LwsRowKind::Value)
-        row.read({doc_.path, line, lws::lineWords(doc_.lineText(line))}, read);
-    }
-    return read;
   }
 
   // The channel's value at frame 0: its first key when that stands at time 0, else a new key
