@@ -126,6 +126,9 @@ struct LwsReadOptions {
   // Where content-relative object paths are found; empty: the scene's folder, then its parent.
   std::string contentDir;
   bool loadObjects = true; // false: every object is kept without a mesh, without a warning
+  // false: the file's bytes are copied rather than mapped, for a file that is written over
+  // while its document is still in use (a mapped file cut short takes the bytes with it).
+  bool mapFile = true;
 };
 
 // Throws InputError naming the file, the line and the problem. An object file that cannot be

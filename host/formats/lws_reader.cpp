@@ -712,7 +712,10 @@ LwsScene parseLws(const std::string &text, const std::string &path, const LwsRea
 }
 
 LwsScene loadLwsFile(const std::string &path, const LwsReadOptions &options) {
-  return Reader(mapInputFile(path, "scene file"), path, options).read();
+  if (options.mapFile)
+    return Reader(mapInputFile(path, "scene file"), path, options).read();
+  const auto copy = std::make_shared<const std::string>(readInputFile(path, "scene file"));
+  return Reader({std::shared_ptr<const char>(copy, copy->data()), *copy}, path, options).read();
 }
 
 } // namespace standin
