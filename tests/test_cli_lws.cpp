@@ -172,6 +172,31 @@ TEST(LwsTool, CancelWritesEveryFixtureBackByteForByte) {
   }
 }
 
+// A scene written over the file it was read from, by its own path or another (a link), is
+// the scene written elsewhere: the file's bytes are not read as it is being written.
+TEST(LwsTool, ASceneWrittenOverItsOwnFileIsTheSceneWrittenElsewhere) {
+  const testkit::TempDir dir;
+  fs::copy_file(example("character.lwo"), dir.file("character.lwo"));
+  const ToolRun elsewhere = tool("run " + quoted(example("character.lws")) + " --lws " +
+                                 quoted(dir.file("elsewhere.lws")));
+  ASSERT_EQ(elsewhere.status, 0) << elsewhere.err;
+  const std::string expected = testkit::readFile(dir.file("elsewhere.lws"));
+  for (const char *how : {"own", "link"}) {
+    SCOPED_TRACE(how);
+    const std::string scene = dir.file(std::string(how) + ".lws");
+    fs::copy_file(example("character.lws"), scene);
+    const bool link = std::string(how) == "link";
+    const std::string target = link ? dir.file("link_to.lws") : scene;
+    if (link)
+      fs::create_hard_link(scene, target);
+    const ToolRun run =
+        tool("run " + testkit::quoted(scene) + " --tree --lws " + testkit::quoted(target));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("goal SpineGoal"), std::string::npos) << run.out;
+    EXPECT_EQ(testkit::readFile(scene), expected);
+  }
+}
+
 TEST(LwsTool, RefusedScenesGiveStatusTwoAndOneLineNamingTheFileAndLine) {
   const testkit::TempDir dir;
   struct Case {

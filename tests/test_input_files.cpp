@@ -54,6 +54,7 @@ const std::vector<Loader> &loaders() {
       {"loadObjectFile", "object file", [](const std::string &p) { standin::loadObjectFile(p); }},
       {"sceneFromObjectFile", "object file",
        [](const std::string &p) { standin::sceneFromObjectFile(p); }},
+      {"loadLwsFile", "scene file", [](const std::string &p) { standin::loadLwsFile(p); }},
   };
   return list;
 }
@@ -71,6 +72,40 @@ TEST(InputFile, ReadsUpToTheLimitAndRefusesOneByteMore) {
   EXPECT_EQ(readInputFile(large, "object file").size(), 200000u);
   expectHolds(refusal([&] { readInputFile(large, "object file", 199999); }),
               {large + ": the object file is too large", "200000 bytes"});
+}
+
+// A mapped file gives the bytes a read gives, and whatever a read refuses is refused in the
+// same words.
+TEST(InputFile, MappedBytesAreTheBytesRead) {
+  testkit::TempDir dir;
+  std::filesystem::create_directory(dir.file("folder"));
+  const std::vector<std::pair<std::string, std::uintmax_t>> cases = {
+      {dir.write("exact", std::string(100, 'x') + std::string(1, '\0') + "y"), 102},
+      {dir.write("empty", ""), 0},
+      {dir.write("large", std::string(200000, 'z') + "\n"), standin::kMaxInputBytes},
+      {dir.write("over", std::string(103, 'x')), 102},
+      {dir.file("missing"), 1000},
+      {dir.file("folder"), 1000},
+      {"/dev/null", 1000},
+      {"/dev/zero", 1000},
+  };
+  for (const auto &[path, limit] : cases) {
+    SCOPED_TRACE(path);
+    std::string read, readRefused, mappedRefused;
+    try {
+      read = readInputFile(path, "scene file", limit);
+    } catch (const InputError &e) {
+      readRefused = e.what();
+    }
+    try {
+      const standin::InputBytes mapped = standin::mapInputFile(path, "scene file", limit);
+      EXPECT_EQ(mapped.bytes, read);
+      EXPECT_TRUE(mapped.owner != nullptr);
+    } catch (const InputError &e) {
+      mappedRefused = e.what();
+    }
+    EXPECT_EQ(mappedRefused, readRefused);
+  }
 }
 
 // A device or a pipe has no size to check first: no more than one byte past the limit is read.

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/formats/lws_fields.h"
 #include "host/standin.h"
 #include "run_checks/random_scene.h"
 #include "tests/support/file_fixtures.h"
@@ -154,6 +155,92 @@ TEST(LwsRead, ItemsLinksAndValuesOfTheArmScene) {
   EXPECT_TRUE(s.selection.empty());
   ASSERT_EQ(read.document.targets.size(), 1u);
   EXPECT_EQ(read.document.targets[0].second, arm.bones[3]);
+}
+
+// The line table against a plain byte-by-byte split, for either ending, with and without a
+// last line feed, and with the lines shifted across every place in a word of eight bytes.
+TEST(LwsRead, LineTableOfEveryEndingAndAlignment) {
+  for (const std::string ending : {"\n", "\r\n"})
+    for (std::size_t pad = 0; pad < 17; ++pad)
+      for (const bool last : {true, false}) {
+        const std::string text = "LWSC" + ending + "3" + ending + "// " + std::string(pad, 'x') +
+                                 ending + ending + ending + "AddNullObject A\rB" +
+                                 (last ? ending : "");
+        SCOPED_TRACE(::testing::PrintToString(text));
+        const LwsScene read = parseLws(text, "lines.lws", {"", false});
+        std::vector<std::uint32_t> starts;
+        for (std::size_t at = 0; at < text.size(); ++at)
+          if (at == 0 || text[at - 1] == '\n')
+            starts.push_back(static_cast<std::uint32_t>(at));
+        starts.push_back(static_cast<std::uint32_t>(text.size()));
+        EXPECT_EQ(read.document.lineStarts, starts);
+        EXPECT_EQ(read.document.newline, ending);
+        EXPECT_EQ(read.document.lineText(5), "AddNullObject A\rB");
+        ASSERT_EQ(read.scene.objects.size(), 1u);
+        EXPECT_EQ(at(read.scene, read.scene.objects[0]).name, "A\rB");
+        EXPECT_EQ(standin::writeLwsOver(read.document, read.scene), text);
+      }
+}
+
+// A line's keyword finds the table's first row of that keyword the item's kind carries, and
+// nothing else does.
+TEST(LwsRead, KeywordsFindTheirRowsByKind) {
+  const auto rows = standin::lwsFields();
+  for (std::size_t f = 0; f < rows.size(); ++f) {
+    const std::string_view keyword = rows[f].keyword;
+    if (keyword.empty())
+      continue;
+    SCOPED_TRACE(std::string(keyword));
+    const auto first = [&](auto carried) -> std::optional<standin::LwsFieldId> {
+      for (std::size_t g = 0; g < rows.size(); ++g)
+        if (rows[g].keyword == keyword && carried(rows[g]))
+          return static_cast<standin::LwsFieldId>(g);
+      return std::nullopt;
+    };
+    EXPECT_EQ(standin::lwsField(keyword), first([](const auto &) { return true; }));
+    for (const auto kind :
+         {standin::LwsKind::Object, standin::LwsKind::Null, standin::LwsKind::Bone,
+          standin::LwsKind::Light, standin::LwsKind::Camera})
+      EXPECT_EQ(standin::lwsFieldOf(keyword, kind),
+                first([&](const standin::LwsFieldRow &r) { return r.carriedBy(kind); }));
+  }
+  for (const std::string_view other :
+       {"", "Key", "BoneNam", "BoneNameX", "bonename", "Channel", "}", "AddBone", "BoneMotion"})
+    EXPECT_EQ(standin::lwsFieldOf(other, standin::LwsKind::Bone), std::nullopt) << other;
+}
+
+// What the writer keeps of an item as read holds every value a row reads: for each value
+// row, a line that changes an item gives back, from the record kept, an item the row holds
+// the same; and the motion at frame 0 is kept with it.
+TEST(LwsRead, TheValuesKeptAsReadHoldWhatEveryValueRowReads) {
+  const std::string path = "values.lws";
+  for (const standin::LwsFieldRow &row : standin::lwsFields()) {
+    if (row.what != standin::LwsRowKind::Value)
+      continue;
+    SCOPED_TRACE(std::string(row.keyword));
+    bool changed = false;
+    for (const char *value : {"1", "0", "2", "1 2 3", "A name"}) {
+      const std::string line = std::string(row.keyword) + " " + value;
+      const Item before;
+      Item item = before;
+      try {
+        row.read({path, 0, standin::lws::lineWords(line)}, item);
+      } catch (const InputError &) {
+        continue;
+      }
+      if (row.same(before, item))
+        continue;
+      changed = true;
+      item.position = {1, 2, 3};
+      item.rotation = {4, 5, 6};
+      Item back;
+      standin::lwsRestore(standin::lwsValuesOf(item), back);
+      EXPECT_TRUE(row.same(back, item)) << line;
+      EXPECT_TRUE(standin::lws::same(back.position, item.position) &&
+                  standin::lws::same(back.rotation, item.rotation));
+    }
+    EXPECT_TRUE(changed) << "no value tried changes the item";
+  }
 }
 
 TEST(LwsRead, CrLfSceneWithForwardLinksAndTheOlderLoadForm) {
@@ -364,6 +451,12 @@ const std::vector<Refusal> &refusals() {
       {"key value not a number",
        kHead + "AddNullObject N\nChannel 0\n{ Envelope\n  1\n  Key x 0\n}\n", 10,
        "Key: \"x\" is not a number"},
+      {"key's later word not a number",
+       kHead + "AddNullObject N\nChannel 0\n{ Envelope\n  1\n  Key 0 0 0 0 7x 0\n}\n", 10,
+       "Key: \"7x\" is not a number"},
+      {"key's last word not a number",
+       kHead + "AddNullObject N\nChannel 0\n{ Envelope\n  1\n  Key 0 0 0 0\t0 -\n}\n", 10,
+       "Key: \"-\" is not a number"},
       {"key count not a number", kHead + "AddNullObject N\nChannel 0\n{ Envelope\n  one\n}\n", 9,
        "not a whole number"},
       {"rest length not a number", kHead + "AddNullObject N\nAddBone\nBoneRestLength long\n", 8,

@@ -10,6 +10,14 @@
 
 #include "host/model/input_error.h"
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define PELLION2_MAP_FILES 1
+#endif
+
 namespace standin {
 namespace {
 
@@ -77,6 +85,41 @@ std::string readInputFile(const std::string &path, const char *what, std::uintma
   if (std::ferror(file.get()))
     throw InputError(path + ": cannot read the " + what + ": " + reason(errno));
   return bytes;
+}
+
+namespace {
+
+InputBytes copied(std::string bytes) {
+  const auto held = std::make_shared<const std::string>(std::move(bytes));
+  return {std::shared_ptr<const char>(held, held->data()), *held};
+}
+
+} // namespace
+
+InputBytes mapInputFile(const std::string &path, const char *what, std::uintmax_t limit) {
+#ifdef PELLION2_MAP_FILES
+  // Anything but a plain file of a size within the limit is left to readInputFile, which
+  // words every refusal; so is a mapping that fails.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st {};
+    void *at = MAP_FAILED;
+    std::size_t size = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        static_cast<std::uintmax_t>(st.st_size) <= limit) {
+      size = static_cast<std::size_t>(st.st_size);
+      at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    }
+    ::close(fd);
+    if (at != MAP_FAILED) {
+      const char *bytes = static_cast<const char *>(at);
+      return {std::shared_ptr<const char>(
+                  bytes, [size](const char *p) { ::munmap(const_cast<char *>(p), size); }),
+              std::string_view(bytes, size)};
+    }
+  }
+#endif
+  return copied(readInputFile(path, what, limit));
 }
 
 bool hasExtension(const std::string &path, std::string_view extension) {

@@ -4,6 +4,7 @@
 #define PELLION2_HOST_FORMATS_INPUT_FILE_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,18 @@ inline constexpr std::uintmax_t kMaxInputBytes = std::uintmax_t{256} << 20;
 // read no further than one byte past the limit.
 std::string readInputFile(const std::string &path, const char *what,
                           std::uintmax_t limit = kMaxInputBytes);
+
+// A file's bytes and what keeps them: a read-only mapping of the file where the system maps
+// files, else a copy read as readInputFile reads one.
+struct InputBytes {
+  std::shared_ptr<const char> owner;
+  std::string_view bytes;
+};
+
+// The file's bytes as readInputFile gives them, with the same refusals and messages; a
+// regular file is mapped rather than copied where that is possible.
+InputBytes mapInputFile(const std::string &path, const char *what,
+                        std::uintmax_t limit = kMaxInputBytes);
 
 // Whether the file name ends in the extension (".lwo"), in either case: how the tools tell
 // an object file or a Layout scene file from a JSON scene.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,20 @@ struct LwsChannel {
 
 enum class LwsKind : std::uint8_t { Object, Null, Bone, Light, Camera };
 
+// The values an item's lines gave, as read: what the writer compares with the values after a
+// run to tell what it changed. Only the members the table's value rows read and the motion at
+// frame 0 (lwsValuesOf and lwsRestore, beside the table, keep and give them back).
+struct LwsValues {
+  std::string name;
+  Vec3 position, rotation;
+  Vec3 restPosition, restRotation;
+  double restLength = 1.0, strength = 1.0;
+  std::optional<std::string> weightMap;
+  std::array<std::int32_t, 3> controllers{0, 0, 0};
+  std::int32_t boneType = 0;
+  bool active = false, fullTimeIK = false;
+};
+
 // An item's block: its lines [first, end). An object's block ends at its ShadowOptions line
 // (or the next item) and holds its bones' blocks in [bonesAt, tailAt); a bone's block runs to
 // the next bone or its object's tail.
@@ -57,7 +72,7 @@ struct LwsItem {
   // recorded again (the last one counts, the others are taken out when it is written).
   std::vector<std::pair<LwsFieldId, std::uint32_t>> fields;
   std::array<LwsChannel, 6> channels; // position x y z, heading, pitch, bank
-  Item read;                          // the values as read, to tell what a run changed
+  LwsValues read;                     // the values as read, to tell what a run changed
   // The field's line (the last one given), or kNoLine.
   std::size_t line(LwsFieldId f) const {
     for (auto at = fields.rbegin(); at != fields.rend(); ++at)
@@ -70,7 +85,8 @@ struct LwsItem {
 // What writing a scene back needs of the file it was read from.
 struct LwsDocument {
   std::string path;
-  std::string text; // the file's bytes
+  std::shared_ptr<const char> storage; // what holds text: a mapping of the file or a copy
+  std::string_view text;               // the file's bytes
   // Where each line starts, then the text's size: a line runs to the next one's start, its
   // ending (LF or CR LF; none on a last line without one) included. Files are far below 4 GiB
   // (readInputFile's limit), and a file of short lines has many of them.
@@ -97,7 +113,7 @@ struct LwsDocument {
   }
   std::string_view lineText(std::size_t i) const {
     const std::size_t begin = lineStarts[i];
-    return std::string_view(text).substr(begin, lineStarts[i + 1] - begin - lineEnding(i));
+    return {text.data() + begin, lineStarts[i + 1] - begin - lineEnding(i)};
   }
 };
 
@@ -110,6 +126,9 @@ struct LwsReadOptions {
   // Where content-relative object paths are found; empty: the scene's folder, then its parent.
   std::string contentDir;
   bool loadObjects = true; // false: every object is kept without a mesh, without a warning
+  // false: the file's bytes are copied rather than mapped, for a file that is written over
+  // while its document is still in use (a mapped file cut short takes the bytes with it).
+  bool mapFile = true;
 };
 
 // Throws InputError naming the file, the line and the problem. An object file that cannot be

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <stdexcept>
 
 #include "host/model/input_error.h"
 #include "host/model/text.h"
@@ -287,8 +287,24 @@ const LwsFieldRow kRows[] = {
 
 static_assert(std::size(kRows) < 256, "a field is named by one byte");
 
+constexpr LwsFieldId kNoRow = 255;
+
+// A keyword's rows by kind. Keywords are found by their length and end bytes in a small
+// table of buckets, each with a few keywords to compare: no hashing of the whole keyword.
+struct KeywordRows {
+  std::string_view keyword;
+  std::array<LwsFieldId, 5> byKind{kNoRow, kNoRow, kNoRow, kNoRow, kNoRow}; // the first row
+  LwsFieldId first = kNoRow;
+};
+constexpr std::size_t kBuckets = 128;
+inline std::size_t bucketOf(std::string_view keyword) {
+  return (keyword.size() * 7 + static_cast<unsigned char>(keyword.front()) * 3 +
+          static_cast<unsigned char>(keyword.back())) %
+         kBuckets;
+}
+
 struct Lookup {
-  std::unordered_map<std::string_view, std::vector<LwsFieldId>> byKeyword;
+  std::array<std::vector<KeywordRows>, kBuckets> byKeyword;
   std::array<std::array<std::vector<LwsFieldId>, 2>, 5> order;    // by kind, by form
   std::array<std::array<std::vector<LwsFieldId>, 2>, 5> unplaced; // values with no place
   Lookup() {
@@ -296,7 +312,7 @@ struct Lookup {
     for (std::size_t f = 0; f < std::size(kRows); ++f) {
       const LwsFieldRow &row = kRows[f];
       if (!row.keyword.empty())
-        byKeyword[row.keyword].push_back(static_cast<LwsFieldId>(f));
+        add(row, static_cast<LwsFieldId>(f));
       for (std::size_t kind = 0; kind < 5; ++kind)
         for (std::size_t form = 0; form < 2; ++form)
           if (row.carriedBy(static_cast<LwsKind>(kind)))
@@ -311,6 +327,27 @@ struct Lookup {
                          [form](LwsFieldId a, LwsFieldId b) {
                            return kRows[a].order[form] < kRows[b].order[form];
                          });
+  }
+  void add(const LwsFieldRow &row, LwsFieldId f) {
+    std::vector<KeywordRows> &bucket = byKeyword[bucketOf(row.keyword)];
+    auto at = std::find_if(bucket.begin(), bucket.end(),
+                           [&](const KeywordRows &k) { return k.keyword == row.keyword; });
+    if (at == bucket.end())
+      at = bucket.insert(bucket.end(), KeywordRows{row.keyword});
+    if (at->first == kNoRow)
+      at->first = f;
+    for (std::size_t kind = 0; kind < 5; ++kind)
+      if (row.carriedBy(static_cast<LwsKind>(kind)) && at->byKind[kind] == kNoRow)
+        at->byKind[kind] = f;
+  }
+  const KeywordRows *find(std::string_view keyword) const {
+    if (keyword.empty())
+      return nullptr;
+    for (const KeywordRows &k : byKeyword[bucketOf(keyword)])
+      if (k.keyword.size() == keyword.size() &&
+          std::equal(keyword.begin(), keyword.end(), k.keyword.begin()))
+        return &k;
+    return nullptr;
   }
 };
 
@@ -383,6 +420,40 @@ std::uint32_t LwsValueReader::itemId() const {
   return *id;
 }
 
+std::optional<std::int64_t> lws::whole(std::string_view word) {
+  if (!word.empty() && word.front() == '+')
+    word.remove_prefix(1);
+  std::int64_t v = 0;
+  if (shortWhole(word, v))
+    return v;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+  if (word.empty() || ec != std::errc() || end != word.data() + word.size() || v < INT32_MIN ||
+      v > INT32_MAX)
+    return std::nullopt;
+  return v;
+}
+
+LwsValues lwsValuesOf(const Item &item) {
+  return {item.name,         item.position,   item.rotation, item.restPosition,
+          item.restRotation, item.restLength, item.strength, item.weightMap,
+          item.controllers,  item.boneType,   item.active,   item.fullTimeIK};
+}
+
+void lwsRestore(const LwsValues &values, Item &item) {
+  item.name = values.name;
+  item.position = values.position;
+  item.rotation = values.rotation;
+  item.restPosition = values.restPosition;
+  item.restRotation = values.restRotation;
+  item.restLength = values.restLength;
+  item.strength = values.strength;
+  item.weightMap = values.weightMap;
+  item.controllers = values.controllers;
+  item.boneType = values.boneType;
+  item.active = values.active;
+  item.fullTimeIK = values.fullTimeIK;
+}
+
 ItemId LwsPrint::idOf(Handle h) const {
   if (h == kNoItem)
     return 0;
@@ -394,18 +465,17 @@ std::span<const LwsFieldRow> lwsFields() {
 }
 
 std::optional<LwsFieldId> lwsFieldOf(std::string_view keyword, LwsKind kind) {
-  const auto &byKeyword = lookup().byKeyword;
-  const auto found = byKeyword.find(keyword);
-  if (found == byKeyword.end())
+  const KeywordRows *rows = lookup().find(keyword);
+  if (rows == nullptr || rows->byKind[static_cast<std::size_t>(kind)] == kNoRow)
     return std::nullopt;
-  for (const LwsFieldId f : found->second)
-    if (kRows[f].carriedBy(kind))
-      return f;
-  return std::nullopt;
+  return rows->byKind[static_cast<std::size_t>(kind)];
 }
 
 LwsFieldId lwsField(std::string_view keyword) {
-  return lookup().byKeyword.at(keyword).front();
+  const KeywordRows *rows = lookup().find(keyword);
+  if (rows == nullptr)
+    throw std::out_of_range("no field " + std::string(keyword));
+  return rows->first;
 }
 
 std::span<const LwsFieldId> lwsOrder(LwsKind kind, LwsForm form) {

@@ -106,6 +106,11 @@ std::span<const LwsFieldId> lwsOrder(LwsKind kind, LwsForm form);
 // The values of the kind that the form has no place for (read, and edited where they stand).
 std::span<const LwsFieldId> lwsUnplaced(LwsKind kind, LwsForm form);
 
+// The values an item holds as read, and those values given back to an item: every member
+// that a value row reads (and the motion at frame 0) must be kept here.
+LwsValues lwsValuesOf(const Item &item);
+void lwsRestore(const LwsValues &values, Item &item);
+
 // The form of item lines of a scene version (3; 4 and later), and the kind an ID names (by
 // its top bits: 1 objects and nulls, 2 lights, 3 cameras, 4 to 7 bones), or none.
 inline LwsForm lwsForm(int version) {

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -23,11 +24,19 @@ inline LineWords lineWords(std::string_view line) {
     ++i;
   LineWords w;
   w.indent = line.substr(0, i);
-  const std::string_view body = line.substr(i);
-  const std::size_t blank = body.find(' ');
-  w.keyword = body.substr(0, blank);
-  w.rest = blank == std::string_view::npos ? std::string_view() : body.substr(blank + 1);
+  // Keywords are short: a loop, not a search call.
+  std::size_t blank = i;
+  while (blank < line.size() && line[blank] != ' ')
+    ++blank;
+  w.keyword = line.substr(i, blank - i);
+  w.rest = blank < line.size() ? line.substr(blank + 1) : std::string_view();
   return w;
+}
+
+// Whether the word is the literal: its length first, then its bytes compared in place (a
+// literal's length is known, so no call is made).
+template <std::size_t N> inline bool is(std::string_view word, const char (&literal)[N]) {
+  return word.size() == N - 1 && std::memcmp(word.data(), literal, N - 1) == 0;
 }
 
 // The next blank-separated word of text, taken off its front; empty when none is left.
@@ -40,6 +49,15 @@ inline std::string_view nextWord(std::string_view &text) {
     ++j;
   const std::string_view word = text.substr(i, j - i);
   text.remove_prefix(j);
+  return word;
+}
+
+// Version 4 and later: the ID after an item line's keyword, taken off the front of rest
+// with the one blank after it.
+inline std::string_view takeItemId(std::string_view &rest) {
+  const std::string_view word = nextWord(rest);
+  if (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+    rest.remove_prefix(1);
   return word;
 }
 
@@ -103,17 +121,24 @@ inline std::optional<double> decimal(std::string_view word) {
   return v;
 }
 
-// A whole number that fits in 32 bits, the whole word.
-inline std::optional<std::int64_t> whole(std::string_view word) {
-  if (!word.empty() && word.front() == '+')
-    word.remove_prefix(1);
+// Up to nine digits, which fit in 32 bits: most counts and flags of a scene. False for any
+// other form, which from_chars reads.
+inline bool shortWhole(std::string_view word, std::int64_t &value) {
+  if (word.empty() || word.size() > 9)
+    return false;
   std::int64_t v = 0;
-  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-  if (word.empty() || ec != std::errc() || end != word.data() + word.size() || v < INT32_MIN ||
-      v > INT32_MAX)
-    return std::nullopt;
-  return v;
+  for (const char c : word) {
+    if (c < '0' || c > '9')
+      return false;
+    v = v * 10 + (c - '0');
+  }
+  value = v;
+  return true;
 }
+
+// A whole number that fits in 32 bits, the whole word. (Out of line: inlined, the short
+// path trips a false warning of uninitialized use where a caller's text is a temporary.)
+std::optional<std::int64_t> whole(std::string_view word);
 
 // The motion channels 0 to 2 (x y z) and 3 to 5 (heading pitch bank) by number.
 inline double &component(Vec3 &v, std::size_t k) {

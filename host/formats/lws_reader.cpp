@@ -2,6 +2,7 @@
 // links, and a record of where each item's lines stand for writing the scene back.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <numbers>
@@ -48,10 +49,11 @@ bool isDrivePath(std::string_view path) {
 
 class Reader {
 public:
-  Reader(std::string text, const std::string &path, const LwsReadOptions &options)
+  Reader(InputBytes text, const std::string &path, const LwsReadOptions &options)
       : options_(options), scene_(out_.scene), doc_(out_.document) {
     doc_.path = path;
-    doc_.text = std::move(text);
+    doc_.storage = std::move(text.owner);
+    doc_.text = text.bytes;
   }
 
   LwsScene read() {
@@ -63,13 +65,11 @@ public:
       fail(pluginLine_, "the Plugin block has no EndPlugin");
     if (!opened_.empty())
       fail(opened_.back(), "the block opened here is not closed (a \"}\" is missing)");
+    settleFields();
     finishItem(doc_.lineCount());
     resolveLinks();
-    for (LwsItem &item : doc_.items) {
-      item.read = scene_.items[static_cast<std::size_t>(item.handle)];
-      item.read.mesh.reset();
-      item.read.bones.clear();
-    }
+    for (LwsItem &item : doc_.items)
+      item.read = lwsValuesOf(scene_.items[static_cast<std::size_t>(item.handle)]);
     return std::move(out_);
   }
 
@@ -82,27 +82,53 @@ private:
     return "\"" + escapeBytes(text, Escape::Controls) + "\"";
   }
 
+  // A line that may start an item ("Add...", "LoadObject..."), at the line's start.
+  static bool itemLine(const char *text, std::size_t length) {
+    return (length >= 3 && text[0] == 'A' && text[1] == 'd' && text[2] == 'd') ||
+           (length >= 10 && text[0] == 'L' && std::memcmp(text, "LoadObject", 10) == 0);
+  }
+
+  // One pass over the text, eight bytes at a time: each word's line feeds are found together,
+  // without a call per line.
   void splitLines() {
-    const std::string &t = doc_.text;
+    const std::string_view t = doc_.text;
     if (t.size() > kMaxInputBytes)
       throw InputError(doc_.path + ": the scene file is too large (" + std::to_string(t.size()) +
                        " bytes; the limit is " + std::to_string(kMaxInputBytes) + " bytes)");
-    doc_.lineStarts.reserve(static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n')) + 2);
-    std::size_t at = 0, itemLines = 0;
-    while (at < t.size()) {
-      doc_.lineStarts.push_back(static_cast<std::uint32_t>(at));
-      const std::size_t lf = t.find('\n', at);
-      const std::size_t end = lf == std::string::npos ? t.size() : lf;
-      // Lines that may start an item ("Add...", "LoadObject..."): room for as many items
-      // up front, since the items are large and a file holds thousands.
-      const char *text = t.data() + at;
-      const std::size_t length = end - at;
-      if ((length >= 3 && text[0] == 'A' && text[1] == 'd' && text[2] == 'd') ||
-          (length >= 10 && text[0] == 'L' && std::memcmp(text, "LoadObject", 10) == 0))
-        ++itemLines;
-      at = lf == std::string::npos ? t.size() : lf + 1;
+    std::vector<std::uint32_t> &starts = doc_.lineStarts;
+    // Room for lines of a dozen bytes; a file of shorter ones grows the table.
+    starts.reserve(t.size() / 12 + 2);
+    const char *const data = t.data();
+    const std::size_t size = t.size();
+    // Lines that may start an item: room for as many items up front, since the items are
+    // large and a file holds thousands.
+    std::size_t itemLines = 0;
+    const auto lineAt = [&](std::size_t at) {
+      starts.push_back(static_cast<std::uint32_t>(at));
+      itemLines += itemLine(data + at, size - at) ? 1 : 0;
+    };
+    if (size > 0)
+      lineAt(0);
+    std::size_t at = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      constexpr std::uint64_t kOnes = 0x0101010101010101u, kLows = 0x7F7F7F7F7F7F7F7Fu;
+      for (; at + 8 <= size; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + at, 8);
+        const std::uint64_t x = word ^ (kOnes * '\n');
+        // The top bit of each byte that is zero in x, exactly (no carry crosses a byte).
+        std::uint64_t feeds = ~(((x & kLows) + kLows) | x | kLows);
+        for (; feeds != 0; feeds &= feeds - 1) {
+          const std::size_t next = at + static_cast<std::size_t>(std::countr_zero(feeds) / 8) + 1;
+          if (next < size)
+            lineAt(next);
+        }
+      }
     }
-    doc_.lineStarts.push_back(static_cast<std::uint32_t>(t.size()));
+    for (; at < size; ++at)
+      if (data[at] == '\n' && at + 1 < size)
+        lineAt(at + 1);
+    starts.push_back(static_cast<std::uint32_t>(size));
     doc_.newline = doc_.lineCount() > 0 && doc_.lineEnding(0) == 2 ? "\r\n" : "\n";
     doc_.items.reserve(itemLines);
     scene_.items.reserve(itemLines);
@@ -136,26 +162,37 @@ private:
     const std::string_view text = doc_.lineText(i);
     const lws::LineWords w = lineWords(text);
     if (inPlugin_) {
-      if (w.keyword == "EndPlugin")
+      if (lws::is(w.keyword, "EndPlugin"))
         inPlugin_ = false;
       return;
     }
-    if (w.keyword.empty() && w.rest.empty())
-      return; // a blank line
-    if (w.keyword.substr(0, 2) == "//")
-      return;
-    if (w.keyword.front() == '{') {
+    const std::string_view k = w.keyword;
+    if (k.empty())
+      return; // a blank line (a keyword is empty only there)
+    // By the first byte: the lines of blocks, comments and plug-ins are told apart at once.
+    switch (k.front()) {
+    case '/':
+      if (k.size() >= 2 && k[1] == '/')
+        return;
+      break;
+    case '{':
       openBlock(i, w);
       return;
-    }
-    if (w.keyword == "}" && w.rest.empty()) {
-      closeBlock(i);
-      return;
-    }
-    if (w.keyword == "Plugin") {
-      inPlugin_ = true;
-      pluginLine_ = i;
-      return;
+    case '}':
+      if (k.size() == 1 && w.rest.empty()) {
+        closeBlock(i);
+        return;
+      }
+      break;
+    case 'P':
+      if (lws::is(k, "Plugin")) {
+        inPlugin_ = true;
+        pluginLine_ = i;
+        return;
+      }
+      break;
+    default:
+      break;
     }
     if (!opened_.empty()) {
       if (envelope_ && opened_.size() == 1)
@@ -169,8 +206,9 @@ private:
   void openBlock(std::size_t i, const lws::LineWords &w) {
     if (opened_.size() >= static_cast<std::size_t>(kMaxLwsDepth))
       fail(i, "blocks nested more than " + std::to_string(kMaxLwsDepth) + " levels deep");
-    const bool envelope = opened_.empty() && channelNext_ >= 0 &&
-                          (w.keyword == "{" ? w.rest == "Envelope" : w.keyword == "{Envelope");
+    const bool envelope =
+        opened_.empty() && channelNext_ >= 0 &&
+        (lws::is(w.keyword, "{") ? lws::is(w.rest, "Envelope") : lws::is(w.keyword, "{Envelope"));
     opened_.push_back(i);
     if (envelope) {
       envelope_ = true;
@@ -219,11 +257,18 @@ private:
       envelopeCountLine_ = i;
       return;
     }
-    if (w.keyword != "Key")
+    if (!lws::is(w.keyword, "Key"))
       return;
     std::string_view rest = w.rest;
     double value = 0, time = 0;
     for (int k = 0;; ++k) {
+      // The words past the time are only checked: a lone digit after one blank, the most
+      // common of them, is checked in place.
+      if (k >= 2 && rest.size() >= 2 && rest[0] == ' ' && rest[1] >= '0' && rest[1] <= '9' &&
+          (rest.size() == 2 || rest[2] == ' ' || rest[2] == '\t')) {
+        rest.remove_prefix(2);
+        continue;
+      }
       const std::string_view word = nextWord(rest);
       if (word.empty()) {
         if (k < 2)
@@ -272,44 +317,44 @@ private:
         field(i, w);
       return;
     }
-    if (k == "LoadObjectLayer" || k == "LoadObject") {
+    if (lws::is(k, "LoadObjectLayer") || lws::is(k, "LoadObject")) {
       loadObject(i, w);
       return;
     }
-    if (k == "AddNullObject") {
+    if (lws::is(k, "AddNullObject")) {
       std::string_view rest = w.rest;
       const ItemId id = itemLineId(i, w, rest, ItemType::Object);
       startItem(i, LwsKind::Null, std::string(rest));
       setId(i, id);
       return;
     }
-    if (k == "AddBone") {
+    if (lws::is(k, "AddBone")) {
       std::string_view rest = w.rest;
       const ItemId id = itemLineId(i, w, rest, ItemType::Bone);
       addBone(i);
       setId(i, id);
       return;
     }
-    if (k == "AddLight" || k == "AddCamera") {
-      const bool light = k == "AddLight";
+    if (lws::is(k, "AddLight") || lws::is(k, "AddCamera")) {
+      const bool light = lws::is(k, "AddLight");
       std::string_view rest = w.rest;
       const ItemId id = itemLineId(i, w, rest, light ? ItemType::Light : ItemType::Camera);
       startItem(i, light ? LwsKind::Light : LwsKind::Camera, "");
       setId(i, id);
       return;
     }
-    if (k == "ShadowOptions" && object_ >= 0)
+    if (lws::is(k, "ShadowOptions") && object_ >= 0)
       shadowLine_ = i;
     if (doc_.items.empty())
       return; // a setting of the header
-    if (k == "Channel") {
+    if (lws::is(k, "Channel")) {
       const std::optional<std::int64_t> n = whole(w.rest);
       if (!n || *n < 0)
         fail(i, "Channel " + quoted(w.rest) + ": not a channel number");
       channelNext_ = *n;
       return;
     }
-    if (k == "TargetItem") {
+    if (lws::is(k, "TargetItem")) {
       links_.push_back({i, doc_.items.size() - 1, LwsLink::None, valueReader(i, w).itemId()});
       return;
     }
@@ -332,7 +377,7 @@ private:
                     ItemType type) const {
     if (doc_.form == LwsForm::Version3)
       return 0;
-    const std::string_view word = nextWord(rest);
+    const std::string_view word = lws::takeItemId(rest);
     const std::optional<std::uint32_t> id = parseHexId(word);
     if (!id)
       fail(i, std::string(w.keyword) + ": " + quoted(word) + " is not an item ID (version " +
@@ -343,8 +388,6 @@ private:
                    : type == ItemType::Light  ? "a light (2xxxxxxx)"
                    : type == ItemType::Camera ? "a camera (3xxxxxxx)"
                                               : "a bone (4xxxxxxx to 7xxxxxxx)"));
-    if (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
-      rest.remove_prefix(1);
     return *id;
   }
 
@@ -359,8 +402,7 @@ private:
   }
 
   void itemField(std::size_t i, LwsFieldId f, const lws::LineWords &w) {
-    LwsItem &doc = doc_.items.back();
-    doc.fields.emplace_back(f, static_cast<std::uint32_t>(i));
+    fields_.emplace_back(f, static_cast<std::uint32_t>(i));
     const LwsFieldRow &row = lwsRow(f);
     const LwsValueReader reader = valueReader(i, w);
     if (row.what == LwsRowKind::Value) {
@@ -422,8 +464,17 @@ private:
     return kNoItem;
   }
 
+  // The current item's recorded lines, gathered apart and given to it once, at their size:
+  // a growing list for each of thousands of items costs an allocation per doubling.
+  void settleFields() {
+    if (!doc_.items.empty())
+      doc_.items.back().fields.assign(fields_.begin(), fields_.end());
+    fields_.clear();
+  }
+
   void startItem(std::size_t i, LwsKind kind, const std::string &name,
                  std::optional<Mesh> mesh = std::nullopt) {
+    settleFields();
     finishItem(i);
     LwsItem item;
     item.kind = kind;
@@ -441,6 +492,7 @@ private:
       fail(i, lightsBegun_ || !doc_.items.empty()
                   ? "a bone outside an object (AddBone after a light or camera)"
                   : "a bone outside an object (AddBone before any object)");
+    settleFields();
     LwsItem item;
     item.kind = LwsKind::Bone;
     item.first = i;
@@ -452,7 +504,7 @@ private:
   void loadObject(std::size_t i, const lws::LineWords &w) {
     std::int64_t layer = 1;
     std::string_view path = w.rest;
-    if (w.keyword == "LoadObjectLayer") {
+    if (lws::is(w.keyword, "LoadObjectLayer")) {
       std::string_view rest = w.rest;
       const std::string_view word = nextWord(rest);
       const std::optional<std::int64_t> n = whole(word);
@@ -647,6 +699,7 @@ private:
   std::size_t shadowLine_ = kNoLine;
   bool lightsBegun_ = false;
   std::vector<Link> links_;
+  std::vector<std::pair<LwsFieldId, std::uint32_t>> fields_; // the current item's
   // Version 4 and later: each ID read, its line and its item (in doc_.items).
   std::unordered_map<ItemId, std::pair<std::size_t, std::size_t>> idLines_;
 };
@@ -654,11 +707,15 @@ private:
 } // namespace
 
 LwsScene parseLws(const std::string &text, const std::string &path, const LwsReadOptions &options) {
-  return Reader(text, path, options).read();
+  const auto copy = std::make_shared<const std::string>(text);
+  return Reader({std::shared_ptr<const char>(copy, copy->data()), *copy}, path, options).read();
 }
 
 LwsScene loadLwsFile(const std::string &path, const LwsReadOptions &options) {
-  return Reader(readInputFile(path, "scene file"), path, options).read();
+  if (options.mapFile)
+    return Reader(mapInputFile(path, "scene file"), path, options).read();
+  const auto copy = std::make_shared<const std::string>(readInputFile(path, "scene file"));
+  return Reader({std::shared_ptr<const char>(copy, copy->data()), *copy}, path, options).read();
 }
 
 } // namespace standin

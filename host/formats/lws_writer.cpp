@@ -499,7 +499,9 @@ private:
         dropped_[l] = true;
       return;
     }
-    const Item &read = doc.read;
+    Item read;
+    read.type = now.type;
+    lwsRestore(doc.read, read);
     if (doc.kind == LwsKind::Null && now.name != read.name)
       replace(doc.first, indentOf(doc.first) + "AddNullObject" + idPart(form_, doc.id) + " " +
                              checkedName(now.name));
@@ -570,8 +572,8 @@ private:
       setField(doc, field, std::nullopt);
       return;
     }
-    const Handle readParent = doc.read.parent != kNoItem ? doc.read.parent : doc.read.object;
-    if (line == kNoLine && parent == readParent)
+    // No line: read as no parent, which for a bone is its object.
+    if (line == kNoLine && parent == scene_.items[static_cast<std::size_t>(doc.handle)].object)
       return;
     const ItemId id = idOf(parent);
     if (line == kNoLine || idOnLine(line) != id)

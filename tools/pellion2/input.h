@@ -19,8 +19,9 @@ struct Input {
   standin::Scene scene;
   std::optional<standin::LwsDocument> document;
 };
+// A Layout scene that the run writes over (writtenOver) is read into a copy of its bytes.
 Input loadInput(const std::string &path, const std::string &contentDir,
-                const std::vector<std::string> &select);
+                const std::vector<std::string> &select, bool writtenOver = false);
 
 } // namespace tool
 

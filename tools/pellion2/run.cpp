@@ -1,6 +1,7 @@
 // pellion2 run: one activation of the module on a scene, then the transcript, the scene,
 // the bone trees or a summary.
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -92,10 +93,10 @@ std::string summary(const standin::Scene &scene, const std::vector<standin::Hand
 } // namespace
 
 Input loadInput(const std::string &path, const std::string &contentDir,
-                const std::vector<std::string> &select) {
+                const std::vector<std::string> &select, bool writtenOver) {
   Input input;
   if (isLayoutScene(path)) {
-    standin::LwsScene read = standin::loadLwsFile(path, {contentDir, true});
+    standin::LwsScene read = standin::loadLwsFile(path, {contentDir, true, !writtenOver});
     for (const std::string &warning : read.document.warnings)
       std::fprintf(stderr, "pellion2: warning: %s\n", printable(warning).c_str());
     input.scene = std::move(read.scene);
@@ -110,8 +111,17 @@ Input loadInput(const std::string &path, const std::string &contentDir,
 }
 
 int runCommand(const RunArgs &args) {
-  // Everything the run needs is read first: refused input leaves nothing run.
-  Input &input = keptToExit<Input>(loadInput(args.input, args.content, args.select));
+  // Everything the run needs is read first: refused input leaves nothing run. A scene the
+  // run writes over (by any path to the same file) is copied, not mapped: the scene written
+  // over it is made from its bytes as the file is being written.
+  bool writtenOver = false;
+  for (const std::optional<std::string> *output :
+       {&args.transcript, &args.out, &args.svg, &args.lws, &args.html}) {
+    std::error_code ec;
+    writtenOver = writtenOver || (*output && **output != "-" &&
+                                  std::filesystem::equivalent(args.input, **output, ec));
+  }
+  Input &input = keptToExit<Input>(loadInput(args.input, args.content, args.select, writtenOver));
   standin::Scene scene = std::move(input.scene);
   const std::optional<standin::LwsDocument> &document = input.document;
   if (document && args.lwsVersion && *args.lwsVersion != document->version)
