@@ -276,6 +276,14 @@ private:
   std::vector<std::uint64_t> words_;
 };
 
+// The places of a kind's fields in Layout's order of its block (see OverWriter::placesOf).
+// Outside the writer, which holds them in optionals: a class's own nested type is not yet
+// complete enough there for every compiler.
+struct Places {
+  std::array<std::uint16_t, 256> target{}, line{};
+  std::vector<std::uint16_t> motion;
+};
+
 class OverWriter {
 public:
   OverWriter(const LwsDocument &doc, const Scene &scene)
@@ -443,10 +451,6 @@ private:
   // order's end for one that has none), as a line of the block (the motion's rows placed by
   // the motion's end alone), and the motion's.
   static constexpr std::uint16_t kNoPlace = 0xFFFF;
-  struct Places {
-    std::array<std::uint16_t, 256> target{}, line{};
-    std::vector<std::uint16_t> motion;
-  };
   const Places &placesOf(LwsKind kind) {
     std::optional<Places> &places = places_[static_cast<std::size_t>(kind)];
     if (!places) {
