@@ -240,7 +240,7 @@ private:
       LwsChannel &c = item.channels[static_cast<std::size_t>(envelopeChannel_)];
       c.countLine = envelopeCountLine_;
       c.firstKey = envelopeFirstKey_;
-      c.keys = envelopeKeys_;
+      c.keys = static_cast<std::uint32_t>(envelopeKeys_); // at most one a line
       c.firstAtZero = envelopeFirstAtZero_;
     }
     item.motionEnd = i + 1;
