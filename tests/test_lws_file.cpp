@@ -688,7 +688,7 @@ TEST(LwsWriteBack, Version5KeepsEveryIdAndChangesOnlyTheLinksOfADeletedItem) {
 
 // Many new blocks (a chain of bones, a goal null for each) and a change in every bone come out
 // alike whole and piece by piece, and read back as the scene; a refusal found only in the last
-// new block comes before any piece reaches the sink.
+// new block comes before any piece reaches the sink, in the same words as when written whole.
 TEST(LwsWriteBack, ManyAdditionsWholeOrInPiecesAndRefusedBeforeAnyPiece) {
   constexpr int kAdded = 40;
   for (const char *name : {"arm_rig.lws", "rig_v5.lws"}) {
@@ -744,6 +744,18 @@ TEST(LwsWriteBack, ManyAdditionsWholeOrInPiecesAndRefusedBeforeAnyPiece) {
       calls = 0;
       EXPECT_THROW(standin::writeLwsOver(read.document, s, sink), standin::LwsWriteError) << name;
       EXPECT_EQ(calls, 0u) << name;
+      // Refused alike whole and piece by piece (where new nulls' blocks are made as given).
+      const auto refusal = [&](const auto &write) {
+        try {
+          write();
+        } catch (const standin::LwsWriteError &e) {
+          return std::string(e.what());
+        }
+        return std::string();
+      };
+      const std::string inPieces = refusal([&] { standin::writeLwsOver(read.document, s, sink); });
+      EXPECT_FALSE(inPieces.empty()) << name;
+      EXPECT_EQ(inPieces, refusal([&] { standin::writeLwsOver(read.document, s); })) << name;
       goal = kept;
     }
   }
