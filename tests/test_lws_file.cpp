@@ -587,6 +587,38 @@ TEST(LwsWriteBack, AKeyAtFrameZeroIsAddedWhenTheFirstKeyIsLater) {
       << out;
 }
 
+// New nulls in a file without objects go before its first light or camera, or at its end
+// (after a last line without an ending), alike whole and piece by piece.
+TEST(LwsWriteBack, NullsAddedToAFileWithoutObjectsWholeOrInPieces) {
+  const struct {
+    const char *name;
+    std::string text;
+    const char *after; // what follows the new blocks; empty: they end the file
+  } cases[] = {
+      {"before a light", kHead + "AddLight\nLightName Sun\n", "AddLight\nLightName Sun\n"},
+      {"at the end", kHead + "FramesPerSecond 30", ""},
+  };
+  for (const auto &c : cases) {
+    LwsScene read = parseLws(c.text, "n.lws", {"", false});
+    standin::Host host(std::move(read.scene));
+    for (const char *name : {"GoalA", "GoalB"}) {
+      ASSERT_EQ(host.evaluate(std::string("AddNull ") + name), 1) << c.name;
+      ASSERT_EQ(host.evaluate("Position 1 2 3"), 1) << c.name;
+    }
+    const Scene &s = host.scene();
+    std::string pieces;
+    standin::writeLwsOver(read.document, s, [&](std::string_view piece) { pieces += piece; });
+    const std::string whole = standin::writeLwsOver(read.document, s);
+    EXPECT_EQ(pieces, whole) << c.name;
+    const std::size_t first = whole.find("AddNullObject GoalA\n");
+    ASSERT_NE(first, std::string::npos) << c.name << whole;
+    EXPECT_LT(first, whole.find("AddNullObject GoalB\n")) << c.name;
+    EXPECT_TRUE(whole.ends_with(std::string("\n\n") + c.after)) << c.name << whole;
+    const LwsScene back = parseLws(whole, "back.lws", {"", false});
+    expectSameScene(s, back.scene, c.name);
+  }
+}
+
 // Deleting bones renumbers every link after them; a target that is gone is dropped; new
 // bones and nulls go where Layout writes them.
 TEST(LwsWriteBack, DeletionsRenumberEveryLinkAndAdditionsGoInPlace) {
