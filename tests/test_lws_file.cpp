@@ -587,6 +587,38 @@ TEST(LwsWriteBack, AKeyAtFrameZeroIsAddedWhenTheFirstKeyIsLater) {
       << out;
 }
 
+// New nulls in a file without objects go before its first light or camera, or at its end
+// (after a last line without an ending), alike whole and piece by piece.
+TEST(LwsWriteBack, NullsAddedToAFileWithoutObjectsWholeOrInPieces) {
+  const struct {
+    const char *name;
+    std::string text;
+    const char *after; // what follows the new blocks; empty: they end the file
+  } cases[] = {
+      {"before a light", kHead + "AddLight\nLightName Sun\n", "AddLight\nLightName Sun\n"},
+      {"at the end", kHead + "FramesPerSecond 30", ""},
+  };
+  for (const auto &c : cases) {
+    LwsScene read = parseLws(c.text, "n.lws", {"", false});
+    standin::Host host(std::move(read.scene));
+    for (const char *name : {"GoalA", "GoalB"}) {
+      ASSERT_EQ(host.evaluate(std::string("AddNull ") + name), 1) << c.name;
+      ASSERT_EQ(host.evaluate("Position 1 2 3"), 1) << c.name;
+    }
+    const Scene &s = host.scene();
+    std::string pieces;
+    standin::writeLwsOver(read.document, s, [&](std::string_view piece) { pieces += piece; });
+    const std::string whole = standin::writeLwsOver(read.document, s);
+    EXPECT_EQ(pieces, whole) << c.name;
+    const std::size_t first = whole.find("AddNullObject GoalA\n");
+    ASSERT_NE(first, std::string::npos) << c.name << whole;
+    EXPECT_LT(first, whole.find("AddNullObject GoalB\n")) << c.name;
+    EXPECT_TRUE(whole.ends_with(std::string("\n\n") + c.after)) << c.name << whole;
+    const LwsScene back = parseLws(whole, "back.lws", {"", false});
+    expectSameScene(s, back.scene, c.name);
+  }
+}
+
 // Deleting bones renumbers every link after them; a target that is gone is dropped; new
 // bones and nulls go where Layout writes them.
 TEST(LwsWriteBack, DeletionsRenumberEveryLinkAndAdditionsGoInPlace) {
@@ -688,7 +720,7 @@ TEST(LwsWriteBack, Version5KeepsEveryIdAndChangesOnlyTheLinksOfADeletedItem) {
 
 // Many new blocks (a chain of bones, a goal null for each) and a change in every bone come out
 // alike whole and piece by piece, and read back as the scene; a refusal found only in the last
-// new block comes before any piece reaches the sink.
+// new block comes before any piece reaches the sink, in the same words as when written whole.
 TEST(LwsWriteBack, ManyAdditionsWholeOrInPiecesAndRefusedBeforeAnyPiece) {
   constexpr int kAdded = 40;
   for (const char *name : {"arm_rig.lws", "rig_v5.lws"}) {
@@ -744,6 +776,18 @@ TEST(LwsWriteBack, ManyAdditionsWholeOrInPiecesAndRefusedBeforeAnyPiece) {
       calls = 0;
       EXPECT_THROW(standin::writeLwsOver(read.document, s, sink), standin::LwsWriteError) << name;
       EXPECT_EQ(calls, 0u) << name;
+      // Refused alike whole and piece by piece (where new nulls' blocks are made as given).
+      const auto refusal = [&](const auto &write) {
+        try {
+          write();
+        } catch (const standin::LwsWriteError &e) {
+          return std::string(e.what());
+        }
+        return std::string();
+      };
+      const std::string inPieces = refusal([&] { standin::writeLwsOver(read.document, s, sink); });
+      EXPECT_FALSE(inPieces.empty()) << name;
+      EXPECT_EQ(inPieces, refusal([&] { standin::writeLwsOver(read.document, s); })) << name;
       goal = kept;
     }
   }

@@ -33,11 +33,24 @@ using LwsFieldId = std::uint8_t;
 // the items' own (and whose GoalObject is an ID in hex).
 enum class LwsForm : std::uint8_t { Version3 = 0, Version4 = 1 };
 
+// A line number kept in 32 bits (files are far below 4 GiB), read and given as a size_t with
+// kNoLine as it is: the records of a file's thousands of items are half the size.
+class LwsLine {
+public:
+  constexpr LwsLine(std::size_t line = kNoLine)
+      : line_(line == kNoLine ? kNone : static_cast<std::uint32_t>(line)) {}
+  constexpr operator std::size_t() const { return line_ == kNone ? kNoLine : line_; }
+
+private:
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t line_;
+};
+
 // A motion channel's envelope: its key-count line and its first key.
 struct LwsChannel {
-  std::size_t countLine = kNoLine;
-  std::size_t firstKey = kNoLine; // kNoLine: the envelope holds no key
-  std::size_t keys = 0;
+  LwsLine countLine = kNoLine;
+  LwsLine firstKey = kNoLine; // kNoLine: the envelope holds no key
+  std::uint32_t keys = 0;
   bool firstAtZero = false; // the first key stands at time 0
 };
 
@@ -64,10 +77,10 @@ struct LwsItem {
   LwsKind kind = LwsKind::Object;
   Handle handle = kNoItem;
   ItemId id = 0; // the ID on its first line (version 4 and later); 0 in version 3
-  std::size_t first = 0, end = 0;
-  std::size_t bonesAt = 0, tailAt = 0; // objects and nulls
-  std::size_t motionEnd = kNoLine;     // past the last channel (and the blank line after it)
-  Handle bonesFrom = kNoItem;          // an object using another's bones (UseBonesFrom)
+  LwsLine first = 0, end = 0;
+  LwsLine bonesAt = 0, tailAt = 0; // objects and nulls
+  LwsLine motionEnd = kNoLine;     // past the last channel (and the blank line after it)
+  Handle bonesFrom = kNoItem;      // an object using another's bones (UseBonesFrom)
   // The recorded lines by field, in file order; a field given again later in the block is
   // recorded again (the last one counts, the others are taken out when it is written).
   std::vector<std::pair<LwsFieldId, std::uint32_t>> fields;

@@ -101,7 +101,7 @@ private:
     const char *const data = t.data();
     const std::size_t size = t.size();
     // Lines that may start an item: room for as many items up front, since the items are
-    // large and a file holds thousands.
+    // large and a file holds thousands; the scene's room takes in the run's additions too.
     std::size_t itemLines = 0;
     const auto lineAt = [&](std::size_t at) {
       starts.push_back(static_cast<std::uint32_t>(at));
@@ -131,7 +131,7 @@ private:
     starts.push_back(static_cast<std::uint32_t>(size));
     doc_.newline = doc_.lineCount() > 0 && doc_.lineEnding(0) == 2 ? "\r\n" : "\n";
     doc_.items.reserve(itemLines);
-    scene_.items.reserve(itemLines);
+    scene_.items.reserve(itemRoomFor(itemLines));
   }
 
   void header() {
@@ -240,7 +240,7 @@ private:
       LwsChannel &c = item.channels[static_cast<std::size_t>(envelopeChannel_)];
       c.countLine = envelopeCountLine_;
       c.firstKey = envelopeFirstKey_;
-      c.keys = envelopeKeys_;
+      c.keys = static_cast<std::uint32_t>(envelopeKeys_); // at most one a line
       c.firstAtZero = envelopeFirstAtZero_;
     }
     item.motionEnd = i + 1;

@@ -97,6 +97,8 @@ public:
       : scene_(scene), newline_(std::move(newline)), form_(form), ids_(ids) {}
 
   std::string take() { return std::move(out_); }
+  std::string_view text() const { return out_; }
+  void clear() { out_.clear(); }
   // Room for `more` blocks like the `written` ones so far (with some to spare), so that the
   // text of many new blocks is not copied again each time it outgrows its room.
   void reserveLike(std::size_t written, std::size_t more) {
@@ -286,8 +288,11 @@ struct Places {
 
 class OverWriter {
 public:
-  OverWriter(const LwsDocument &doc, const Scene &scene)
-      : doc_(doc), scene_(scene), form_(doc.form), dropped_(doc.lineCount()) {}
+  // streamNulls: new nulls' blocks that nothing in them can refuse are made as they are given,
+  // not held as text (sizeAtMost leaves them out).
+  OverWriter(const LwsDocument &doc, const Scene &scene, bool streamNulls)
+      : doc_(doc), scene_(scene), form_(doc.form), streamNulls_(streamNulls),
+        dropped_(doc.lineCount()) {}
 
   // Every change worked out, and every refusal found, before any text is given.
   void prepare() {
@@ -664,10 +669,23 @@ private:
           break;
         }
     }
-    BlockWriter block = blockWriter();
     std::size_t toWrite = 0, written = 0;
+    bool plain = streamNulls_;
     for (const Handle o : scene_.objects)
-      toWrite += added(o) ? 1 : 0;
+      if (added(o)) {
+        ++toWrite;
+        plain = plain && unrefusedNull(scene_.items[static_cast<std::size_t>(o)]);
+      }
+    if (plain && toWrite > 0) {
+      for (const Handle o : scene_.objects)
+        if (added(o))
+          streamed_.push_back(o);
+      streamedAt_ = at;
+      streamedAfterObject_ = afterObject;
+      chunkBefore(at);
+      return;
+    }
+    BlockWriter block = blockWriter();
     for (const Handle o : scene_.objects) {
       if (!added(o))
         continue;
@@ -684,6 +702,42 @@ private:
         block.line("");
     }
     blocksBefore(at, block.take());
+  }
+
+  // A null's block that the block writer cannot refuse: names without line breaks, finite
+  // numbers, no goal. Conservative: any other item is written out whole beforehand, so that its
+  // refusal comes before the first piece as always.
+  static bool unrefusedNull(const Item &item) {
+    const auto oneLine = [](const std::string &text) {
+      return text.find_first_of("\r\n") == std::string::npos;
+    };
+    const auto finite = [](const Vec3 &v) {
+      return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    return !item.mesh && item.goal == kNoItem && oneLine(item.name) &&
+           (!item.weightMap || oneLine(*item.weightMap)) && finite(item.position) &&
+           finite(item.rotation) && finite(item.restPosition) && finite(item.restRotation) &&
+           std::isfinite(item.restLength) && std::isfinite(item.strength);
+  }
+
+  // The streamed nulls' blocks, a run of them at a time.
+  template <class Out> void emitStreamed(Out &out) {
+    BlockWriter block = blockWriter();
+    for (const Handle o : streamed_) {
+      if (streamedAfterObject_)
+        block.line("");
+      block.null(o);
+      if (!streamedAfterObject_)
+        block.line("");
+      if (block.text().size() >= kStreamRun) {
+        out(block.text());
+        block.clear();
+      }
+    }
+    out(block.text());
+  }
+  bool holdsText(const std::pair<const std::size_t, std::string> &chunk) const {
+    return !chunk.second.empty() || (chunk.first == streamedAt_ && !streamed_.empty());
   }
 
   void refuseAddedLightsAndCameras() const {
@@ -743,13 +797,15 @@ public:
     const auto chunk = [&](std::size_t line) {
       while (next != before_.end() && next->first < line)
         ++next;
-      if (next == before_.end() || next->first != line || next->second.empty())
+      if (next == before_.end() || next->first != line || !holdsText(*next))
         return;
       // A last line without an ending gets one before what follows it.
       if (line == doc_.lineCount() && line > 0 && doc_.lineEnding(line - 1) == 0 &&
           !dropped_[line - 1])
         out(doc_.newline);
       out(next->second);
+      if (line == streamedAt_ && !streamed_.empty())
+        emitStreamed(out);
     };
     const std::size_t count = doc_.lineCount();
     for (std::size_t i = 0; i < count;) {
@@ -771,7 +827,7 @@ public:
       // The lines from here that stand as read, up to the next one with something before it,
       // go out as one piece of the file's text.
       auto after = next;
-      while (after != before_.end() && (after->first <= i || after->second.empty()))
+      while (after != before_.end() && (after->first <= i || !holdsText(*after)))
         ++after;
       std::size_t stop = after == before_.end() ? count : std::min(after->first, count);
       if (replacement != replaced_.cend())
@@ -788,6 +844,12 @@ private:
   const LwsDocument &doc_;
   const Scene &scene_;
   LwsForm form_;
+  bool streamNulls_;
+  // New nulls whose blocks are made as they are given, before the line streamedAt_.
+  std::vector<Handle> streamed_;
+  std::size_t streamedAt_ = kNoLine;
+  bool streamedAfterObject_ = false;
+  static constexpr std::size_t kStreamRun = std::size_t{64} << 10;
   std::vector<ItemId> ids_; // version 4 and later: the ID written for each handle
   std::optional<std::array<const LwsItem *, 5>> models_; // by kind: the first block of each
   // The replaced lines and their texts' indexes in texts_: few of a file's lines.
@@ -837,13 +899,13 @@ const std::vector<const char *> &header(int version) {
 } // namespace
 
 void writeLwsOver(const LwsDocument &document, const Scene &scene, const LwsSink &sink) {
-  OverWriter writer(document, scene);
+  OverWriter writer(document, scene, true);
   writer.prepare();
   writer.emit(sink);
 }
 
 std::string writeLwsOver(const LwsDocument &document, const Scene &scene) {
-  OverWriter writer(document, scene);
+  OverWriter writer(document, scene, false);
   writer.prepare();
   std::string out;
   out.reserve(writer.sizeAtMost());

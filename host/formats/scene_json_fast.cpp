@@ -239,6 +239,16 @@ public:
     if (top.has(kCameras))
       cameras = elements(top.value[kCameras]);
 
+    // Room for every item (each object's bones too) and a run's additions, as the host takes
+    // it, so that neither the reading nor the host moves the items.
+    std::size_t items = objects.size() + lights.size() + cameras.size();
+    for (const dom::element &o : objects) {
+      dom::array bones;
+      if (o[kObjectKeys[kOBones]].get(bones) == simdjson::SUCCESS)
+        items += sizeOf(bones);
+    }
+    scene_.items.reserve(itemRoomFor(items));
+
     // First pass: every item and its plain fields, in the careful reader's order.
     std::vector<Fields<std::size(kObjectKeys)>> objectFields;
     objectFields.reserve(objects.size());

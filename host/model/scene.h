@@ -38,6 +38,13 @@ struct Mesh {
 constexpr int kMaxBonesPerObject = 0x4000;
 constexpr std::size_t kMaxObjects = 0x10000;
 
+// Room for the items of a scene read and a run's additions to it (goal nulls and bones,
+// converted skelegons). The host takes it once; a reader that knows how many items it reads
+// takes it up front, so that the host finds it and moves no item.
+constexpr std::size_t itemRoomFor(std::size_t items) {
+  return 2 * items + 64;
+}
+
 struct Item {
   ItemType type = ItemType::Object;
   std::string name;         // 8-bit bytes, kept exactly

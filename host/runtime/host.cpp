@@ -41,7 +41,7 @@ Host::Host(Scene scene) : scene_(std::move(scene)) {
   // Room for a run's additions (goal nulls and bones, converted skelegons), taken once while
   // the scene is all there is: the first item added would otherwise move every item mid-run,
   // beside the run's own memory. Pages of the room that no item reaches cost nothing.
-  scene_.items.reserve(2 * scene_.items.size() + 64);
+  scene_.items.reserve(itemRoomFor(scene_.items.size()));
   impl_ = std::make_unique<Impl>(*this);
   impl_->setUpRecords();
   impl_->takeScene();
