@@ -3,19 +3,94 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #ifdef _WIN32
 // The one system-specific spot of the tool: the C runtime's text mode would turn "\n"
 // into "\r\n" on standard output.
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "host/standin.h"
 #include "tools/pellion2/output.h"
 
 namespace tool {
+
+namespace {
+
+// A file written from its start. On POSIX systems a file already there is written over in
+// place and cut to the new length at the end, not emptied when opened: emptying it first
+// makes the system drop and allocate again every page of it, and makes ext4 start writing
+// it out on close. The bytes it ends with are the same.
+class OutputFile {
+public:
+  explicit OutputFile(const std::string &path) : path_(path) {
+#ifdef _WIN32
+    file_ = std::fopen(path.c_str(), "wb");
+#else
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      struct stat st {};
+      cut_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+      file_ = ::fdopen(fd, "wb");
+      if (file_ == nullptr)
+        ::close(fd);
+    }
+#endif
+    if (file_ == nullptr)
+      throw std::runtime_error(path + ": cannot open for writing: " + std::strerror(errno));
+  }
+  OutputFile(const OutputFile &) = delete;
+  OutputFile &operator=(const OutputFile &) = delete;
+  // Left unfinished (a producer threw): the file holds what was written, as an emptied one
+  // would.
+  ~OutputFile() {
+    if (file_ == nullptr)
+      return;
+    cutToSize();
+    std::fclose(file_);
+  }
+
+  void buffer(char *room, std::size_t size) {
+    std::setvbuf(file_, room, _IOFBF, size);
+  }
+  void write(std::string_view bytes) {
+    written_ = written_ && std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+    size_ += bytes.size();
+  }
+  void close() {
+    const bool ok = written_ && cutToSize();
+    std::FILE *f = std::exchange(file_, nullptr);
+    if (std::fclose(f) != 0 || !ok)
+      throw std::runtime_error(path_ + ": cannot write the file");
+  }
+
+private:
+  bool cutToSize() {
+#ifndef _WIN32
+    if (cut_)
+      return std::fflush(file_) == 0 &&
+             ::ftruncate(::fileno(file_), static_cast<off_t>(size_)) == 0;
+#endif
+    return true;
+  }
+
+  const std::string &path_;
+  std::FILE *file_ = nullptr;
+  bool cut_ = false;
+  bool written_ = true;
+  std::size_t size_ = 0;
+};
+
+} // namespace
 
 void useBinaryStdout() {
 #ifdef _WIN32
@@ -38,15 +113,9 @@ void writeOutput(const std::string &path, const std::string &bytes) {
     writeStdout(bytes);
     return;
   }
-  struct Closer {
-    void operator()(std::FILE *f) const { std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "wb"));
-  if (!file)
-    throw std::runtime_error(path + ": cannot open for writing: " + std::strerror(errno));
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-  if (std::fclose(file.release()) != 0 || !written)
-    throw std::runtime_error(path + ": cannot write the file");
+  OutputFile file(path);
+  file.write(bytes);
+  file.close();
 }
 
 void writeOutput(const std::string &path, const std::function<void(const PieceSink &)> &produce) {
@@ -59,26 +128,19 @@ void writeOutput(const std::string &path, const std::function<void(const PieceSi
   // Small pieces gather in one buffer; a piece larger than it goes out from where it stands.
   constexpr std::size_t kBuffer = std::size_t{1} << 20;
   const std::unique_ptr<char[]> buffer(new char[kBuffer]);
-  struct Closer {
-    void operator()(std::FILE *f) const { std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, Closer> file;
-  bool written = true;
+  std::optional<OutputFile> file;
   const auto open = [&] {
-    file.reset(std::fopen(path.c_str(), "wb"));
-    if (!file)
-      throw std::runtime_error(path + ": cannot open for writing: " + std::strerror(errno));
-    std::setvbuf(file.get(), buffer.get(), _IOFBF, kBuffer);
+    file.emplace(path);
+    file->buffer(buffer.get(), kBuffer);
   };
   produce([&](std::string_view piece) {
     if (!file)
       open();
-    written = written && std::fwrite(piece.data(), 1, piece.size(), file.get()) == piece.size();
+    file->write(piece);
   });
   if (!file)
     open();
-  if (std::fclose(file.release()) != 0 || !written)
-    throw std::runtime_error(path + ": cannot write the file");
+  file->close();
 }
 
 } // namespace tool
