@@ -252,6 +252,35 @@ TEST(ToolCli, CancelIssuesNothingAndLeavesTheScene) {
   EXPECT_NE(summary.out.find("commands issued: 0"), std::string::npos) << summary.out;
 }
 
+// A file already there is written over: it ends holding the output alone, whether it was
+// longer or shorter than the output, as a file made new would.
+TEST(ToolCli, OutputOverAFileAlreadyThereHoldsTheOutputAlone) {
+  const testkit::TempDir dir;
+  const std::string scene = example("leg.json");
+  const ToolRun fresh = tool("run " + quoted(scene) + " --transcript " + quoted(dir.file("t.txt")) +
+                             " --out " + quoted(dir.file("s.json")) + " --lws " +
+                             quoted(dir.file("s.lws")) + " --svg " + quoted(dir.file("s.svg")));
+  ASSERT_EQ(fresh.status, 0) << fresh.err;
+  for (const std::string name : {"t.txt", "s.json", "s.lws", "s.svg"}) {
+    const std::string expected = testkit::readFile(dir.file(name));
+    ASSERT_FALSE(expected.empty()) << name;
+    for (const std::string &before :
+         {std::string(expected.size() * 3, 'x'), std::string(7, 'x'), std::string()}) {
+      const std::string path = dir.write("over_" + name, before);
+      const std::string option = name == "t.txt"    ? "--transcript"
+                                 : name == "s.json" ? "--out"
+                                 : name == "s.lws"  ? "--lws"
+                                                    : "--svg";
+      const ToolRun over = tool("run " + quoted(scene) + " " + option + " " + quoted(path));
+      ASSERT_EQ(over.status, 0) << name << "\n" << over.err;
+      EXPECT_EQ(testkit::readFile(path), expected) << name << " over " << before.size();
+    }
+  }
+  // The scene written over a file reads back as the run's scene.
+  EXPECT_EQ(standin::writeScene(standin::loadSceneFile(dir.file("over_s.json"))),
+            standin::writeScene(standin::loadSceneFile(dir.file("s.json"))));
+}
+
 TEST(ToolCli, SummaryCountsTheRun) {
   const InProcess expected = inProcess(example("two_objects.json"), {});
   const ToolRun run = tool("run " + quoted(example("two_objects.json")));
