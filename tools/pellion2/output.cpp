@@ -67,18 +67,27 @@ public:
     size_ += bytes.size();
   }
   void close() {
-    const bool ok = written_ && cutToSize();
+    const bool cut = cutToSize(); // also when a write failed
+    const bool ok = written_ && cut;
     std::FILE *f = std::exchange(file_, nullptr);
     if (std::fclose(f) != 0 || !ok)
       throw std::runtime_error(path_ + ": cannot write the file");
   }
 
 private:
+  // Cuts the file where the new bytes end. After a failed write only the file's own
+  // position says where that is: no byte of the file there before may follow them.
   bool cutToSize() {
 #ifndef _WIN32
-    if (cut_)
-      return std::fflush(file_) == 0 &&
-             ::ftruncate(::fileno(file_), static_cast<off_t>(size_)) == 0;
+    if (cut_) {
+      const bool flushed = std::fflush(file_) == 0;
+      off_t length = static_cast<off_t>(size_);
+      if (!written_ || !flushed) {
+        const off_t at = ::lseek(::fileno(file_), 0, SEEK_CUR);
+        length = at >= 0 ? at : 0;
+      }
+      return ::ftruncate(::fileno(file_), length) == 0 && flushed;
+    }
 #endif
     return true;
   }
