@@ -350,13 +350,13 @@ private:
       ids_[static_cast<std::size_t>(item.handle)] = item.id;
       used.insert(item.id);
     }
-    ItemId nextObject = 0x10000000u;
+    ItemId nextObject = kObjectBase;
     for (const Handle o : scene_.objects) {
       if (!added(o))
         continue;
       while (used.count(nextObject) != 0)
         ++nextObject;
-      if (nextObject > 0x1FFFFFFFu)
+      if (nextObject >= kLightBase) // past the objects' IDs
         throw LwsWriteError(doc_.path + ": no object ID is left for a new object");
       ids_[static_cast<std::size_t>(o)] = nextObject;
       used.insert(nextObject++);
@@ -369,13 +369,13 @@ private:
           continue;
         ItemId &n = nextBone[low];
         while (n < static_cast<ItemId>(kMaxBonesPerObject) &&
-               used.count(0x40000000u | n << 16 | low) != 0)
+               used.count(kBoneBit | n << 16 | low) != 0)
           ++n;
         if (n >= static_cast<ItemId>(kMaxBonesPerObject))
           throw LwsWriteError(
               doc_.path + ": no bone ID is left for a new bone of object \"" +
               escapeBytes(scene_.items[static_cast<std::size_t>(o)].name, Escape::Controls) + "\"");
-        const ItemId id = 0x40000000u | n << 16 | low;
+        const ItemId id = kBoneBit | n << 16 | low;
         ids_[static_cast<std::size_t>(b)] = id;
         used.insert(id);
       }

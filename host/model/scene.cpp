@@ -6,15 +6,6 @@
 
 namespace standin {
 
-namespace {
-
-constexpr ItemId kObjectBase = 0x10000000u;
-constexpr ItemId kLightBase = 0x20000000u;
-constexpr ItemId kCameraBase = 0x30000000u;
-constexpr ItemId kBoneBit = 0x40000000u;
-
-} // namespace
-
 // ---------------------------------------------------------------- adding
 
 Handle Scene::addObject(const std::string &name, std::optional<Mesh> mesh) {

@@ -34,7 +34,12 @@ struct Mesh {
   std::vector<Polygon> polygons;
 };
 
-// Bone IDs carry the bone's index in 14 bits and 16 bits of their object's index.
+// Item IDs: the kind in the top bits over the index in its list (objects, lights, cameras);
+// a bone's carries the bone bit, its index in 14 bits and 16 bits of its object's index.
+constexpr ItemId kObjectBase = 0x10000000u;
+constexpr ItemId kLightBase = 0x20000000u;
+constexpr ItemId kCameraBase = 0x30000000u;
+constexpr ItemId kBoneBit = 0x40000000u;
 constexpr int kMaxBonesPerObject = 0x4000;
 constexpr std::size_t kMaxObjects = 0x10000;
 

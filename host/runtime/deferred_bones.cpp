@@ -5,12 +5,6 @@
 
 namespace standin {
 
-namespace {
-
-constexpr ItemId kBoneBit = 0x40000000u;
-
-} // namespace
-
 const std::vector<std::int32_t> *DeferredBones::deletedOf(Handle object) const {
   if (object < 0 || static_cast<std::size_t>(object) >= deleted_.size() ||
       deleted_[static_cast<std::size_t>(object)].empty())

@@ -6,7 +6,6 @@ namespace standin {
 
 namespace {
 
-constexpr ItemId kBoneBit = 0x40000000u;
 constexpr std::uint32_t kIndexField = 0x3FFFu;
 
 std::uint64_t numberKey(Handle object, std::uint32_t field) {
