@@ -25,9 +25,18 @@ namespace standin {
 
 namespace {
 
+// What a scene file can carry: the writer refuses anything else, and what is known to pass
+// these is written without a refusal.
+bool writableNumber(double value) {
+  return std::isfinite(value);
+}
+bool writableName(const std::string &name) {
+  return name.find_first_of("\r\n") == std::string::npos;
+}
+
 // lwsNumber's text added to out, without a string of its own.
 void appendNumber(std::string &out, double value) {
-  if (!std::isfinite(value))
+  if (!writableNumber(value))
     throw LwsWriteError("a number that is not finite cannot be written to a scene file");
   if (value == 0.0) {
     out += '0'; // and never "-0"
@@ -51,7 +60,7 @@ namespace {
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
 void checkName(const std::string &name) {
-  if (name.find_first_of("\r\n") != std::string::npos)
+  if (!writableName(name))
     throw LwsWriteError("the name \"" + escapeBytes(name, Escape::Controls) +
                         "\" holds a line break, which a scene file cannot carry");
 }
@@ -708,16 +717,13 @@ private:
   // numbers, no goal. Conservative: any other item is written out whole beforehand, so that its
   // refusal comes before the first piece as always.
   static bool unrefusedNull(const Item &item) {
-    const auto oneLine = [](const std::string &text) {
-      return text.find_first_of("\r\n") == std::string::npos;
+    const auto writable = [](const Vec3 &v) {
+      return writableNumber(v.x) && writableNumber(v.y) && writableNumber(v.z);
     };
-    const auto finite = [](const Vec3 &v) {
-      return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-    };
-    return !item.mesh && item.goal == kNoItem && oneLine(item.name) &&
-           (!item.weightMap || oneLine(*item.weightMap)) && finite(item.position) &&
-           finite(item.rotation) && finite(item.restPosition) && finite(item.restRotation) &&
-           std::isfinite(item.restLength) && std::isfinite(item.strength);
+    return !item.mesh && item.goal == kNoItem && writableName(item.name) &&
+           (!item.weightMap || writableName(*item.weightMap)) && writable(item.position) &&
+           writable(item.rotation) && writable(item.restPosition) && writable(item.restRotation) &&
+           writableNumber(item.restLength) && writableNumber(item.strength);
   }
 
   // The streamed nulls' blocks, a run of them at a time.
