@@ -402,7 +402,7 @@ private:
   }
 
   void itemField(std::size_t i, LwsFieldId f, const lws::LineWords &w) {
-    fields_.emplace_back(f, static_cast<std::uint32_t>(i));
+    doc_.fieldLines.emplace_back(f, static_cast<std::uint32_t>(i));
     const LwsFieldRow &row = lwsRow(f);
     const LwsValueReader reader = valueReader(i, w);
     if (row.what == LwsRowKind::Value) {
@@ -464,12 +464,12 @@ private:
     return kNoItem;
   }
 
-  // The current item's recorded lines, gathered apart and given to it once, at their size:
-  // a growing list for each of thousands of items costs an allocation per doubling.
+  // The current item's recorded lines: those given since it began.
   void settleFields() {
-    if (!doc_.items.empty())
-      doc_.items.back().fields.assign(fields_.begin(), fields_.end());
-    fields_.clear();
+    if (!doc_.items.empty()) {
+      LwsItem &item = doc_.items.back();
+      item.fieldCount = static_cast<std::uint32_t>(doc_.fieldLines.size() - item.fieldsAt);
+    }
   }
 
   void startItem(std::size_t i, LwsKind kind, const std::string &name,
@@ -479,6 +479,7 @@ private:
     LwsItem item;
     item.kind = kind;
     item.first = i;
+    item.fieldsAt = static_cast<std::uint32_t>(doc_.fieldLines.size());
     item.handle = add(i, kind, name, std::move(mesh));
     if (kind == LwsKind::Object || kind == LwsKind::Null)
       object_ = static_cast<std::int32_t>(doc_.items.size());
@@ -496,6 +497,7 @@ private:
     LwsItem item;
     item.kind = LwsKind::Bone;
     item.first = i;
+    item.fieldsAt = static_cast<std::uint32_t>(doc_.fieldLines.size());
     item.handle = add(i, LwsKind::Bone, "", std::nullopt);
     lastBone_ = static_cast<std::int32_t>(doc_.items.size());
     doc_.items.push_back(std::move(item));
@@ -699,7 +701,6 @@ private:
   std::size_t shadowLine_ = kNoLine;
   bool lightsBegun_ = false;
   std::vector<Link> links_;
-  std::vector<std::pair<LwsFieldId, std::uint32_t>> fields_; // the current item's
   // Version 4 and later: each ID read, its line and its item (in doc_.items).
   std::unordered_map<ItemId, std::pair<std::size_t, std::size_t>> idLines_;
 };

@@ -198,7 +198,7 @@ public:
   void setModel(LwsKind kind, const LwsDocument &doc, const LwsItem &model) {
     std::vector<std::pair<LwsFieldId, std::string_view>> &lines =
         models_[static_cast<std::size_t>(kind)].emplace();
-    for (const auto &[f, at] : model.fields)
+    for (const auto &[f, at] : doc.fieldsOf(model))
       if (lwsRow(f).what == LwsRowKind::Kept && lwsRow(f).fixed)
         lines.emplace_back(f, lws::lineWords(doc.lineText(at)).rest);
   }
@@ -455,7 +455,7 @@ private:
           line = item.motionEnd;
         }
     // A field given again counts at its last line, as it does when it is read.
-    for (const auto &[f, at] : item.fields)
+    for (const auto &[f, at] : doc_.fieldsOf(item))
       if (const std::size_t place = places.line[f];
           place < target && (nearest == kNoPlace || place >= nearest)) {
         nearest = place;
@@ -491,7 +491,7 @@ private:
   void setField(const LwsItem &item, LwsFieldId field, const LwsText &value) {
     // The last line of the field counts; the ones given before it go.
     std::size_t line = kNoLine;
-    for (const auto &[f, at] : item.fields)
+    for (const auto &[f, at] : doc_.fieldsOf(item))
       if (f == field) {
         if (line != kNoLine)
           dropped_[line] = true;
@@ -588,7 +588,7 @@ private:
   // A missing line means no parent, or for a bone its object: written only when that changed.
   void editParent(const LwsItem &doc, LwsFieldId field) {
     const Handle parent = scene_.effectiveParent(doc.handle);
-    const std::size_t line = doc.line(field);
+    const std::size_t line = doc_.line(doc, field);
     if (parent == kNoItem) {
       setField(doc, field, std::nullopt);
       return;
@@ -611,7 +611,7 @@ private:
   }
 
   void editGoal(const LwsItem &doc, const Item &now, LwsFieldId field) {
-    const std::size_t line = doc.line(field);
+    const std::size_t line = doc_.line(doc, field);
     if (now.goal == kNoItem) {
       if (line != kNoLine && goalOnLine(line) != 0)
         setField(doc, field, std::nullopt);
