@@ -158,10 +158,11 @@ TEST(LwsRead, ItemsLinksAndValuesOfTheArmScene) {
 }
 
 // The line table against a plain byte-by-byte split, for either ending, with and without a
-// last line feed, and with the lines shifted across every place in a word of eight bytes.
+// last line feed, and with the lines shifted across every place in a block of sixteen bytes
+// and a word of eight.
 TEST(LwsRead, LineTableOfEveryEndingAndAlignment) {
   for (const std::string ending : {"\n", "\r\n"})
-    for (std::size_t pad = 0; pad < 17; ++pad)
+    for (std::size_t pad = 0; pad < 33; ++pad)
       for (const bool last : {true, false}) {
         const std::string text = "LWSC" + ending + "3" + ending + "// " + std::string(pad, 'x') +
                                  ending + ending + ending + "AddNullObject A\rB" +

@@ -11,6 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host/formats/input_file.h"
 #include "host/formats/lwo2.h"
 #include "host/formats/lws.h"
@@ -88,8 +92,8 @@ private:
            (length >= 10 && text[0] == 'L' && std::memcmp(text, "LoadObject", 10) == 0);
   }
 
-  // One pass over the text, eight bytes at a time: each word's line feeds are found together,
-  // without a call per line.
+  // One pass over the text, sixteen or eight bytes at a time: each block's line feeds are found
+  // together, without a call per line.
   void splitLines() {
     const std::string_view t = doc_.text;
     if (t.size() > kMaxInputBytes)
@@ -110,6 +114,19 @@ private:
     if (size > 0)
       lineAt(0);
     std::size_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the processor compares them at once.
+    const __m128i feed = _mm_set1_epi8('\n');
+    for (; at + 16 <= size; at += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+      auto feeds = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
+      for (; feeds != 0; feeds &= feeds - 1) {
+        const std::size_t next = at + static_cast<std::size_t>(std::countr_zero(feeds)) + 1;
+        if (next < size)
+          lineAt(next);
+      }
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
       constexpr std::uint64_t kOnes = 0x0101010101010101u, kLows = 0x7F7F7F7F7F7F7F7Fu;
       for (; at + 8 <= size; at += 8) {
@@ -303,7 +320,9 @@ private:
           value * kDegreesPerRadian;
   }
 
-  Item &currentItem() { return scene_.items[static_cast<std::size_t>(doc_.items.back().handle)]; }
+  Item &currentItem() {
+    return scene_.items[static_cast<std::size_t>(doc_.items.back().handle)];
+  }
 
   // ------------------------------------------------------------ lines outside blocks
 
