@@ -233,6 +233,10 @@ private:
       envelopeCount_ = -1;
       envelopeKeys_ = 0;
       envelopeCountLine_ = kNoLine;
+      // No key yet: an envelope that holds none must not keep the last envelope's first key,
+      // or a value written to its channel would go over that key.
+      envelopeFirstKey_ = kNoLine;
+      envelopeFirstAtZero_ = false;
     }
     channelNext_ = -1;
   }
