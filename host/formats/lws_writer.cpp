@@ -520,7 +520,9 @@ private:
         dropped_[l] = true;
       return;
     }
-    Item read;
+    // The item as read, in one record for all the items: the value rows read only what
+    // lwsRestore gives back, and its strings keep their room from one item to the next.
+    Item &read = asRead_;
     read.type = now.type;
     lwsRestore(doc.read, read);
     if (doc.kind == LwsKind::Null && now.name != read.name)
@@ -878,6 +880,7 @@ private:
   // What goes before a line (or at the end): new lines, their texts one after another in
   // inserted_, or new blocks whole; in the order given, one record each.
   std::vector<Insertion> insertions_;
+  Item asRead_;
   std::string inserted_;
   std::vector<std::string> blocks_;
 };
