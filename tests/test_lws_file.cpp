@@ -158,10 +158,11 @@ TEST(LwsRead, ItemsLinksAndValuesOfTheArmScene) {
 }
 
 // The line table against a plain byte-by-byte split, for either ending, with and without a
-// last line feed, and with the lines shifted across every place in a word of eight bytes.
+// last line feed, and with the lines shifted across every place in a block of sixteen bytes
+// and a word of eight.
 TEST(LwsRead, LineTableOfEveryEndingAndAlignment) {
   for (const std::string ending : {"\n", "\r\n"})
-    for (std::size_t pad = 0; pad < 17; ++pad)
+    for (std::size_t pad = 0; pad < 33; ++pad)
       for (const bool last : {true, false}) {
         const std::string text = "LWSC" + ending + "3" + ending + "// " + std::string(pad, 'x') +
                                  ending + ending + ending + "AddNullObject A\rB" +
@@ -585,6 +586,26 @@ TEST(LwsWriteBack, AKeyAtFrameZeroIsAddedWhenTheFirstKeyIsLater) {
   const std::string out = standin::writeLwsOver(read.document, read.scene);
   EXPECT_NE(out.find("{ Envelope\n  3\n  Key -1 0 0 0 0 0 0 0 0\n  Key 4 1 "), std::string::npos)
       << out;
+}
+
+// A channel whose envelope holds no key gets a key of its own, whatever the envelope before
+// it held: the other channel's key at frame 0 stays as it was.
+TEST(LwsWriteBack, AChannelWithoutKeysGetsAKeyOfItsOwn) {
+  const std::string text =
+      kHead + "AddNullObject N\nObjectMotion\nNumChannels 9\n" +
+      "Channel 0\n{ Envelope\n  1\n  Key 4 0 0 0 0 0 0 0 0\n  Behaviors 1 " +
+      "1\n}\nChannel 1\n{ Envelope\n  0\n  Behaviors 1 1\n}\n\nShadowOptions 7\n";
+  LwsScene read = parseLws(text, "n.lws");
+  read.scene.items[static_cast<std::size_t>(read.scene.objects[0])].position.y = 0.25;
+  const std::string out = standin::writeLwsOver(read.document, read.scene);
+  EXPECT_NE(out.find("Channel 0\n{ Envelope\n  1\n  Key 4 0 0 0 0 0 0 0 0\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Channel 1\n{ Envelope\n  1\n  Key 0.25 0 0 0 0 0 0 0 0\n  Behaviors"),
+            std::string::npos)
+      << out;
+  const LwsScene back = parseLws(out, "n.lws");
+  EXPECT_EQ(at(back.scene, back.scene.objects[0]).position.x, 4.0);
+  EXPECT_EQ(at(back.scene, back.scene.objects[0]).position.y, 0.25);
 }
 
 // New nulls in a file without objects go before its first light or camera, or at its end

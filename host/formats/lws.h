@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -81,19 +82,15 @@ struct LwsItem {
   LwsLine bonesAt = 0, tailAt = 0; // objects and nulls
   LwsLine motionEnd = kNoLine;     // past the last channel (and the blank line after it)
   Handle bonesFrom = kNoItem;      // an object using another's bones (UseBonesFrom)
-  // The recorded lines by field, in file order; a field given again later in the block is
-  // recorded again (the last one counts, the others are taken out when it is written).
-  std::vector<std::pair<LwsFieldId, std::uint32_t>> fields;
+  // The recorded lines by field (LwsDocument::fieldsOf): [fieldsAt, fieldsAt + fieldCount) of
+  // the document's fieldLines.
+  std::uint32_t fieldsAt = 0, fieldCount = 0;
   std::array<LwsChannel, 6> channels; // position x y z, heading, pitch, bank
   LwsValues read;                     // the values as read, to tell what a run changed
-  // The field's line (the last one given), or kNoLine.
-  std::size_t line(LwsFieldId f) const {
-    for (auto at = fields.rbegin(); at != fields.rend(); ++at)
-      if (at->first == f)
-        return at->second;
-    return kNoLine;
-  }
 };
+
+// A recorded line of an item: its field and its line.
+using LwsFieldLine = std::pair<LwsFieldId, std::uint32_t>;
 
 // What writing a scene back needs of the file it was read from.
 struct LwsDocument {
@@ -107,12 +104,27 @@ struct LwsDocument {
   std::string newline; // the file's own line ending, for lines written into it
   int version = 3;     // the scene version on its second line
   LwsForm form = LwsForm::Version3;
-  std::vector<LwsItem> items;             // in file order
+  std::vector<LwsItem> items; // in file order
+  // The items' recorded lines by field, item after item, each item's in file order; a field
+  // given again later in the block is recorded again (the last one counts, the others are
+  // taken out when it is written). One list for all: a list each costs thousands of blocks.
+  std::vector<LwsFieldLine> fieldLines;
   std::vector<std::int32_t> itemOfHandle; // index into items, -1 for none
   // TargetItem lines and the item each names (the scene model keeps no targets).
   std::vector<std::pair<std::size_t, Handle>> targets;
   std::vector<std::string> warnings; // objects kept without a mesh, one line each
 
+  std::span<const LwsFieldLine> fieldsOf(const LwsItem &item) const {
+    return std::span<const LwsFieldLine>(fieldLines).subspan(item.fieldsAt, item.fieldCount);
+  }
+  // The field's line in the item (the last one given), or kNoLine.
+  std::size_t line(const LwsItem &item, LwsFieldId f) const {
+    const std::span<const LwsFieldLine> fields = fieldsOf(item);
+    for (auto at = fields.rbegin(); at != fields.rend(); ++at)
+      if (at->first == f)
+        return at->second;
+    return kNoLine;
+  }
   std::size_t lineCount() const { return lineStarts.empty() ? 0 : lineStarts.size() - 1; }
   // The line's start and its end past its ending.
   std::size_t lineBegin(std::size_t i) const { return lineStarts[i]; }

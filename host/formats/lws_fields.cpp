@@ -420,7 +420,7 @@ std::uint32_t LwsValueReader::itemId() const {
   return *id;
 }
 
-std::optional<std::int64_t> lws::whole(std::string_view word) {
+std::optional<std::int64_t> lws::wholeWord(std::string_view word) {
   if (!word.empty() && word.front() == '+')
     word.remove_prefix(1);
   std::int64_t v = 0;

@@ -2,6 +2,7 @@
 #ifndef PELLION2_HOST_FORMATS_LWS_LINES_H
 #define PELLION2_HOST_FORMATS_LWS_LINES_H
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -18,16 +19,33 @@ struct LineWords {
   std::string_view indent, keyword, rest;
 };
 
+// The first blank (' ') at or after `from`, or the size: eight bytes at a time, since most
+// keywords of a scene are longer than that ("BoneRestPosition").
+inline std::size_t firstBlank(std::string_view line, std::size_t from) {
+  std::size_t at = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kLows = 0x7F7F7F7F7F7F7F7Fu;
+    for (; at + 8 <= line.size(); at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, line.data() + at, 8);
+      const std::uint64_t x = word ^ (kOnes * ' ');
+      // The top bit of each byte that is zero in x, exactly (no carry crosses a byte).
+      if (const std::uint64_t blanks = ~(((x & kLows) + kLows) | x | kLows); blanks != 0)
+        return at + static_cast<std::size_t>(std::countr_zero(blanks) / 8);
+    }
+  }
+  while (at < line.size() && line[at] != ' ')
+    ++at;
+  return at;
+}
+
 inline LineWords lineWords(std::string_view line) {
   std::size_t i = 0;
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
     ++i;
   LineWords w;
   w.indent = line.substr(0, i);
-  // Keywords are short: a loop, not a search call.
-  std::size_t blank = i;
-  while (blank < line.size() && line[blank] != ' ')
-    ++blank;
+  const std::size_t blank = firstBlank(line, i);
   w.keyword = line.substr(i, blank - i);
   w.rest = blank < line.size() ? line.substr(blank + 1) : std::string_view();
   return w;
@@ -136,9 +154,15 @@ inline bool shortWhole(std::string_view word, std::int64_t &value) {
   return true;
 }
 
-// A whole number that fits in 32 bits, the whole word. (Out of line: inlined, the short
-// path trips a false warning of uninitialized use where a caller's text is a temporary.)
-std::optional<std::int64_t> whole(std::string_view word);
+// A whole number that fits in 32 bits, the whole word: a lone digit (a scene's key counts
+// and channel numbers) at once, any other word out of line. (Inlined, the longer path trips a
+// false warning of uninitialized use where a caller's text is a temporary.)
+std::optional<std::int64_t> wholeWord(std::string_view word);
+inline std::optional<std::int64_t> whole(std::string_view word) {
+  if (word.size() == 1 && word[0] >= '0' && word[0] <= '9')
+    return word[0] - '0';
+  return wholeWord(word);
+}
 
 // The motion channels 0 to 2 (x y z) and 3 to 5 (heading pitch bank) by number.
 inline double &component(Vec3 &v, std::size_t k) {

@@ -11,6 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host/formats/input_file.h"
 #include "host/formats/lwo2.h"
 #include "host/formats/lws.h"
@@ -88,8 +92,8 @@ private:
            (length >= 10 && text[0] == 'L' && std::memcmp(text, "LoadObject", 10) == 0);
   }
 
-  // One pass over the text, eight bytes at a time: each word's line feeds are found together,
-  // without a call per line.
+  // One pass over the text, sixteen or eight bytes at a time: each block's line feeds are found
+  // together, without a call per line.
   void splitLines() {
     const std::string_view t = doc_.text;
     if (t.size() > kMaxInputBytes)
@@ -110,6 +114,19 @@ private:
     if (size > 0)
       lineAt(0);
     std::size_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the processor compares them at once.
+    const __m128i feed = _mm_set1_epi8('\n');
+    for (; at + 16 <= size; at += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+      auto feeds = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
+      for (; feeds != 0; feeds &= feeds - 1) {
+        const std::size_t next = at + static_cast<std::size_t>(std::countr_zero(feeds)) + 1;
+        if (next < size)
+          lineAt(next);
+      }
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
       constexpr std::uint64_t kOnes = 0x0101010101010101u, kLows = 0x7F7F7F7F7F7F7F7Fu;
       for (; at + 8 <= size; at += 8) {
@@ -216,6 +233,10 @@ private:
       envelopeCount_ = -1;
       envelopeKeys_ = 0;
       envelopeCountLine_ = kNoLine;
+      // No key yet: an envelope that holds none must not keep the last envelope's first key,
+      // or a value written to its channel would go over that key.
+      envelopeFirstKey_ = kNoLine;
+      envelopeFirstAtZero_ = false;
     }
     channelNext_ = -1;
   }
@@ -303,7 +324,9 @@ private:
           value * kDegreesPerRadian;
   }
 
-  Item &currentItem() { return scene_.items[static_cast<std::size_t>(doc_.items.back().handle)]; }
+  Item &currentItem() {
+    return scene_.items[static_cast<std::size_t>(doc_.items.back().handle)];
+  }
 
   // ------------------------------------------------------------ lines outside blocks
 
@@ -402,7 +425,7 @@ private:
   }
 
   void itemField(std::size_t i, LwsFieldId f, const lws::LineWords &w) {
-    fields_.emplace_back(f, static_cast<std::uint32_t>(i));
+    doc_.fieldLines.emplace_back(f, static_cast<std::uint32_t>(i));
     const LwsFieldRow &row = lwsRow(f);
     const LwsValueReader reader = valueReader(i, w);
     if (row.what == LwsRowKind::Value) {
@@ -464,12 +487,12 @@ private:
     return kNoItem;
   }
 
-  // The current item's recorded lines, gathered apart and given to it once, at their size:
-  // a growing list for each of thousands of items costs an allocation per doubling.
+  // The current item's recorded lines: those given since it began.
   void settleFields() {
-    if (!doc_.items.empty())
-      doc_.items.back().fields.assign(fields_.begin(), fields_.end());
-    fields_.clear();
+    if (!doc_.items.empty()) {
+      LwsItem &item = doc_.items.back();
+      item.fieldCount = static_cast<std::uint32_t>(doc_.fieldLines.size() - item.fieldsAt);
+    }
   }
 
   void startItem(std::size_t i, LwsKind kind, const std::string &name,
@@ -479,6 +502,7 @@ private:
     LwsItem item;
     item.kind = kind;
     item.first = i;
+    item.fieldsAt = static_cast<std::uint32_t>(doc_.fieldLines.size());
     item.handle = add(i, kind, name, std::move(mesh));
     if (kind == LwsKind::Object || kind == LwsKind::Null)
       object_ = static_cast<std::int32_t>(doc_.items.size());
@@ -496,6 +520,7 @@ private:
     LwsItem item;
     item.kind = LwsKind::Bone;
     item.first = i;
+    item.fieldsAt = static_cast<std::uint32_t>(doc_.fieldLines.size());
     item.handle = add(i, LwsKind::Bone, "", std::nullopt);
     lastBone_ = static_cast<std::int32_t>(doc_.items.size());
     doc_.items.push_back(std::move(item));
@@ -699,7 +724,6 @@ private:
   std::size_t shadowLine_ = kNoLine;
   bool lightsBegun_ = false;
   std::vector<Link> links_;
-  std::vector<std::pair<LwsFieldId, std::uint32_t>> fields_; // the current item's
   // Version 4 and later: each ID read, its line and its item (in doc_.items).
   std::unordered_map<ItemId, std::pair<std::size_t, std::size_t>> idLines_;
 };

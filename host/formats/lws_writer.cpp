@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <initializer_list>
 #include <iterator>
-#include <map>
 #include <numbers>
 #include <span>
 #include <string>
@@ -199,7 +198,7 @@ public:
   void setModel(LwsKind kind, const LwsDocument &doc, const LwsItem &model) {
     std::vector<std::pair<LwsFieldId, std::string_view>> &lines =
         models_[static_cast<std::size_t>(kind)].emplace();
-    for (const auto &[f, at] : model.fields)
+    for (const auto &[f, at] : doc.fieldsOf(model))
       if (lwsRow(f).what == LwsRowKind::Kept && lwsRow(f).fixed)
         lines.emplace_back(f, lws::lineWords(doc.lineText(at)).rest);
   }
@@ -295,6 +294,15 @@ struct Places {
   std::vector<std::uint16_t> motion;
 };
 
+// What the writer puts before a line: new lines, a piece of its one text of them, or a new
+// block, whole.
+inline constexpr std::uint32_t kInsertedLines = 0xFFFFFFFF;
+struct Insertion {
+  std::uint32_t line;
+  std::uint32_t block; // the block's index, or kInsertedLines
+  std::size_t at, length;
+};
+
 class OverWriter {
 public:
   // streamNulls: new nulls' blocks that nothing in them can refuse are made as they are given,
@@ -322,8 +330,8 @@ public:
   // No less than the text's size once prepared: the file's, and all that is added to it.
   std::size_t sizeAtMost() const {
     std::size_t size = doc_.text.size() + textsOf_.size() + doc_.newline.size();
-    for (const auto &[line, chunk] : before_)
-      size += chunk.size();
+    for (const Insertion &insertion : insertions_)
+      size += insertion.length;
     return size;
   }
 
@@ -404,32 +412,27 @@ private:
                         static_cast<std::uint32_t>(textsOf_.size() - at));
   }
   void replace(std::size_t line, std::string_view text) { replace(line, {text}); }
-  // What goes before the line. The edits come in about the file's order: at or after the last
-  // line given, the place is found without a search.
-  std::string &chunkBefore(std::size_t line) {
-    if (!before_.empty()) {
-      const auto last = std::prev(before_.end());
-      if (last->first == line)
-        return last->second;
-      if (last->first < line)
-        return before_.emplace_hint(before_.end(), line, std::string())->second;
-    }
-    return before_[line];
-  }
-  // New blocks before a line: the text taken over whole when nothing else goes there.
+  // New blocks before a line, their text taken over whole.
   void blocksBefore(std::size_t line, std::string &&text) {
-    std::string &chunk = chunkBefore(line);
-    if (chunk.empty())
-      chunk = std::move(text);
-    else
-      chunk += text;
+    if (text.empty())
+      return;
+    insertions_.push_back({static_cast<std::uint32_t>(line),
+                           static_cast<std::uint32_t>(blocks_.size()), 0, text.size()});
+    blocks_.push_back(std::move(text));
   }
   // A new line before the line: the parts one after another.
   void insertBefore(std::size_t line, std::initializer_list<std::string_view> parts) {
-    std::string &chunk = chunkBefore(line);
+    const std::size_t at = inserted_.size();
     for (const std::string_view part : parts)
-      chunk += part;
-    chunk += doc_.newline;
+      inserted_ += part;
+    inserted_ += doc_.newline;
+    insertions_.push_back(
+        {static_cast<std::uint32_t>(line), kInsertedLines, at, inserted_.size() - at});
+  }
+  std::string_view textOf(const Insertion &insertion) const {
+    return insertion.block == kInsertedLines
+               ? std::string_view(inserted_).substr(insertion.at, insertion.length)
+               : std::string_view(blocks_[insertion.block]);
   }
   std::string indentOf(std::size_t line) const {
     return std::string(lws::lineWords(doc_.lineText(line)).indent);
@@ -452,7 +455,7 @@ private:
           line = item.motionEnd;
         }
     // A field given again counts at its last line, as it does when it is read.
-    for (const auto &[f, at] : item.fields)
+    for (const auto &[f, at] : doc_.fieldsOf(item))
       if (const std::size_t place = places.line[f];
           place < target && (nearest == kNoPlace || place >= nearest)) {
         nearest = place;
@@ -488,7 +491,7 @@ private:
   void setField(const LwsItem &item, LwsFieldId field, const LwsText &value) {
     // The last line of the field counts; the ones given before it go.
     std::size_t line = kNoLine;
-    for (const auto &[f, at] : item.fields)
+    for (const auto &[f, at] : doc_.fieldsOf(item))
       if (f == field) {
         if (line != kNoLine)
           dropped_[line] = true;
@@ -517,7 +520,9 @@ private:
         dropped_[l] = true;
       return;
     }
-    Item read;
+    // The item as read, in one record for all the items: the value rows read only what
+    // lwsRestore gives back, and its strings keep their room from one item to the next.
+    Item &read = asRead_;
     read.type = now.type;
     lwsRestore(doc.read, read);
     if (doc.kind == LwsKind::Null && now.name != read.name)
@@ -585,7 +590,7 @@ private:
   // A missing line means no parent, or for a bone its object: written only when that changed.
   void editParent(const LwsItem &doc, LwsFieldId field) {
     const Handle parent = scene_.effectiveParent(doc.handle);
-    const std::size_t line = doc.line(field);
+    const std::size_t line = doc_.line(doc, field);
     if (parent == kNoItem) {
       setField(doc, field, std::nullopt);
       return;
@@ -608,7 +613,7 @@ private:
   }
 
   void editGoal(const LwsItem &doc, const Item &now, LwsFieldId field) {
-    const std::size_t line = doc.line(field);
+    const std::size_t line = doc_.line(doc, field);
     if (now.goal == kNoItem) {
       if (line != kNoLine && goalOnLine(line) != 0)
         setField(doc, field, std::nullopt);
@@ -691,7 +696,6 @@ private:
           streamed_.push_back(o);
       streamedAt_ = at;
       streamedAfterObject_ = afterObject;
-      chunkBefore(at);
       return;
     }
     BlockWriter block = blockWriter();
@@ -742,9 +746,7 @@ private:
     }
     out(block.text());
   }
-  bool holdsText(const std::pair<const std::size_t, std::string> &chunk) const {
-    return !chunk.second.empty() || (chunk.first == streamedAt_ && !streamed_.empty());
-  }
+  bool streamedBefore(std::size_t line) const { return line == streamedAt_ && !streamed_.empty(); }
 
   void refuseAddedLightsAndCameras() const {
     for (const auto *list : {&scene_.lights, &scene_.cameras})
@@ -798,19 +800,25 @@ public:
     }
     replaced_.resize(kept);
     auto replacement = replaced_.cbegin();
-    // What goes before each line, in line order: visited as the lines are.
-    auto next = before_.begin();
+    // What goes before each line, in line order and, at one line, in the order given: visited
+    // as the lines are. The edits come in about the file's order, so mostly nothing moves.
+    const auto byLine = [](const Insertion &a, const Insertion &b) { return a.line < b.line; };
+    if (!std::is_sorted(insertions_.begin(), insertions_.end(), byLine))
+      std::stable_sort(insertions_.begin(), insertions_.end(), byLine);
+    auto next = insertions_.cbegin();
     const auto chunk = [&](std::size_t line) {
-      while (next != before_.end() && next->first < line)
+      while (next != insertions_.cend() && next->line < line)
         ++next;
-      if (next == before_.end() || next->first != line || !holdsText(*next))
+      const bool here = next != insertions_.cend() && next->line == line;
+      if (!here && !streamedBefore(line))
         return;
       // A last line without an ending gets one before what follows it.
       if (line == doc_.lineCount() && line > 0 && doc_.lineEnding(line - 1) == 0 &&
           !dropped_[line - 1])
         out(doc_.newline);
-      out(next->second);
-      if (line == streamedAt_ && !streamed_.empty())
+      for (; next != insertions_.cend() && next->line == line; ++next)
+        out(textOf(*next));
+      if (streamedBefore(line))
         emitStreamed(out);
     };
     const std::size_t count = doc_.lineCount();
@@ -833,9 +841,12 @@ public:
       // The lines from here that stand as read, up to the next one with something before it,
       // go out as one piece of the file's text.
       auto after = next;
-      while (after != before_.end() && (after->first <= i || !holdsText(*after)))
+      while (after != insertions_.cend() && after->line <= i)
         ++after;
-      std::size_t stop = after == before_.end() ? count : std::min(after->first, count);
+      std::size_t stop =
+          after == insertions_.cend() ? count : std::min<std::size_t>(after->line, count);
+      if (streamedAt_ > i && !streamed_.empty())
+        stop = std::min(stop, streamedAt_);
       if (replacement != replaced_.cend())
         stop = std::min<std::size_t>(stop, replacement->first);
       const std::size_t j = dropped_.next(i + 1, stop);
@@ -866,7 +877,12 @@ private:
   std::vector<std::pair<std::uint32_t, std::uint32_t>> texts_;
   LineFlags dropped_;
   std::array<std::optional<Places>, 5> places_; // by kind, once needed
-  std::map<std::size_t, std::string> before_;   // lines inserted before a line (or at the end)
+  // What goes before a line (or at the end): new lines, their texts one after another in
+  // inserted_, or new blocks whole; in the order given, one record each.
+  std::vector<Insertion> insertions_;
+  Item asRead_;
+  std::string inserted_;
+  std::vector<std::string> blocks_;
 };
 
 // The header of a new scene as Layout saves one of the version.

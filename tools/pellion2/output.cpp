@@ -2,7 +2,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -59,8 +58,8 @@ public:
     std::fclose(file_);
   }
 
-  void buffer(char *room, std::size_t size) {
-    std::setvbuf(file_, room, _IOFBF, size);
+  void unbuffered() {
+    std::setvbuf(file_, nullptr, _IONBF, 0);
   }
   void write(std::string_view bytes) {
     written_ = written_ && std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
@@ -134,13 +133,12 @@ void writeOutput(const std::string &path, const std::function<void(const PieceSi
     writeStdout(bytes);
     return;
   }
-  // Small pieces gather in one buffer; a piece larger than it goes out from where it stands.
-  constexpr std::size_t kBuffer = std::size_t{1} << 20;
-  const std::unique_ptr<char[]> buffer(new char[kBuffer]);
+  // Each piece goes out from where it stands: the producer gathers its short ones, and a
+  // buffer here would copy every byte once more.
   std::optional<OutputFile> file;
   const auto open = [&] {
     file.emplace(path);
-    file->buffer(buffer.get(), kBuffer);
+    file->unbuffered();
   };
   produce([&](std::string_view piece) {
     if (!file)

@@ -15,9 +15,10 @@ std::string printable(const std::string &bytes);
 void writeStdout(const std::string &bytes);
 // Writes the bytes exactly to a file, or to standard output for "-"; throws on failure.
 void writeOutput(const std::string &path, const std::string &bytes);
-// The same for bytes made in pieces: produce gives each piece to its argument in order. The
-// file is opened at the first piece, so a producer that throws before it leaves no file made
-// or emptied.
+// The same for bytes made in pieces: produce gives each piece to its argument in order, and
+// each is written as it comes (a producer of many short pieces gathers them). The file is
+// opened at the first piece, so a producer that throws before it leaves no file made or
+// emptied.
 using PieceSink = std::function<void(std::string_view)>;
 void writeOutput(const std::string &path, const std::function<void(const PieceSink &)> &produce);
 // A value made to last until the process ends, and never freed: the system takes a large
