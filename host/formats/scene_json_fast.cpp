@@ -347,7 +347,7 @@ public:
   // is zero), anything else as the nearest double to its text.
   double number() {
     const Number n = scan();
-    if (n.integer && n.exact)
+    if (n.integer && n.digits <= 19)
       return n.negative && n.mantissa != 0 ? -static_cast<double>(n.mantissa)
                                            : static_cast<double>(n.mantissa);
     return n.value();
@@ -357,7 +357,7 @@ public:
   std::uint64_t index() {
     const Number n = scan();
     if (n.integer) {
-      if (!n.exact || (n.negative && n.mantissa != 0))
+      if (n.digits > 19 || (n.negative && n.mantissa != 0))
         giveUp();
       return n.mantissa;
     }
@@ -399,11 +399,13 @@ public:
   }
 
 private:
+  // A number's text, and its digits as one integer while there are no more than 19 of them,
+  // with the power of ten the point and the exponent give it.
   struct Number {
     const char *begin, *end;
-    std::uint64_t mantissa; // the digits, without the point, when exact
-    int exponent;           // of ten, applied to the mantissa
-    bool negative, integer, exact;
+    std::uint64_t mantissa;
+    std::ptrdiff_t digits, exponent;
+    bool negative, integer;
 
     double value() const {
       // Both factors exact, so one rounding: the nearest double, where the evaluation keeps
@@ -411,7 +413,7 @@ private:
       static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-      if (FLT_EVAL_METHOD == 0 && exact && mantissa <= (std::uint64_t{1} << 53) &&
+      if (FLT_EVAL_METHOD == 0 && digits <= 19 && mantissa <= (std::uint64_t{1} << 53) &&
           exponent >= -22 && exponent <= 22) {
         double v = static_cast<double>(mantissa);
         v = exponent >= 0 ? v * kTens[exponent] : v / kTens[-exponent];
@@ -429,56 +431,53 @@ private:
     return c >= '0' && c <= '9';
   }
 
-  // A number as JSON writes one, and nothing else.
+  // A number as JSON writes one, and nothing else. Digits past the 19th wrap the mantissa,
+  // which is then not used.
   Number scan() {
     space();
-    Number n{p_, p_, 0, 0, false, true, true};
-    if (p_ != end_ && *p_ == '-') {
+    const char *p = p_;
+    Number n{p, p, 0, 0, 0, false, true};
+    if (p != end_ && *p == '-') {
       n.negative = true;
-      ++p_;
+      ++p;
     }
-    int digits = 0;
-    const auto keep = [&] {
-      if (++digits > 19)
-        n.exact = false;
-      else
-        n.mantissa = n.mantissa * 10 + static_cast<std::uint64_t>(*p_ - '0');
-      ++p_;
-    };
-    if (p_ == end_ || !digit(*p_))
+    const char *first = p;
+    if (p == end_ || !digit(*p))
       giveUp();
-    if (*p_ == '0')
-      ++p_;
+    if (*p == '0')
+      ++p;
     else
-      while (p_ != end_ && digit(*p_))
-        keep();
-    if (p_ != end_ && *p_ == '.') {
+      do
+        n.mantissa = n.mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+      while (p != end_ && digit(*p));
+    n.digits = p - first;
+    if (p != end_ && *p == '.') {
       n.integer = false;
-      ++p_;
-      if (p_ == end_ || !digit(*p_))
+      const char *fraction = ++p;
+      while (p != end_ && digit(*p))
+        n.mantissa = n.mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+      if (p == fraction)
         giveUp();
-      while (p_ != end_ && digit(*p_)) {
-        keep();
-        --n.exponent;
-      }
+      n.digits += p - fraction;
+      n.exponent = fraction - p;
     }
-    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+    if (p != end_ && (*p == 'e' || *p == 'E')) {
       n.integer = false;
-      ++p_;
+      ++p;
       bool down = false;
-      if (p_ != end_ && (*p_ == '+' || *p_ == '-'))
-        down = *p_++ == '-';
-      if (p_ == end_ || !digit(*p_))
+      if (p != end_ && (*p == '+' || *p == '-'))
+        down = *p++ == '-';
+      if (p == end_ || !digit(*p))
         giveUp();
-      int e = 0;
-      while (p_ != end_ && digit(*p_)) {
+      std::ptrdiff_t e = 0;
+      while (p != end_ && digit(*p)) {
         if (e < 100000)
-          e = e * 10 + (*p_ - '0');
-        ++p_;
+          e = e * 10 + (*p - '0');
+        ++p;
       }
       n.exponent += down ? -e : e;
     }
-    n.end = p_;
+    n.end = p_ = p;
     return n;
   }
 
@@ -512,6 +511,7 @@ public:
       ++objects;
     }
     scene_.items.reserve(itemRoomFor(objects));
+    links_.reserve(objects);
   }
 
   Scene read() {
