@@ -146,10 +146,10 @@ public:
                   ret = _mm_set1_epi8('\r'), tab = _mm_set1_epi8('\t');
     while (end_ - p_ >= 16) {
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p_));
-      const __m128i space =
+      const __m128i blanks =
           _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, blank), _mm_cmpeq_epi8(b, newline)),
                        _mm_or_si128(_mm_cmpeq_epi8(b, ret), _mm_cmpeq_epi8(b, tab)));
-      const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(space)) & 0xFFFFu;
+      const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(blanks)) & 0xFFFFu;
       if (other != 0) {
         p_ += std::countr_zero(other);
         return;
@@ -189,11 +189,11 @@ public:
     return true;
   }
 
-  // Calls field(i) with the reader at each value of an object, i the key's place in known
-  // (marked in present).
-  // A key given twice gives up (the careful reader keeps the last); so does one it does not
-  // know, or knows only written another way (with escapes). The search starts after the key
-  // found last: files list an object's keys in one order, mostly the writer's.
+  // Calls field(i) with the reader at each value of an object, i the key's place in known,
+  // marked in present. A key given twice gives up (the careful reader keeps the last); so
+  // does one it does not know, or knows only written another way (with escapes). The search
+  // starts after the key found last: files list an object's keys in one order, mostly the
+  // writer's.
   template <std::size_t N, class F>
   void object(const Key (&known)[N], std::uint32_t &present, F &&field) {
     static_assert(N <= 32);
@@ -210,8 +210,10 @@ public:
         if (known[next].at(p_, end_))
           break;
       }
+      if (k == N)
+        giveUp();
       const std::uint32_t bit = std::uint32_t{1} << next;
-      if (k == N || (present & bit) != 0)
+      if ((present & bit) != 0)
         giveUp();
       present |= bit;
       p_ += known[next].size;
@@ -245,8 +247,8 @@ public:
     expect(']');
   }
 
-  // A key of printable ASCII written without escapes, as every key the reader knows is
-  // written; another way of writing one is left to the careful reader.
+  // A key of any text, as a polygon's tags have: written without escapes, in ASCII (as
+  // four-character codes are); another way of writing one is left to the careful reader.
   std::string_view key() {
     expect('"');
     const char *start = p_;
@@ -260,9 +262,9 @@ public:
     giveUp();
   }
 
-  // Bytes 1..255, each written as one character U+0001..U+00FF, raw or as \u00XX; control
-  // bytes and the short escapes are left to the careful reader, which alone knows every way
-  // they may be written.
+  // Bytes 1..255, each written as one character U+0001..U+00FF, raw or as \u00XX (or \",
+  // \\, \/); control bytes and the other short escapes are left to the careful reader, which
+  // alone knows every way they may be written.
   void string(std::string &out) {
     expect('"');
     const char *start = p_;
@@ -534,11 +536,11 @@ public:
     if (!in_.atEnd())
       giveUp();
 
-    const auto readLater = [&](int i, auto &&read) {
+    const auto readLater = [&](int i, auto &&body) {
       if (!has(present, i))
         return;
       in_.seek(later[i]);
-      read();
+      body();
       if (in_.at() != laterEnd[i])
         giveUp();
     };
