@@ -1,10 +1,6 @@
 # The header-only libraries of the stand-in and the tools (never of the plug-in).
 find_package(nlohmann_json REQUIRED)
 find_package(CLI11 REQUIRED)
-# A compiled library, so only for builds whose target is the build machine.
-if(NOT CMAKE_CROSSCOMPILING)
-  find_package(simdjson REQUIRED)
-endif()
 if(CMAKE_CROSSCOMPILING)
   # The build machine's header-only libraries live in /usr/include beside its own C library's
   # headers, which must not shadow the target's: hand the compiler just these two trees.

@@ -1,8 +1,10 @@
 // Scene files: what is read, what is refused and where, and that written scenes read back.
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -585,15 +587,99 @@ TEST(SceneFile, QuickReaderReadsWhatTheCarefulReaderReads) {
       {"a parent loop",
        R"({"objects": [{"name": "A", "parent": {"object": 1}}, {"name": "B", "parent": {"object": 0}}]})",
        false},
+      {"numbers at the edges of exact reading",
+       R"({"objects": [{"name": "A", "keys": [1e22, 1e23, 9007199254740993, 0.30000000000000004,
+          3.14159265358979323846264338, 123456789012345678901234567890, -9223372036854775809,
+          5e-324, 1.7976931348623157e308, 1E+2, 2.5e-3, -0, -0.0, 0e7, 0.000001e-300]}]})",
+       true},
+      {"indexes written as floats and as minus zero",
+       R"({"objects": [{"name": "O", "bones": [{"name": "A"}, {"name": "B", "parent": -0,
+          "controllers": [1.0, 2e0, -0.0], "goal": {"object": 0.0, "bone": 0}}]}]})",
+       true},
+      {"names with every escape it reads",
+       R"({"objects": [{"name": "q\"b\\s\/\u00FF\u007f\u0020~\u00c3", "bones": [{"name": "\u00e9"}]}],
+          "lights": [{"name": "\u0041\u00a0"}]})",
+       true},
+      {"whitespace of every kind", "\t{\r\n\"objects\"\t:\n[ {\"name\" : \"A\" } ]\r}\n\n", true},
+      {"a key written with an escape", R"({"objects": [{"n\u0061me": "A"}]})", false},
+      {"bones given twice, first before the name",
+       R"({"objects": [{"bones": [{"name": "B"}], "name": "A", "bones": []}]})", false},
+      {"a number too small for a double", R"({"objects": [{"name": "A", "keys": [1e-400]}]})",
+       false},
+      {"a polygon before the points it names",
+       R"({"objects": [{"name": "A", "mesh": {"polygons": [{"type": "BONE", "points": [0, 1]}],
+          "points": [[0, 0, 0], [0, 1, 0]]}}]})",
+       false},
+      {"a byte order mark", "\xEF\xBB\xBF{\"objects\": []}", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(sameAsCareful(c.text, "scene.json"), c.quick);
+  }
+  // Texts the careful reader refuses: the quick reader gives each up.
+  const char *const refused[] = {
+      R"({"objects": [{"name": "A", "keys": [01]}]})",
+      R"({"objects": [{"name": "A", "keys": [1.]}]})",
+      R"({"objects": [{"name": "A", "keys": [.5]}]})",
+      R"({"objects": [{"name": "A", "keys": [+1]}]})",
+      R"({"objects": [{"name": "A", "keys": [1e]}]})",
+      R"({"objects": [{"name": "A", "keys": [-]}]})",
+      R"({"objects": [{"name": "A", "keys": [NaN]}]})",
+      R"({"objects": [{"name": "A", "keys": [1e400]}]})",
+      R"({"objects": [{"name": "A", "keys": [1,]}]})",
+      R"({"objects": [{"name": "A"},]})",
+      R"({"objects": [], })",
+      R"({"objects": [{"name": "A\u0000"}]})",
+      R"({"objects": [{"name": "A\ud800"}]})",
+      R"({"objects": [{"name": "A\x"}]})",
+      "{\"objects\": [{\"name\": \"a\tb\"}]}",
+      "{\"objects\": [{\"name\": \"\xE9\"}]}",
+      R"({"objects": [{"name": "A", "bones": [{"name": "B", "active": tru}]}]})",
+      R"({"lights": [{"name": "L"},], "objects": []})",
+      R"({"objects": [{"bones": [{"name": "B"}]x, "name": "A"}]})",
+      R"({"parentInPlace": truex, "objects": []})",
+      R"({"selection": [{"object": 1}], "objects": [{"name": "A"}]})",
+      R"({"objects": [{"name": "A", "bones": [{"name": "B", "parent": 1}]}]})",
+      R"({"objects": [{"name": "A", "bones": [{"name": "B", "controllers": [0, 4, 0]}]}]})",
+      R"({"objects": [{"name": "A", "bones": [{"name": "B", "controllers": [0, 0]}]}]})",
+      R"({"objects": [{"name": "A", "position": [0, 0]}]})",
+      R"({"objects": [{"name": "A", "mesh": {"points": [[0, 0, 1e39]]}}]})",
+      R"({"objects": [{"name": "A", "layer": 1}]})",
+      R"({"objects": [{"name": "A"}]} x)",
+      R"({"objects": [{"name": "A"}])",
+      R"({"objects": [{"name": "A})",
+      R"([])",
+      "",
+  };
+  for (const char *text : refused) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(standin::parseSceneCarefully(text, "scene.json"), InputError);
+    EXPECT_FALSE(standin::readSceneQuickly(text, "scene.json"));
   }
   for (const char *name : {"leg.json", "two_objects.json", "character.json",
                            "character_skelegons.json", "character_lwo.json"}) {
     SCOPED_TRACE(name);
     const std::string path = testkit::examplePath(name);
     EXPECT_TRUE(sameAsCareful(standin::readInputFile(path, "scene file"), path));
+  }
+  // The test scenes, some with control bytes in names, which it leaves to the careful reader.
+  for (const auto &entry : std::filesystem::directory_iterator(testkit::sceneFixturePath(""))) {
+    if (entry.path().extension() != ".json")
+      continue;
+    SCOPED_TRACE(entry.path().string());
+    sameAsCareful(standin::readInputFile(entry.path().string(), "scene file"),
+                  entry.path().string());
+  }
+  // A scene cut short, and one byte of it changed, all through it: the two readers agree on
+  // each text (sameAsCareful checks), whichever reads it.
+  const std::string leg = standin::readInputFile(testkit::examplePath("leg.json"), "scene file");
+  for (std::size_t n = 0; n < leg.size(); n += 7) {
+    SCOPED_TRACE("cut at " + std::to_string(n));
+    sameAsCareful(leg.substr(0, n), "leg.json");
+    for (const char c : std::string_view("0-.e\"\\ }]\x01\xC3\0", 12)) {
+      std::string changed = leg;
+      changed[n] = c;
+      sameAsCareful(changed, "leg.json");
+    }
   }
 }

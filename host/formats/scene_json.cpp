@@ -848,7 +848,12 @@ Scene parseSceneCarefully(const std::string &jsonText, const std::string &path) 
 }
 
 Scene loadSceneFile(const std::string &path) {
-  return parseScene(readInputFile(path, "scene file"), path);
+  // The quick reader reads the file where the system maps it; only a scene it gives up on
+  // is copied, for the careful reader.
+  const InputBytes bytes = mapInputFile(path, "scene file");
+  if (std::optional<Scene> quick = readSceneQuickly(bytes.bytes, path))
+    return std::move(*quick);
+  return parseSceneCarefully(std::string(bytes.bytes), path);
 }
 
 std::string writeScene(const Scene &scene) {

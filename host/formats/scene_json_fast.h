@@ -6,14 +6,15 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/model/scene.h"
 
 namespace standin {
 
 // The scene, or none when the text is not a scene this reader vouches for (a fault, a
-// duplicate key, a string it does not decode, or no quick reader in this build).
-std::optional<Scene> readSceneQuickly(const std::string &jsonText, const std::string &path);
+// duplicate key, a string or a number it does not read as the careful reader does).
+std::optional<Scene> readSceneQuickly(std::string_view jsonText, const std::string &path);
 
 } // namespace standin
 
