@@ -1,7 +1,8 @@
 // The Layout scene-file reader on any bytes (versions 3 and 4 and later): a scene, or a
 // refusal naming the file and the line. A scene read is written back unchanged as the same
 // bytes; changed (names, flags, controllers of every bone and null) it reads back with the
-// changes; written as a new scene of version 3 or 5 it reads back with the same items.
+// changes; written as a new scene of version 3 or 5 it reads back with the same items. The
+// common envelopes, read by their bytes, leave what reading them word by word leaves.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -55,10 +56,36 @@ std::string difference(const standin::Scene &a, const standin::Scene &b, bool sa
 
 const standin::LwsReadOptions kNoObjectFiles{"", false};
 
+// The scene read with every envelope read word by word, or the refusal, as the text a
+// reading leaves: the scene, and the file written back with every item moved, which takes
+// each channel's record and the motion's end from the document.
+std::string readingOf(const std::string &bytes, bool quickEnvelopes) {
+  standin::LwsReadOptions options = kNoObjectFiles;
+  options.quickEnvelopes = quickEnvelopes;
+  try {
+    standin::LwsScene read = standin::parseLws(bytes, "fuzz.lws", options);
+    std::string out = standin::writeScene(read.scene);
+    for (standin::Item &item : read.scene.items) {
+      item.position = {item.position.x + 1, item.position.y + 2, item.position.z + 3};
+      item.rotation = {item.rotation.x + 4, item.rotation.y + 5, item.rotation.z + 6};
+    }
+    try {
+      out += standin::writeLwsOver(read.document, read.scene);
+    } catch (const standin::LwsWriteError &e) {
+      out += std::string("not written: ") + e.what();
+    }
+    return out;
+  } catch (const standin::InputError &e) {
+    return std::string("refused: ") + e.what();
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char *>(data), size);
+  if (readingOf(bytes, true) != readingOf(bytes, false))
+    broken("the envelopes read quickly leave another reading than read word by word");
   standin::LwsScene read;
   try {
     read = standin::parseLws(bytes, "fuzz.lws", kNoObjectFiles);

@@ -527,6 +527,81 @@ void expectSameScene(const Scene &a, const Scene &b, const std::string &label,
 
 // ---------------------------------------------------------------- writing changes back
 
+// What a reading leaves: the scene, and every record of the document the writer works from.
+std::string readingOf(const std::string &text, bool quickEnvelopes) {
+  standin::LwsReadOptions options{"", false};
+  options.quickEnvelopes = quickEnvelopes;
+  LwsScene read;
+  try {
+    read = parseLws(text, "envelopes.lws", options);
+  } catch (const InputError &e) {
+    return std::string("refused: ") + e.what();
+  }
+  std::string out = standin::writeScene(read.scene);
+  const standin::LwsDocument &doc = read.document;
+  for (const standin::LwsItem &item : doc.items) {
+    out += "\nitem " + std::to_string(static_cast<int>(item.kind)) + " " +
+           std::to_string(item.first) + "-" + std::to_string(item.end) + " " +
+           std::to_string(item.bonesAt) + " " + std::to_string(item.tailAt) + " motion to " +
+           std::to_string(item.motionEnd) + ":";
+    for (const standin::LwsChannel &c : item.channels)
+      out += " [" + std::to_string(c.countLine) + " " + std::to_string(c.firstKey) + " " +
+             std::to_string(c.keys) + (c.firstAtZero ? " at 0]" : "]");
+    for (const auto &[field, line] : doc.fieldsOf(item))
+      out += " " + std::to_string(field) + "@" + std::to_string(line);
+  }
+  return out;
+}
+
+// The common envelopes, read by their bytes, leave the same scene, document or refusal as
+// reading every line word by word: on every scene shipped, and on envelopes of other shapes
+// (each with either ending, in version 3 and 5) that the quick reading must leave alone.
+TEST(LwsRead, QuickEnvelopesReadAsWordByWord) {
+  std::vector<std::string> texts;
+  for (const std::string &dir :
+       {testkit::sourceDir() + "/tests/fixtures/lws", testkit::sourceDir() + "/examples"})
+    for (const fs::directory_entry &entry : fs::directory_iterator(dir))
+      if (entry.path().extension() == ".lws")
+        texts.push_back(testkit::readFile(entry.path().string()));
+  const std::string key = "  Key 4 0 0 0 0 0 0 0 0\n", settings = "  Behaviors 1 1\n";
+  const std::vector<std::string> envelopes = {
+      "Channel 0\n{ Envelope\n  1\n" + key + settings + "}\n",
+      "Channel 1\n{ Envelope\n  2\n" + key + "  Key 5 1 0 0 0 0 0 0 0\n" + settings + "}\n",
+      "Channel 2\n{ Envelope\n  0\n" + settings + "}\n",
+      "Channel 5\n{ Envelope\n  1\n  Key 4 1 0 0 0 0 0 0 0\n" + settings + "}\n",
+      "Channel 3\n{ Envelope\n  0\n" + key + settings + "}\n", // version 5 allows it
+      "Channel 4\n{ Envelope\n  2\n" + key + settings + "}\n",
+      "Channel 0\n{ Envelope\n  1\n  Key 4 x 0 0 0 0 0 0 0\n}\n",
+      "Channel 0\n{ Envelope\n  1\n  Key 4\n}\n",
+      "Channel 0\n{ Envelope\n  1\n\n" + key + "}\n",
+      "Channel 0\n{Envelope\n  1\n" + key + "}\n",
+      "Channel 0\n{ Envelope\n\t1\n\tKey 4 0 0 0 0 0 0 0 0\n}\n",
+      "Channel 0\n{ Envelope\n  1\n" + key + "  { Nested\n  }\n}\n",
+      "Channel 0\n{ Envelope\n  1\n" + key + "  Plugin X\n  EndPlugin\n}\n",
+      "Channel 0\n{ Envelope\n  1\n" + key + "  }\n}\n",
+      "Channel 0\n{ Envelope\n  1\n" + key + "  KeyX 1\n}\n",
+      "Channel 0\n{ Envelope\n  +1\n" + key + "}\n",
+      "Channel 0\n\n{ Envelope\n  1\n" + key + "}\n",
+      "Channel 8\n{ Envelope\n  1\n" + key + "}\n",
+      "Channel 0\n{ Envelope\n  1\n" + key,
+  };
+  for (const std::string &head : {kHead, kHead5})
+    for (const std::string &envelope : envelopes)
+      texts.push_back(head + "AddNullObject " + (head == kHead ? "" : "10000000 ") +
+                      "N\nObjectMotion\nNumChannels 9\n" + envelope + "\nShadowOptions 7\n");
+  const std::size_t plain = texts.size();
+  for (std::size_t t = 0; t < plain; ++t) {
+    std::string crlf;
+    for (const char c : texts[t])
+      crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    texts.push_back(crlf);
+  }
+  for (const std::string &text : texts) {
+    SCOPED_TRACE(text.substr(0, 400));
+    EXPECT_EQ(readingOf(text, true), readingOf(text, false));
+  }
+}
+
 TEST(LwsWriteBack, ChangedValuesRewrittenMissingLinesAddedWhereLayoutPutsThem) {
   LwsScene read = readFixture("arm_rig.lws");
   Scene &s = read.scene;

@@ -154,6 +154,9 @@ struct LwsReadOptions {
   // false: the file's bytes are copied rather than mapped, for a file that is written over
   // while its document is still in use (a mapped file cut short takes the bytes with it).
   bool mapFile = true;
+  // false: every motion envelope is read line by line, word by word, as the quick reading of
+  // the common ones must read them (for tests of that).
+  bool quickEnvelopes = true;
 };
 
 // Throws InputError naming the file, the line and the problem. An object file that cannot be

@@ -51,6 +51,42 @@ bool isDrivePath(std::string_view path) {
          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
 
+// A Key line's words after its keyword: the value and the time, read; the words past them,
+// only checked. On a fault, `bad` holds the word that is not a number, or is empty when the
+// line has fewer than two words.
+struct KeyWords {
+  bool ok = false;
+  std::string_view bad;
+  double value = 0, time = 0;
+};
+
+KeyWords keyWords(std::string_view rest) {
+  KeyWords key;
+  for (int k = 0;; ++k) {
+    // A lone digit after one blank, the most common of the words past the time, is checked
+    // in place.
+    if (k >= 2 && rest.size() >= 2 && rest[0] == ' ' && rest[1] >= '0' && rest[1] <= '9' &&
+        (rest.size() == 2 || rest[2] == ' ' || rest[2] == '\t')) {
+      rest.remove_prefix(2);
+      continue;
+    }
+    const std::string_view word = nextWord(rest);
+    if (word.empty()) {
+      key.ok = k >= 2;
+      return key;
+    }
+    double v = 0;
+    if (!lws::readDecimal(word, v)) {
+      key.bad = word;
+      return key;
+    }
+    if (k == 0)
+      key.value = v;
+    else if (k == 1)
+      key.time = v;
+  }
+}
+
 class Reader {
 public:
   Reader(InputBytes text, const std::string &path, const LwsReadOptions &options)
@@ -63,8 +99,13 @@ public:
   LwsScene read() {
     splitLines();
     header();
-    for (std::size_t i = 2; i < doc_.lineCount(); ++i)
+    for (std::size_t i = 2; i < doc_.lineCount(); ++i) {
       line(i);
+      if (resumeAt_ != 0) {
+        i = resumeAt_ - 1;
+        resumeAt_ = 0;
+      }
+    }
     if (inPlugin_)
       fail(pluginLine_, "the Plugin block has no EndPlugin");
     if (!opened_.empty())
@@ -256,6 +297,11 @@ private:
     if (static_cast<std::size_t>(envelopeCount_) != envelopeKeys_ && !noneButOne)
       fail(envelopeCountLine_, "the envelope's key count is " + std::to_string(envelopeCount_) +
                                    ", but it holds " + std::to_string(envelopeKeys_) + " keys");
+    envelopeRead(i);
+  }
+
+  // An envelope read whole, its "}" on line i: its channel's record and the motion's end.
+  void envelopeRead(std::size_t i) {
     LwsItem &item = doc_.items.back();
     if (envelopeChannel_ < 6) {
       LwsChannel &c = item.channels[static_cast<std::size_t>(envelopeChannel_)];
@@ -269,6 +315,64 @@ private:
       item.motionEnd = i + 2;
   }
 
+  // The envelope after the Channel line c, when each of its lines stands as Layout writes
+  // it: "{ Envelope", the count, that many Key lines and settings, all indented by two
+  // blanks, then "}". Read by its bytes, most of a scene's lines are read without taking
+  // them apart into words; it leaves the reader as reading them one by one would. Any other
+  // envelope, or a fault, changes nothing and returns false: its lines are read one by one.
+  bool quickEnvelope(std::size_t c) {
+    const std::size_t lines = doc_.lineCount();
+    if (c + 3 >= lines || doc_.lineText(c + 1) != "{ Envelope")
+      return false;
+    const std::string_view said = doc_.lineText(c + 2);
+    std::int64_t count = 0;
+    if (said.size() < 3 || said[0] != ' ' || said[1] != ' ' ||
+        !lws::shortWhole(said.substr(2), count))
+      return false;
+    std::size_t keys = 0, firstKey = kNoLine;
+    bool firstAtZero = false;
+    double value = 0;
+    std::size_t j = c + 3;
+    for (;; ++j) {
+      if (j >= lines)
+        return false;
+      const std::string_view t = doc_.lineText(j);
+      if (t.size() == 1 && t[0] == '}')
+        break;
+      if (t.size() < 3 || t[0] != ' ' || t[1] != ' ' || t[2] < 'A' || t[2] > 'Z' || t[2] == 'P')
+        return false;
+      if (t[2] != 'K')
+        continue; // a setting ("Behaviors"), which the reader passes over
+      if (t.size() < 6 || t.compare(2, 4, "Key ") != 0)
+        return false;
+      const KeyWords key = keyWords(t.substr(6));
+      if (!key.ok)
+        return false;
+      if (keys == 0) {
+        firstKey = j;
+        firstAtZero = key.time == 0.0;
+        value = key.value;
+      }
+      ++keys;
+    }
+    // Version 4 and later may say an envelope holds no keys and still list one.
+    const bool noneButOne = doc_.form == LwsForm::Version4 && count == 0 && keys == 1;
+    if (static_cast<std::size_t>(count) != keys && !noneButOne)
+      return false;
+    envelopeChannel_ = channelNext_;
+    envelopeCount_ = count;
+    envelopeKeys_ = keys;
+    envelopeCountLine_ = c + 2;
+    envelopeFirstKey_ = firstKey;
+    envelopeFirstAtZero_ = firstAtZero;
+    if (keys > 0)
+      setChannelValue(envelopeChannel_, value);
+    channelNext_ = -1;
+    envelopeRead(j);
+    resumeAt_ = j + 1;
+    return true;
+  }
+
   void envelopeLine(std::size_t i, const lws::LineWords &w) {
     if (envelopeCount_ < 0) {
       const std::optional<std::int64_t> count = whole(w.keyword);
@@ -280,34 +384,15 @@ private:
     }
     if (!lws::is(w.keyword, "Key"))
       return;
-    std::string_view rest = w.rest;
-    double value = 0, time = 0;
-    for (int k = 0;; ++k) {
-      // The words past the time are only checked: a lone digit after one blank, the most
-      // common of them, is checked in place.
-      if (k >= 2 && rest.size() >= 2 && rest[0] == ' ' && rest[1] >= '0' && rest[1] <= '9' &&
-          (rest.size() == 2 || rest[2] == ' ' || rest[2] == '\t')) {
-        rest.remove_prefix(2);
-        continue;
-      }
-      const std::string_view word = nextWord(rest);
-      if (word.empty()) {
-        if (k < 2)
-          fail(i, "a Key line needs at least a value and a time");
-        break;
-      }
-      double v = 0;
-      if (!lws::readDecimal(word, v))
-        fail(i, "Key: " + quoted(word) + " is not a number");
-      if (k == 0)
-        value = v;
-      else if (k == 1)
-        time = v;
-    }
+    const KeyWords key = keyWords(w.rest);
+    if (!key.ok && key.bad.empty())
+      fail(i, "a Key line needs at least a value and a time");
+    if (!key.ok)
+      fail(i, "Key: " + quoted(key.bad) + " is not a number");
     if (envelopeKeys_ == 0) {
       envelopeFirstKey_ = i;
-      envelopeFirstAtZero_ = time == 0.0;
-      setChannelValue(envelopeChannel_, value);
+      envelopeFirstAtZero_ = key.time == 0.0;
+      setChannelValue(envelopeChannel_, key.value);
     }
     ++envelopeKeys_;
   }
@@ -375,6 +460,8 @@ private:
       if (!n || *n < 0)
         fail(i, "Channel " + quoted(w.rest) + ": not a channel number");
       channelNext_ = *n;
+      if (options_.quickEnvelopes)
+        quickEnvelope(i);
       return;
     }
     if (lws::is(k, "TargetItem")) {
@@ -720,6 +807,7 @@ private:
   std::int64_t envelopeChannel_ = 0, envelopeCount_ = -1;
   std::size_t envelopeKeys_ = 0, envelopeCountLine_ = kNoLine, envelopeFirstKey_ = kNoLine;
   bool envelopeFirstAtZero_ = false;
+  std::size_t resumeAt_ = 0;                 // an envelope was read whole: the line to read next
   std::int32_t object_ = -1, lastBone_ = -1; // in doc_.items: the object bones go to
   std::size_t shadowLine_ = kNoLine;
   bool lightsBegun_ = false;
