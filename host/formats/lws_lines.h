@@ -19,21 +19,24 @@ struct LineWords {
   std::string_view indent, keyword, rest;
 };
 
+// Of the eight bytes at p, those equal to c: the top bit of each such byte set, and no other
+// bit (no carry crosses a byte). On a little-endian system the lowest set bit is the first.
+inline std::uint64_t bytesEqual(const char *p, char c) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kLows = 0x7F7F7F7F7F7F7F7Fu;
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+  return ~(((x & kLows) + kLows) | x | kLows);
+}
+
 // The first blank (' ') at or after `from`, or the size: eight bytes at a time, since most
 // keywords of a scene are longer than that ("BoneRestPosition").
 inline std::size_t firstBlank(std::string_view line, std::size_t from) {
   std::size_t at = from;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u, kLows = 0x7F7F7F7F7F7F7F7Fu;
-    for (; at + 8 <= line.size(); at += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, line.data() + at, 8);
-      const std::uint64_t x = word ^ (kOnes * ' ');
-      // The top bit of each byte that is zero in x, exactly (no carry crosses a byte).
-      if (const std::uint64_t blanks = ~(((x & kLows) + kLows) | x | kLows); blanks != 0)
+  if constexpr (std::endian::native == std::endian::little)
+    for (; at + 8 <= line.size(); at += 8)
+      if (const std::uint64_t blanks = bytesEqual(line.data() + at, ' '); blanks != 0)
         return at + static_cast<std::size_t>(std::countr_zero(blanks) / 8);
-    }
-  }
   while (at < line.size() && line[at] != ' ')
     ++at;
   return at;

@@ -169,14 +169,9 @@ private:
     }
 #endif
     if constexpr (std::endian::native == std::endian::little) {
-      constexpr std::uint64_t kOnes = 0x0101010101010101u, kLows = 0x7F7F7F7F7F7F7F7Fu;
       for (; at + 8 <= size; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + at, 8);
-        const std::uint64_t x = word ^ (kOnes * '\n');
-        // The top bit of each byte that is zero in x, exactly (no carry crosses a byte).
-        std::uint64_t feeds = ~(((x & kLows) + kLows) | x | kLows);
-        for (; feeds != 0; feeds &= feeds - 1) {
+        for (std::uint64_t feeds = lws::bytesEqual(data + at, '\n'); feeds != 0;
+             feeds &= feeds - 1) {
           const std::size_t next = at + static_cast<std::size_t>(std::countr_zero(feeds) / 8) + 1;
           if (next < size)
             lineAt(next);
