@@ -3,6 +3,12 @@
 // as a Layout scene) and, in the same iteration, runs that scene in-process through the
 // stand-in as BM_RigPhases does; the time reported is the tool's, and "ratio" is the tool's
 // median over the in-process run's median, measured side by side.
+//
+// Beside them, what no reader or writer can save: the tool started and ended with no work
+// ("pellion2 --help", start_ms) and the file system's part (io_ms: the scene's bytes mapped
+// as the tool maps them, and as many bytes as the tool wrote put in a file). "floor_ratio" is
+// the ratio of a tool whose reading and writing cost only that: what is left of the limit
+// above it is all that parsing and formatting the scene's text may take.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +22,8 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,6 +130,41 @@ int spawnTool(const std::vector<std::string> &args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The file system's part of a run that reads `input` and writes `outputBytes` to `output`:
+// the input mapped and populated (as the tool maps it), the output written from it in pieces
+// of 64 KB and cut to its size (as the tool writes one). Seconds.
+double fileSystemFloor(const fs::path &input, const fs::path &output, std::uintmax_t outputBytes) {
+  const Clock::time_point start = Clock::now();
+  const int in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (in < 0 || ::fstat(in, &st) != 0 || st.st_size <= 0)
+    throw std::runtime_error("cannot read " + input.string());
+  const auto size = static_cast<std::size_t>(st.st_size);
+  void *mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, in, 0);
+  ::close(in);
+  if (mapped == MAP_FAILED)
+    throw std::runtime_error("cannot map " + input.string());
+  const auto *bytes = static_cast<const char *>(mapped);
+  if (outputBytes > 0) {
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (out < 0)
+      throw std::runtime_error("cannot write " + output.string());
+    constexpr std::size_t kPiece = std::size_t{64} << 10;
+    for (std::uintmax_t done = 0; done < outputBytes;) {
+      const std::size_t at = static_cast<std::size_t>(done % size);
+      const std::size_t n = static_cast<std::size_t>(
+          std::min<std::uintmax_t>({kPiece, size - at, outputBytes - done}));
+      if (::write(out, bytes + at, n) != static_cast<ssize_t>(n))
+        throw std::runtime_error("cannot write " + output.string());
+      done += n;
+    }
+    if (::ftruncate(out, static_cast<off_t>(outputBytes)) != 0 || ::close(out) != 0)
+      throw std::runtime_error("cannot write " + output.string());
+  }
+  ::munmap(mapped, size);
+  return seconds(Clock::now() - start);
+}
+
 // One in-process run of the scene as BM_RigPhases times it: the activation alone.
 double rigPhases(const standin::Scene &scene, const standin::RunSetup &setup) {
   auto host = std::make_unique<standin::Host>(scene);
@@ -137,10 +180,13 @@ void endToEnd(benchmark::State &state, Command command) {
   const int bones = static_cast<int>(state.range(0));
   const standin::Scene scene = bench::rigScene(bones);
   const standin::RunSetup setup = bench::rigSetup(false);
-  std::vector<double> tool, rig;
+  std::vector<double> tool, rig, started, io;
   try {
     const SceneFiles &files = sceneFiles(bones);
     const std::vector<std::string> args = argumentsOf(command, files);
+    const std::vector<std::string> help = {PELLION2_TOOL_PATH, "--help"};
+    const fs::path &input = command == Command::RunLwsWritingLws ? files.lws : files.json;
+    const fs::path floorOut = files.dir / "floor.out";
     // A plan warns of the rig's naming (exit 1); a run exits 0.
     const int expected = command == Command::Plan ? 1 : 0;
     for (auto _ : state) {
@@ -154,6 +200,14 @@ void endToEnd(benchmark::State &state, Command command) {
       state.SetIterationTime(t);
       tool.push_back(t);
       rig.push_back(rigPhases(scene, setup));
+      const Clock::time_point helpStart = Clock::now();
+      if (spawnTool(help) != 0) {
+        state.SkipWithError("pellion2 --help failed");
+        return;
+      }
+      started.push_back(seconds(Clock::now() - helpStart));
+      io.push_back(fileSystemFloor(
+          input, floorOut, command == Command::RunLwsWritingLws ? fs::file_size(files.lwsOut) : 0));
     }
   } catch (const std::exception &e) {
     state.SkipWithError(e.what());
@@ -161,10 +215,14 @@ void endToEnd(benchmark::State &state, Command command) {
   }
   const double toolMs = median(tool) * 1e3;
   const double rigMs = median(rig) * 1e3;
+  const double startMs = median(started) * 1e3, ioMs = median(io) * 1e3;
   state.counters["tool_ms"] = toolMs;
   state.counters["rig_ms"] = rigMs;
   state.counters["ratio"] = rigMs > 0 ? toolMs / rigMs : 0.0;
   state.counters["limit"] = bones > 1024 ? 1.5 : 3.0;
+  state.counters["start_ms"] = startMs;
+  state.counters["io_ms"] = ioMs;
+  state.counters["floor_ratio"] = rigMs > 0 ? (rigMs + startMs + ioMs) / rigMs : 0.0;
 }
 
 void BM_ToolRunJson(benchmark::State &state) {
