@@ -764,30 +764,19 @@ private:
     refuseLoops(parentLine);
   }
 
-  // Every chain of parents ends; walked once per item, colouring what is done.
+  // Every chain of parents ends.
   void refuseLoops(const std::vector<std::size_t> &parentLine) const {
-    std::vector<std::uint8_t> state(scene_.items.size(), 0); // 0 new, 1 on the path, 2 done
-    std::vector<Handle> path;
-    for (std::size_t start = 0; start < scene_.items.size(); ++start) {
-      Handle h = static_cast<Handle>(start);
-      path.clear();
-      while (h != kNoItem && state[static_cast<std::size_t>(h)] == 0) {
-        state[static_cast<std::size_t>(h)] = 1;
-        path.push_back(h);
-        h = scene_.effectiveParent(h); // a root bone hangs on its object
-      }
-      if (h != kNoItem && state[static_cast<std::size_t>(h)] == 1) {
-        // The loop's first link that a line gives (a root bone may have none).
-        auto at = std::find(path.begin(), path.end(), h);
-        while (parentLine[static_cast<std::size_t>(*at)] == kNoLine)
-          ++at;
-        fail(parentLine[static_cast<std::size_t>(*at)],
-             "ParentItem: the parent links make a loop (" +
-                 quoted(scene_.items[static_cast<std::size_t>(h)].name) + " is its own ancestor)");
-      }
-      for (const Handle p : path)
-        state[static_cast<std::size_t>(p)] = 2;
-    }
+    const std::vector<Handle> loop = scene_.firstParentLoop();
+    if (loop.empty())
+      return;
+    // The loop's first link that a line gives (a root bone hangs on its object by none).
+    auto at = loop.begin();
+    while (parentLine[static_cast<std::size_t>(*at)] == kNoLine)
+      ++at;
+    fail(parentLine[static_cast<std::size_t>(*at)],
+         "ParentItem: the parent links make a loop (" +
+             quoted(scene_.items[static_cast<std::size_t>(loop.front())].name) +
+             " is its own ancestor)");
   }
 
   const LwsReadOptions &options_;

@@ -453,35 +453,16 @@ private:
     }
   }
 
-  Handle effectiveParent(Handle h) const {
-    const Item &item = scene_.items[h];
-    if (item.parent == kNoItem && item.type == ItemType::Bone)
-      return item.object;
-    return item.parent;
-  }
-
   // Parent links must end at an item without a parent; reports the first item found on a loop.
   void checkCycles() const {
-    std::vector<std::uint8_t> state(scene_.items.size(), 0); // 0 new, 1 on the walk, 2 done
-    std::vector<Handle> walk;
-    for (Handle start = 0; start < static_cast<Handle>(scene_.items.size()); ++start) {
-      walk.clear();
-      Handle h = start;
-      while (h != kNoItem && state[h] == 0) {
-        state[h] = 1;
-        walk.push_back(h);
-        h = effectiveParent(h);
-      }
-      if (h != kNoItem && state[h] == 1) {
-        const Item &item = scene_.items[h];
-        fail(pointers_[h] + "/parent",
-             item.type == ItemType::Bone
-                 ? std::string("the bone is its own ancestor")
-                 : std::string("parent cycle: the item is its own ancestor"));
-      }
-      for (Handle w : walk)
-        state[w] = 2;
-    }
+    const std::vector<Handle> loop = scene_.firstParentLoop();
+    if (loop.empty())
+      return;
+    const Handle h = loop.front();
+    fail(pointers_[static_cast<std::size_t>(h)] + "/parent",
+         scene_.items[static_cast<std::size_t>(h)].type == ItemType::Bone
+             ? std::string("the bone is its own ancestor")
+             : std::string("parent cycle: the item is its own ancestor"));
   }
 
   const std::string &file_;

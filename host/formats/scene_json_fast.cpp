@@ -956,21 +956,8 @@ private:
   }
 
   void checkCycles() const {
-    std::vector<std::uint8_t> state(scene_.items.size(), 0); // 0 new, 1 on the walk, 2 done
-    std::vector<Handle> walk;
-    for (Handle start = 0; start < static_cast<Handle>(scene_.items.size()); ++start) {
-      walk.clear();
-      Handle h = start;
-      while (h != kNoItem && state[static_cast<std::size_t>(h)] == 0) {
-        state[static_cast<std::size_t>(h)] = 1;
-        walk.push_back(h);
-        h = scene_.effectiveParent(h);
-      }
-      if (h != kNoItem && state[static_cast<std::size_t>(h)] == 1)
-        giveUp();
-      for (const Handle w : walk)
-        state[static_cast<std::size_t>(w)] = 2;
-    }
+    if (!scene_.firstParentLoop().empty())
+      giveUp();
   }
 
   Tokens in_;

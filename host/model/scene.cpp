@@ -129,6 +129,26 @@ Handle Scene::effectiveParent(Handle h) const {
   return item.type == ItemType::Bone ? item.object : kNoItem;
 }
 
+std::vector<Handle> Scene::firstParentLoop() const {
+  // Each item is walked once: what a walk passed is done, so a later walk stops there.
+  std::vector<std::uint8_t> state(items.size(), 0); // 0 new, 1 on this walk, 2 done
+  std::vector<Handle> walk;
+  for (std::size_t start = 0; start < items.size(); ++start) {
+    walk.clear();
+    Handle h = static_cast<Handle>(start);
+    while (h != kNoItem && state[static_cast<std::size_t>(h)] == 0) {
+      state[static_cast<std::size_t>(h)] = 1;
+      walk.push_back(h);
+      h = effectiveParent(h);
+    }
+    if (h != kNoItem && state[static_cast<std::size_t>(h)] == 1)
+      return {std::find(walk.begin(), walk.end(), h), walk.end()};
+    for (const Handle w : walk)
+      state[static_cast<std::size_t>(w)] = 2;
+  }
+  return {};
+}
+
 Handle Scene::survivingParent(Handle h) const {
   Handle p = effectiveParent(h);
   while (p != kNoItem && !items[p].alive)

@@ -118,6 +118,10 @@ struct Scene {
   Vec3 tipWorldPosition(Handle bone) const; // (0, 0, restLength) in the bone's frame
   Handle effectiveParent(Handle h) const;   // the parent, or for a root bone its object
   Handle survivingParent(Handle h) const;   // the nearest live one of its effective ancestors
+  // The first loop of effective parents met, walking from each item in handle order: its
+  // items in the walk's order, from the one met again; empty when every chain ends. What a
+  // scene read from a file must not hold: each reader words its refusal from this.
+  std::vector<Handle> firstParentLoop() const;
   bool isSelected(Handle h) const;
 
   // Makes parent the item's parent (kNoItem, or for a bone its object: none) and changes
