@@ -2,7 +2,9 @@
 // refusal naming the file and the line. A scene read is written back unchanged as the same
 // bytes; changed (names, flags, controllers of every bone and null) it reads back with the
 // changes; written as a new scene of version 3 or 5 it reads back with the same items. The
-// common envelopes, read by their bytes, leave what reading them word by word leaves.
+// common envelopes, read by their bytes, leave what reading them word by word leaves; the
+// file read in parts what it leaves read in one piece, and written in parts what it is
+// written in one piece.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -59,9 +61,10 @@ const standin::LwsReadOptions kNoObjectFiles{"", false};
 // The scene read with every envelope read word by word, or the refusal, as the text a
 // reading leaves: the scene, and the file written back with every item moved, which takes
 // each channel's record and the motion's end from the document.
-std::string readingOf(const std::string &bytes, bool quickEnvelopes) {
+std::string readingOf(const std::string &bytes, bool quickEnvelopes, std::size_t parts = 1) {
   standin::LwsReadOptions options = kNoObjectFiles;
   options.quickEnvelopes = quickEnvelopes;
+  options.parts = parts;
   try {
     standin::LwsScene read = standin::parseLws(bytes, "fuzz.lws", options);
     std::string out = standin::writeScene(read.scene);
@@ -84,8 +87,11 @@ std::string readingOf(const std::string &bytes, bool quickEnvelopes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char *>(data), size);
-  if (readingOf(bytes, true) != readingOf(bytes, false))
+  const std::string whole = readingOf(bytes, true);
+  if (whole != readingOf(bytes, false))
     broken("the envelopes read quickly leave another reading than read word by word");
+  if (whole != readingOf(bytes, true, 3))
+    broken("the file read in parts leaves another reading than read in one piece");
   standin::LwsScene read;
   try {
     read = standin::parseLws(bytes, "fuzz.lws", kNoObjectFiles);
@@ -115,12 +121,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
   std::string text;
   try {
-    text = standin::writeLwsOver(read.document, changed);
+    text = standin::writeLwsOver(read.document, changed, 1);
   } catch (const standin::LwsWriteError &e) {
     if (!holdsCarriageReturn(changed))
       broken(std::string("a changed scene that could not be written: ") + e.what());
     return 0;
   }
+  if (standin::writeLwsOver(read.document, changed, 3) != text)
+    broken("a changed scene written in parts is not the one written in one piece");
   standin::LwsScene back;
   try {
     back = standin::parseLws(text, "changed.lws", kNoObjectFiles);

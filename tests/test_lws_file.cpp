@@ -499,17 +499,23 @@ const std::vector<Refusal> &refusals() {
 
 class LwsRefusal : public ::testing::TestWithParam<Refusal> {};
 
+// In one piece and in parts alike: a fault that a part cannot see alone (too many bones of
+// an object whose bones fall in several parts) is found once they are joined.
 TEST_P(LwsRefusal, NamesTheFileTheLineAndTheProblem) {
   const Refusal &r = GetParam();
   const std::string path = "/data/Scenes/broken.lws";
-  try {
-    parseLws(r.text, path, {"", false});
-    FAIL() << r.what << ": accepted";
-  } catch (const InputError &e) {
-    const std::string message = e.what();
-    EXPECT_EQ(message.rfind(path + ":" + std::to_string(r.line) + ": ", 0), 0u)
-        << r.what << ": " << message;
-    EXPECT_NE(message.find(r.reason), std::string::npos) << r.what << ": " << message;
+  for (const std::size_t parts : {1, 4}) {
+    standin::LwsReadOptions options{"", false};
+    options.parts = parts;
+    try {
+      parseLws(r.text, path, options);
+      ADD_FAILURE() << r.what << ": accepted in " << parts << " parts";
+    } catch (const InputError &e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind(path + ":" + std::to_string(r.line) + ": ", 0), 0u)
+          << r.what << ": " << message;
+      EXPECT_NE(message.find(r.reason), std::string::npos) << r.what << ": " << message;
+    }
   }
 }
 
@@ -528,9 +534,10 @@ void expectSameScene(const Scene &a, const Scene &b, const std::string &label,
 // ---------------------------------------------------------------- writing changes back
 
 // What a reading leaves: the scene, and every record of the document the writer works from.
-std::string readingOf(const std::string &text, bool quickEnvelopes) {
+std::string readingOf(const std::string &text, bool quickEnvelopes, std::size_t parts = 1) {
   standin::LwsReadOptions options{"", false};
   options.quickEnvelopes = quickEnvelopes;
+  options.parts = parts;
   LwsScene read;
   try {
     read = parseLws(text, "envelopes.lws", options);
@@ -540,16 +547,20 @@ std::string readingOf(const std::string &text, bool quickEnvelopes) {
   std::string out = standin::writeScene(read.scene);
   const standin::LwsDocument &doc = read.document;
   for (const standin::LwsItem &item : doc.items) {
-    out += "\nitem " + std::to_string(static_cast<int>(item.kind)) + " " +
-           std::to_string(item.first) + "-" + std::to_string(item.end) + " " +
-           std::to_string(item.bonesAt) + " " + std::to_string(item.tailAt) + " motion to " +
-           std::to_string(item.motionEnd) + ":";
+    out += "\nitem " + std::to_string(static_cast<int>(item.kind)) + " " + standin::hexId(item.id) +
+           " from " + std::to_string(item.bonesFrom) + " " + std::to_string(item.first) + "-" +
+           std::to_string(item.end) + " " + std::to_string(item.bonesAt) + " " +
+           std::to_string(item.tailAt) + " motion to " + std::to_string(item.motionEnd) + ":";
     for (const standin::LwsChannel &c : item.channels)
       out += " [" + std::to_string(c.countLine) + " " + std::to_string(c.firstKey) + " " +
              std::to_string(c.keys) + (c.firstAtZero ? " at 0]" : "]");
     for (const auto &[field, line] : doc.fieldsOf(item))
       out += " " + std::to_string(field) + "@" + std::to_string(line);
   }
+  for (const auto &[line, target] : doc.targets)
+    out += "\ntarget " + std::to_string(line) + " " + std::to_string(target);
+  for (const std::string &warning : doc.warnings)
+    out += "\nwarning " + warning;
   return out;
 }
 
@@ -600,6 +611,48 @@ TEST(LwsRead, QuickEnvelopesReadAsWordByWord) {
     SCOPED_TRACE(text.substr(0, 400));
     EXPECT_EQ(readingOf(text, true), readingOf(text, false));
   }
+}
+
+// A file read in parts side by side leaves the same scene, document or refusal as read in one
+// piece: on every scene shipped, cut in two to seven parts, and where a part's first line is
+// not what it takes it for (an item line inside a plug-in's block or a block of braces, a
+// bone after a light) or where only the whole breaks a rule (an ID given twice, in two parts).
+TEST(LwsRead, InPartsAsInOnePiece) {
+  std::vector<std::string> texts;
+  for (const std::string &dir :
+       {testkit::sourceDir() + "/tests/fixtures/lws", testkit::sourceDir() + "/examples"})
+    for (const fs::directory_entry &entry : fs::directory_iterator(dir))
+      if (entry.path().extension() == ".lws")
+        texts.push_back(testkit::readFile(entry.path().string()));
+  const std::string bones = "AddBone\nBoneName A\nAddBone\nBoneName B\nParentItem 40000000\n";
+  texts.push_back(kHead + "AddNullObject N\n" + bones + "Plugin X 1 Y\n" + bones + "EndPlugin\n" +
+                  bones + "ShadowOptions 7\n");
+  texts.push_back(kHead + "AddNullObject N\n" + bones + "{ Block\n" + bones + "}\n" + bones);
+  texts.push_back(kHead + "AddNullObject N\n" + bones + "AddLight\n" + bones);
+  texts.push_back(kHead + "AddNullObject N\n" + bones + "ShadowOptions 7\n" + bones +
+                  "ShadowOptions 7\nAddNullObject M\nShadowOptions 7\nAddLight\nAddCamera\n");
+  texts.push_back(kHead5 + "AddNullObject 10000000 N\nAddBone 40000000\nAddBone 40010000\n" +
+                  "AddBone 40020000\nAddNullObject 10000001 M\nAddBone 40000000\n");
+  texts.push_back(kHead5 + "AddNullObject 10000000 N\nAddBone 40000000\nAddBone 40010000\n" +
+                  "AddNullObject 10000001 M\nAddBone 40000001\nAddBone 40010001\n" +
+                  "ParentItem 40000001\nGoalObject 10000000\nTargetItem 40000000\n");
+  for (const std::string &text : texts) {
+    SCOPED_TRACE(text.substr(0, 400));
+    const std::string whole = readingOf(text, true);
+    for (std::size_t parts = 2; parts <= 7; ++parts)
+      EXPECT_EQ(readingOf(text, true, parts), whole) << parts << " parts";
+  }
+  // The parts are kept where every guess holds, and given up where one does not.
+  const auto partsRead = [](const std::string &text) {
+    standin::LwsReadOptions options{"", false};
+    options.parts = 3;
+    return parseLws(text, "parts.lws", options).document.parts;
+  };
+  EXPECT_EQ(partsRead(texts[texts.size() - 3]), 3u);
+  EXPECT_EQ(partsRead(texts[texts.size() - 1]), 3u);
+  EXPECT_EQ(partsRead(kHead + "AddNullObject N\n" + bones + "Plugin X 1 Y\n" + bones + bones +
+                      bones + bones + "EndPlugin\n"),
+            1u);
 }
 
 TEST(LwsWriteBack, ChangedValuesRewrittenMissingLinesAddedWhereLayoutPutsThem) {
@@ -849,9 +902,16 @@ TEST(LwsWriteBack, ManyAdditionsWholeOrInPiecesAndRefusedBeforeAnyPiece) {
       pieces += piece;
       ++calls;
     };
-    standin::writeLwsOver(read.document, s, sink);
-    const std::string whole = standin::writeLwsOver(read.document, s);
+    standin::writeLwsOver(read.document, s, sink, 1);
+    const std::string whole = standin::writeLwsOver(read.document, s, 1);
     EXPECT_EQ(pieces, whole) << name;
+    // Made in parts side by side, whole or in pieces, the text is the same.
+    for (const std::size_t parts : {2, 3, 7}) {
+      pieces.clear();
+      standin::writeLwsOver(read.document, s, sink, parts);
+      EXPECT_EQ(pieces, whole) << name << " in " << parts << " parts";
+      EXPECT_EQ(standin::writeLwsOver(read.document, s, parts), whole) << name << " " << parts;
+    }
     std::size_t last = 0;
     for (int k = 0; k < kAdded; ++k) {
       const std::size_t block = whole.find(" Goal" + std::to_string(k) + "\n");
@@ -884,8 +944,74 @@ TEST(LwsWriteBack, ManyAdditionsWholeOrInPiecesAndRefusedBeforeAnyPiece) {
       const std::string inPieces = refusal([&] { standin::writeLwsOver(read.document, s, sink); });
       EXPECT_FALSE(inPieces.empty()) << name;
       EXPECT_EQ(inPieces, refusal([&] { standin::writeLwsOver(read.document, s); })) << name;
+      EXPECT_EQ(inPieces, refusal([&] { standin::writeLwsOver(read.document, s, sink, 3); }));
       goal = kept;
     }
+  }
+}
+
+// Every shipped scene with every item changed where its block has a place for it, written in
+// parts side by side (the items' edits, the new nulls' blocks and the lines cut in two to
+// seven parts) and in one piece: the same text, or the same refusal, the first in item order.
+TEST(LwsWriteBack, InPartsAsInOnePiece) {
+  std::vector<std::string> paths;
+  for (const std::string &dir :
+       {testkit::sourceDir() + "/tests/fixtures/lws", testkit::sourceDir() + "/examples"})
+    for (const fs::directory_entry &entry : fs::directory_iterator(dir))
+      if (entry.path().extension() == ".lws")
+        paths.push_back(entry.path().string());
+  const auto written = [](const LwsScene &read, const Scene &s, std::size_t parts) {
+    try {
+      std::string pieces;
+      standin::writeLwsOver(
+          read.document, s, [&](std::string_view p) { pieces += p; }, parts);
+      const std::string whole = standin::writeLwsOver(read.document, s, parts);
+      return pieces == whole ? whole : "pieces and whole differ";
+    } catch (const standin::LwsWriteError &e) {
+      return std::string("refused: ") + e.what();
+    }
+  };
+  for (const std::string &path : paths) {
+    SCOPED_TRACE(path);
+    LwsScene read;
+    try {
+      read = standin::loadLwsFile(path, {"", false});
+    } catch (const InputError &) {
+      continue; // the refused examples of other tests
+    }
+    Scene s = read.scene;
+    std::vector<Handle> bones; // those read
+    for (std::size_t h = 0; h < s.items.size(); ++h) {
+      Item &item = s.items[h];
+      if (item.type == standin::ItemType::Bone) {
+        bones.push_back(static_cast<Handle>(h));
+        item.name += "+";
+        item.active = !item.active;
+        item.fullTimeIK = !item.fullTimeIK;
+        item.controllers = {3, 0, 3};
+        item.position.x += 0.5;
+        item.weightMap = item.weightMap ? std::nullopt : std::optional<std::string>("W");
+      }
+    }
+    for (const Handle o : std::vector<Handle>(s.objects)) {
+      const Handle null = s.addObject(at(s, o).name + " goal");
+      s.items[static_cast<std::size_t>(null)].position = {1, 2, 3};
+      if (!at(s, o).bones.empty())
+        s.items[static_cast<std::size_t>(at(s, o).bones.back())].goal = null;
+      s.addBone(o, "Added");
+    }
+    const std::string whole = written(read, s, 1);
+    for (std::size_t parts = 2; parts <= 7; ++parts)
+      EXPECT_EQ(written(read, s, parts), whole) << parts << " parts";
+    // Two names a line cannot carry: the first bone's is the one refused.
+    if (bones.size() < 2)
+      continue;
+    s.items[static_cast<std::size_t>(bones.front())].name = "first\nbreak";
+    s.items[static_cast<std::size_t>(bones.back())].name = "last\nbreak";
+    const std::string refused = written(read, s, 1);
+    EXPECT_NE(refused.find("first"), std::string::npos) << refused;
+    for (std::size_t parts = 2; parts <= 7; ++parts)
+      EXPECT_EQ(written(read, s, parts), refused) << parts << " parts";
   }
 }
 

@@ -113,6 +113,7 @@ struct LwsDocument {
   // TargetItem lines and the item each names (the scene model keeps no targets).
   std::vector<std::pair<std::size_t, Handle>> targets;
   std::vector<std::string> warnings; // objects kept without a mesh, one line each
+  std::size_t parts = 1;             // the parts the file was read in side by side
 
   std::span<const LwsFieldLine> fieldsOf(const LwsItem &item) const {
     return std::span<const LwsFieldLine>(fieldLines).subspan(item.fieldsAt, item.fieldCount);
@@ -157,6 +158,10 @@ struct LwsReadOptions {
   // false: every motion envelope is read line by line, word by word, as the quick reading of
   // the common ones must read them (for tests of that).
   bool quickEnvelopes = true;
+  // The parts a large file is read in side by side (what comes out is the same): 0 as many as
+  // the file's size and the usable cores call for, 1 in one piece; more, for tests of that
+  // (never more than one an item line).
+  std::size_t parts = 0;
 };
 
 // Throws InputError naming the file, the line and the problem. An object file that cannot be
@@ -175,12 +180,16 @@ struct LwsWriteError : std::runtime_error {
 // lines, changed values are rewritten, added items are written where Layout writes them,
 // deleted ones are left out, and every item reference is renumbered (version 3) or names the
 // IDs read, which every item keeps, new items getting IDs of their own (4 and later).
-std::string writeLwsOver(const LwsDocument &document, const Scene &scene);
+// A large scene's edits and text are made in parts side by side (what comes out is the same):
+// `parts` 0 as many as the scene's size and the usable cores call for, 1 in one piece; more,
+// for tests of that.
+std::string writeLwsOver(const LwsDocument &document, const Scene &scene, std::size_t parts = 0);
 // The same text given piece by piece, in order, to the sink (each piece lasts for the call
 // only): the pieces of the file that stand as read are not copied. Every LwsWriteError comes
 // before the first piece, so nothing need be written of a scene that cannot be.
 using LwsSink = std::function<void(std::string_view)>;
-void writeLwsOver(const LwsDocument &document, const Scene &scene, const LwsSink &sink);
+void writeLwsOver(const LwsDocument &document, const Scene &scene, const LwsSink &sink,
+                  std::size_t parts = 0);
 // A whole new scene as Layout saves one: objects loaded from their files (paths relative to
 // contentDir), their bones, the lights and cameras (a light and a camera when it has none);
 // version 3 (every Layout since 6 opens it) or 5 (as Layout 9.x and later save), whose IDs

@@ -20,6 +20,7 @@
 #include "host/formats/lws.h"
 #include "host/formats/lws_fields.h"
 #include "host/formats/lws_lines.h"
+#include "host/formats/parts.h"
 #include "host/model/input_error.h"
 #include "host/model/text.h"
 
@@ -90,7 +91,7 @@ KeyWords keyWords(std::string_view rest) {
 class Reader {
 public:
   Reader(InputBytes text, const std::string &path, const LwsReadOptions &options)
-      : options_(options), scene_(out_.scene), doc_(out_.document) {
+      : options_(options), scene_(out_.scene), doc_(out_.document), file_(out_.document) {
     doc_.path = path;
     doc_.storage = std::move(text.owner);
     doc_.text = text.bytes;
@@ -99,28 +100,45 @@ public:
   LwsScene read() {
     splitLines();
     header();
-    for (std::size_t i = 2; i < doc_.lineCount(); ++i) {
+    if (!readInParts()) {
+      readLines(2, file_.lineCount());
+      if (inPlugin_)
+        fail(pluginLine_, "the Plugin block has no EndPlugin");
+      if (!opened_.empty())
+        fail(opened_.back(), "the block opened here is not closed (a \"}\" is missing)");
+      settleFields();
+      readValues();
+    }
+    finishItems();
+    resolveLinks();
+    return std::move(out_);
+  }
+
+private:
+  // A part of the file (see readInParts): its lines are those of the file, its records its own.
+  Reader(const LwsDocument &file, const LwsReadOptions &options)
+      : options_(options), scene_(out_.scene), doc_(out_.document), file_(file), part_(true) {}
+
+  void readLines(std::size_t begin, std::size_t end) {
+    std::size_t i = begin;
+    for (; i < end; ++i) {
       line(i);
       if (resumeAt_ != 0) {
         i = resumeAt_ - 1;
         resumeAt_ = 0;
       }
     }
-    if (inPlugin_)
-      fail(pluginLine_, "the Plugin block has no EndPlugin");
-    if (!opened_.empty())
-      fail(opened_.back(), "the block opened here is not closed (a \"}\" is missing)");
-    settleFields();
-    finishItem(doc_.lineCount());
-    resolveLinks();
-    for (LwsItem &item : doc_.items)
-      item.read = lwsValuesOf(scene_.items[static_cast<std::size_t>(item.handle)]);
-    return std::move(out_);
+    overran_ = i > end;
   }
 
-private:
+  // The values each item's lines gave, kept to tell what a run changes.
+  void readValues() {
+    for (LwsItem &item : doc_.items)
+      item.read = lwsValuesOf(scene_.items[static_cast<std::size_t>(item.handle)]);
+  }
+
   [[noreturn]] void fail(std::size_t line, const std::string &what) const {
-    throw InputError(doc_.path + ":" + std::to_string(line + 1) + ": " + what);
+    throw InputError(file_.path + ":" + std::to_string(line + 1) + ": " + what);
   }
 
   std::string quoted(std::string_view text) const {
@@ -138,7 +156,7 @@ private:
   void splitLines() {
     const std::string_view t = doc_.text;
     if (t.size() > kMaxInputBytes)
-      throw InputError(doc_.path + ": the scene file is too large (" + std::to_string(t.size()) +
+      throw InputError(file_.path + ": the scene file is too large (" + std::to_string(t.size()) +
                        " bytes; the limit is " + std::to_string(kMaxInputBytes) + " bytes)");
     std::vector<std::uint32_t> &starts = doc_.lineStarts;
     // Room for lines of a dozen bytes; a file of shorter ones grows the table.
@@ -149,8 +167,11 @@ private:
     // large and a file holds thousands; the scene's room takes in the run's additions too.
     std::size_t itemLines = 0;
     const auto lineAt = [&](std::size_t at) {
+      if (itemLine(data + at, size - at)) {
+        ++itemLines;
+        itemStarts_.push_back(static_cast<std::uint32_t>(starts.size()));
+      }
       starts.push_back(static_cast<std::uint32_t>(at));
-      itemLines += itemLine(data + at, size - at) ? 1 : 0;
     };
     if (size > 0)
       lineAt(0);
@@ -182,17 +203,22 @@ private:
       if (data[at] == '\n' && at + 1 < size)
         lineAt(at + 1);
     starts.push_back(static_cast<std::uint32_t>(size));
-    doc_.newline = doc_.lineCount() > 0 && doc_.lineEnding(0) == 2 ? "\r\n" : "\n";
-    doc_.items.reserve(itemLines);
-    scene_.items.reserve(itemRoomFor(itemLines));
+    doc_.newline = file_.lineCount() > 0 && doc_.lineEnding(0) == 2 ? "\r\n" : "\n";
+    itemLines_ = itemLines;
+    reserveItems();
+  }
+
+  void reserveItems() {
+    doc_.items.reserve(itemLines_);
+    scene_.items.reserve(itemRoomFor(itemLines_));
   }
 
   void header() {
-    if (doc_.lineCount() == 0 || doc_.lineText(0) != "LWSC")
+    if (file_.lineCount() == 0 || file_.lineText(0) != "LWSC")
       fail(0, "not a Layout scene file (the first line is not \"LWSC\")");
-    if (doc_.lineCount() < 2)
+    if (file_.lineCount() < 2)
       fail(0, "the scene version is missing after \"LWSC\"");
-    const std::string_view text = doc_.lineText(1);
+    const std::string_view text = file_.lineText(1);
     const std::optional<std::int64_t> version = whole(text);
     if (!version)
       fail(1, "the scene version " + quoted(text) + " is not a number");
@@ -209,10 +235,207 @@ private:
     fail(1, "unknown " + v + read);
   }
 
+  // ------------------------------------------------------------ reading in parts
+
+  // A large file is read in parts side by side, each from an item line up to the next part's
+  // first line, into records of its own, and the parts are then joined in file order. A part
+  // cannot know what came before it: it takes its first line to stand outside any block and
+  // plug-in, and a first bone to go to the object before it. The join holds each part to what
+  // the one before it ended in; on any fault or doubt nothing of the parts is kept and the
+  // file is read again from its start in one piece, which gives the refusal.
+  static constexpr std::size_t kLinesPerPart = std::size_t{1} << 16;
+
+  bool readInParts() {
+    const std::size_t wanted = partsFor(file_.lineCount(), kLinesPerPart, options_.parts);
+    if (wanted < 2)
+      return false;
+    const std::vector<std::size_t> starts = partStarts(wanted);
+    if (starts.size() < 2)
+      return false;
+    // Each part's records are given their room here: taken by one thread, from the heap the
+    // rest of the run takes its memory from.
+    std::vector<std::unique_ptr<Reader>> parts;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+      parts.push_back(std::unique_ptr<Reader>(new Reader(file_, options_)));
+      const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : file_.lineCount();
+      parts.back()->reserveFor(end - starts[k], itemLines_);
+    }
+    runParts(parts.size(), [&](std::size_t k) {
+      const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : file_.lineCount();
+      parts[k]->readPart(starts[k], end, k > 0);
+    });
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      const Reader &part = *parts[k];
+      const bool last = k + 1 == parts.size();
+      if (!part.whole_ || part.overran_ || part.inPlugin_ || !part.opened_.empty() ||
+          (!last && parts[k + 1]->carried_ && part.object_ < 0))
+        return false;
+    }
+    if (join(parts)) {
+      doc_.parts = parts.size();
+      return true;
+    }
+    restart();
+    return false;
+  }
+
+  // The first line of each part: the first item line at or past an even share of the lines.
+  std::vector<std::size_t> partStarts(std::size_t parts) const {
+    std::vector<std::size_t> starts{2};
+    const std::size_t lines = file_.lineCount();
+    auto candidate = itemStarts_.cbegin();
+    for (std::size_t k = 1; k < parts; ++k) {
+      const std::size_t share = 2 + (lines - 2) * k / parts;
+      candidate = std::lower_bound(candidate, itemStarts_.cend(),
+                                   static_cast<std::uint32_t>(std::max(share, starts.back() + 1)));
+      while (candidate != itemStarts_.cend() && !partLine(*candidate))
+        ++candidate;
+      if (candidate == itemStarts_.cend())
+        break;
+      starts.push_back(*candidate);
+    }
+    return starts;
+  }
+
+  // A line that starts an item as it stands, unindented.
+  bool partLine(std::size_t i) const {
+    const std::string_view text = file_.lineText(i);
+    const std::string_view k = lineWords(text).keyword;
+    return k.data() == text.data() &&
+           (lws::is(k, "AddBone") || lws::is(k, "AddNullObject") || lws::is(k, "LoadObject") ||
+            lws::is(k, "LoadObjectLayer") || lws::is(k, "AddLight") || lws::is(k, "AddCamera"));
+  }
+
+  // Room for the records of a part of so many lines, by what the whole file holds a line.
+  void reserveFor(std::size_t lines, std::size_t fileItems) {
+    const std::size_t whole = std::max<std::size_t>(file_.lineCount(), 1);
+    const std::size_t items = fileItems * lines / whole + 2;
+    doc_.items.reserve(items);
+    scene_.items.reserve(items);
+    doc_.fieldLines.reserve(lines / 4);
+    links_.reserve(2 * items);
+  }
+
+  // Lines [begin, end) as a part: after another part, a first bone goes to a stand-in for the
+  // object the part before ended in, which the join replaces.
+  void readPart(std::size_t begin, std::size_t end, bool follows) noexcept {
+    try {
+      if (follows && lws::is(lineWords(file_.lineText(begin)).keyword, "AddBone")) {
+        carried_ = true;
+        LwsItem object;
+        object.first = begin;
+        object.handle = scene_.addObject("");
+        object_ = 0;
+        doc_.items.push_back(std::move(object));
+      }
+      readLines(begin, end);
+      settleFields();
+      readValues();
+      whole_ = true;
+    } catch (...) {
+      whole_ = false; // read again in one piece, which refuses the file
+    }
+  }
+
+  // The parts' records after this reader's, in file order: false when the whole breaks a
+  // limit that no part alone could see (an object's bones, the scene's objects, the IDs).
+  bool join(std::vector<std::unique_ptr<Reader>> &parts) {
+    for (const std::unique_ptr<Reader> &part : parts)
+      joinPart(*part);
+    if (scene_.objects.size() > kMaxObjects)
+      return false;
+    for (const Handle o : scene_.objects)
+      if (scene_.items[static_cast<std::size_t>(o)].bones.size() >
+          static_cast<std::size_t>(kMaxBonesPerObject))
+        return false;
+    if (file_.form == LwsForm::Version3)
+      return true;
+    idLines_.reserve(doc_.items.size());
+    for (std::size_t k = 0; k < doc_.items.size(); ++k)
+      if (!idLines_.emplace(doc_.items[k].id, std::pair{doc_.items[k].first, k}).second)
+        return false;
+    return true;
+  }
+
+  void joinPart(Reader &part) {
+    Scene &from = part.scene_;
+    // The stand-in object of a part that begins with a bone is the last object so far.
+    const std::size_t skip = part.carried_ ? 1 : 0;
+    const Handle carried = skip != 0 ? scene_.objects.back() : kNoItem;
+    const Handle base = static_cast<Handle>(scene_.items.size() - skip);
+    const auto global = [&](Handle h) { return skip != 0 && h == 0 ? carried : base + h; };
+    const auto objectsBefore = static_cast<std::int32_t>(scene_.objects.size() - skip);
+    const auto lightsBefore = static_cast<std::int32_t>(scene_.lights.size());
+    const auto camerasBefore = static_cast<std::int32_t>(scene_.cameras.size());
+    const auto carriedBones = static_cast<std::int32_t>(
+        skip != 0 ? scene_.items[static_cast<std::size_t>(carried)].bones.size() : 0);
+    for (std::size_t h = skip; h < from.items.size(); ++h) {
+      Item &item = from.items[h];
+      switch (item.type) {
+      case ItemType::Object:
+        item.index += objectsBefore;
+        for (Handle &b : item.bones)
+          b = global(b);
+        break;
+      case ItemType::Light:
+        item.index += lightsBefore;
+        break;
+      case ItemType::Camera:
+        item.index += camerasBefore;
+        break;
+      case ItemType::Bone:
+        if (skip != 0 && item.object == 0)
+          item.index += carriedBones;
+        item.object = global(item.object);
+        break;
+      }
+      scene_.items.push_back(std::move(item));
+    }
+    if (skip != 0)
+      for (const Handle b : from.items[0].bones)
+        scene_.items[static_cast<std::size_t>(carried)].bones.push_back(global(b));
+    for (std::size_t o = skip; o < from.objects.size(); ++o)
+      scene_.objects.push_back(global(from.objects[o]));
+    for (const Handle h : from.lights)
+      scene_.lights.push_back(global(h));
+    for (const Handle h : from.cameras)
+      scene_.cameras.push_back(global(h));
+
+    const auto fieldsBefore = static_cast<std::uint32_t>(doc_.fieldLines.size());
+    const std::size_t itemsBase = doc_.items.size() - skip;
+    for (std::size_t k = skip; k < part.doc_.items.size(); ++k) {
+      LwsItem &item = part.doc_.items[k];
+      item.handle = global(item.handle);
+      item.fieldsAt += fieldsBefore;
+      doc_.items.push_back(std::move(item));
+    }
+    doc_.fieldLines.insert(doc_.fieldLines.end(), part.doc_.fieldLines.begin(),
+                           part.doc_.fieldLines.end());
+    for (Link link : part.links_) {
+      link.item += itemsBase;
+      links_.push_back(link);
+    }
+    shadowLines_.insert(shadowLines_.end(), part.shadowLines_.begin(), part.shadowLines_.end());
+    for (std::string &warning : part.doc_.warnings)
+      doc_.warnings.push_back(std::move(warning));
+  }
+
+  // Nothing read: the records as they stood before the parts were joined.
+  void restart() {
+    scene_ = Scene{};
+    doc_.items.clear();
+    doc_.fieldLines.clear();
+    doc_.warnings.clear();
+    reserveItems();
+    links_.clear();
+    shadowLines_.clear();
+    idLines_.clear();
+  }
+
   // ------------------------------------------------------------ one line
 
   void line(std::size_t i) {
-    const std::string_view text = doc_.lineText(i);
+    const std::string_view text = file_.lineText(i);
     const lws::LineWords w = lineWords(text);
     if (inPlugin_) {
       if (lws::is(w.keyword, "EndPlugin"))
@@ -288,7 +511,7 @@ private:
       fail(i, "the envelope ends before its key count");
     // Version 4 and later may say an envelope holds no keys and still list one.
     const bool noneButOne =
-        doc_.form == LwsForm::Version4 && envelopeCount_ == 0 && envelopeKeys_ == 1;
+        file_.form == LwsForm::Version4 && envelopeCount_ == 0 && envelopeKeys_ == 1;
     if (static_cast<std::size_t>(envelopeCount_) != envelopeKeys_ && !noneButOne)
       fail(envelopeCountLine_, "the envelope's key count is " + std::to_string(envelopeCount_) +
                                    ", but it holds " + std::to_string(envelopeKeys_) + " keys");
@@ -306,7 +529,7 @@ private:
       c.firstAtZero = envelopeFirstAtZero_;
     }
     item.motionEnd = i + 1;
-    if (i + 1 < doc_.lineCount() && doc_.lineText(i + 1).empty())
+    if (i + 1 < file_.lineCount() && file_.lineText(i + 1).empty())
       item.motionEnd = i + 2;
   }
 
@@ -316,10 +539,10 @@ private:
   // them apart into words; it leaves the reader as reading them one by one would. Any other
   // envelope, or a fault, changes nothing and returns false: its lines are read one by one.
   bool quickEnvelope(std::size_t c) {
-    const std::size_t lines = doc_.lineCount();
-    if (c + 3 >= lines || doc_.lineText(c + 1) != "{ Envelope")
+    const std::size_t lines = file_.lineCount();
+    if (c + 3 >= lines || file_.lineText(c + 1) != "{ Envelope")
       return false;
-    const std::string_view said = doc_.lineText(c + 2);
+    const std::string_view said = file_.lineText(c + 2);
     std::int64_t count = 0;
     if (said.size() < 3 || said[0] != ' ' || said[1] != ' ' ||
         !lws::shortWhole(said.substr(2), count))
@@ -331,7 +554,7 @@ private:
     for (;; ++j) {
       if (j >= lines)
         return false;
-      const std::string_view t = doc_.lineText(j);
+      const std::string_view t = file_.lineText(j);
       if (t.size() == 1 && t[0] == '}')
         break;
       if (t.size() < 3 || t[0] != ' ' || t[1] != ' ' || t[2] < 'A' || t[2] > 'Z' || t[2] == 'P')
@@ -351,7 +574,7 @@ private:
       ++keys;
     }
     // Version 4 and later may say an envelope holds no keys and still list one.
-    const bool noneButOne = doc_.form == LwsForm::Version4 && count == 0 && keys == 1;
+    const bool noneButOne = file_.form == LwsForm::Version4 && count == 0 && keys == 1;
     if (static_cast<std::size_t>(count) != keys && !noneButOne)
       return false;
     envelopeChannel_ = channelNext_;
@@ -372,7 +595,7 @@ private:
     if (envelopeCount_ < 0) {
       const std::optional<std::int64_t> count = whole(w.keyword);
       if (!count || *count < 0 || !w.rest.empty())
-        fail(i, "the envelope's key count " + quoted(doc_.lineText(i)) + " is not a whole number");
+        fail(i, "the envelope's key count " + quoted(file_.lineText(i)) + " is not a whole number");
       envelopeCount_ = *count;
       envelopeCountLine_ = i;
       return;
@@ -447,7 +670,7 @@ private:
       return;
     }
     if (lws::is(k, "ShadowOptions") && object_ >= 0)
-      shadowLine_ = i;
+      shadowLines_.push_back(i);
     if (doc_.items.empty())
       return; // a setting of the header
     if (lws::is(k, "Channel")) {
@@ -473,20 +696,20 @@ private:
   }
 
   LwsValueReader valueReader(std::size_t i, const lws::LineWords &w) const {
-    return LwsValueReader{doc_.path, i, w};
+    return LwsValueReader{file_.path, i, w};
   }
 
   // Version 4 and later: the ID after an item line's keyword (after the layer of
   // LoadObjectLayer), taken off rest with the blank after it; it must be of the kind.
   ItemId itemLineId(std::size_t i, const lws::LineWords &w, std::string_view &rest,
                     ItemType type) const {
-    if (doc_.form == LwsForm::Version3)
+    if (file_.form == LwsForm::Version3)
       return 0;
     const std::string_view word = lws::takeItemId(rest);
     const std::optional<std::uint32_t> id = parseHexId(word);
     if (!id)
       fail(i, std::string(w.keyword) + ": " + quoted(word) + " is not an item ID (version " +
-                  std::to_string(doc_.version) + " gives each item line an ID)");
+                  std::to_string(file_.version) + " gives each item line an ID)");
     if (lwsIdType(*id) != type)
       fail(i, std::string(w.keyword) + " " + hexId(*id) + ": not the ID of " +
                   (type == ItemType::Object   ? "an object (1xxxxxxx)"
@@ -497,8 +720,12 @@ private:
   }
 
   void setId(std::size_t i, ItemId id) {
-    if (doc_.form == LwsForm::Version3)
+    if (file_.form == LwsForm::Version3)
       return;
+    if (part_) {
+      doc_.items.back().id = id; // whether another item has it is seen once the parts are joined
+      return;
+    }
     const auto [at, fresh] = idLines_.emplace(id, std::pair{i, doc_.items.size() - 1});
     if (!fresh)
       fail(i, "the ID " + hexId(id) + " is already that of the item on line " +
@@ -517,7 +744,7 @@ private:
     if (row.what != LwsRowKind::Link)
       return;
     // Version 3 names a goal by its object's number from 1, 4 and later by its ID.
-    const bool number = row.link == LwsLink::Goal && doc_.form == LwsForm::Version3;
+    const bool number = row.link == LwsLink::Goal && file_.form == LwsForm::Version3;
     links_.push_back(
         {i, doc_.items.size() - 1, row.link,
          number ? static_cast<std::uint32_t>(reader.integer(0, INT32_MAX)) : reader.itemId()});
@@ -525,29 +752,41 @@ private:
 
   // ------------------------------------------------------------ items
 
-  void finishItem(std::size_t next) {
-    if (doc_.items.empty())
-      return;
-    if (object_ >= 0) {
-      LwsItem &object = doc_.items[static_cast<std::size_t>(object_)];
-      const bool bones = lastBone_ >= 0;
-      const std::size_t lastBoneLine =
-          bones ? doc_.items[static_cast<std::size_t>(lastBone_)].first : object.first;
-      if (shadowLine_ != kNoLine && shadowLine_ > lastBoneLine) {
-        object.tailAt = shadowLine_;
-        object.end = shadowLine_ + 1;
-      } else {
-        object.tailAt = object.end = next;
+  // Where each item's block ends, once every item is known: an object's block holds its
+  // bones and ends at the last ShadowOptions line after them (while it was the object bones
+  // went to), else at the next item; a bone's runs to the next bone or its object's tail.
+  void finishItems() {
+    std::vector<LwsItem> &items = doc_.items;
+    auto shadow = shadowLines_.cbegin();
+    for (std::size_t k = 0; k < items.size();) {
+      LwsItem &item = items[k];
+      std::size_t bonesEnd = k + 1; // past the item's bones
+      while (bonesEnd < items.size() && items[bonesEnd].kind == LwsKind::Bone)
+        ++bonesEnd;
+      const std::size_t next =
+          bonesEnd < items.size() ? std::size_t{items[bonesEnd].first} : file_.lineCount();
+      if (item.kind != LwsKind::Object && item.kind != LwsKind::Null) {
+        item.end = next;
+        k = bonesEnd;
+        continue;
       }
-      object.bonesAt =
-          bones ? doc_.items[static_cast<std::size_t>(object_) + 1].first : object.tailAt;
-      for (auto b = static_cast<std::size_t>(object_) + 1; b < doc_.items.size(); ++b)
-        doc_.items[b].end = b + 1 < doc_.items.size() ? doc_.items[b + 1].first : object.tailAt;
-    } else {
-      doc_.items.back().end = next;
+      std::size_t shadowLine = kNoLine;
+      for (; shadow != shadowLines_.cend() && *shadow < next; ++shadow)
+        if (*shadow >= item.first)
+          shadowLine = *shadow;
+      const bool bones = bonesEnd > k + 1;
+      const std::size_t lastBoneLine = bones ? items[bonesEnd - 1].first : item.first;
+      if (shadowLine != kNoLine && shadowLine > lastBoneLine) {
+        item.tailAt = shadowLine;
+        item.end = shadowLine + 1;
+      } else {
+        item.tailAt = item.end = next;
+      }
+      item.bonesAt = bones ? items[k + 1].first : item.tailAt;
+      for (std::size_t b = k + 1; b < bonesEnd; ++b)
+        items[b].end = b + 1 < bonesEnd ? items[b + 1].first : item.tailAt;
+      k = bonesEnd;
     }
-    object_ = lastBone_ = -1;
-    shadowLine_ = kNoLine;
   }
 
   Handle add(std::size_t i, LwsKind kind, const std::string &name, std::optional<Mesh> mesh) {
@@ -580,7 +819,7 @@ private:
   void startItem(std::size_t i, LwsKind kind, const std::string &name,
                  std::optional<Mesh> mesh = std::nullopt) {
     settleFields();
-    finishItem(i);
+    object_ = -1;
     LwsItem item;
     item.kind = kind;
     item.first = i;
@@ -604,7 +843,6 @@ private:
     item.first = i;
     item.fieldsAt = static_cast<std::uint32_t>(doc_.fieldLines.size());
     item.handle = add(i, LwsKind::Bone, "", std::nullopt);
-    lastBone_ = static_cast<std::int32_t>(doc_.items.size());
     doc_.items.push_back(std::move(item));
   }
 
@@ -647,7 +885,7 @@ private:
     } else if (!options_.contentDir.empty()) {
       candidates.push_back(fs::path(options_.contentDir) / written);
     } else {
-      const fs::path folder = fs::path(doc_.path).parent_path();
+      const fs::path folder = fs::path(file_.path).parent_path();
       candidates.push_back(folder / written);
       candidates.push_back((folder.empty() ? fs::path("..") : folder / "..") / written);
     }
@@ -673,7 +911,7 @@ private:
                   std::to_string(layer) + ")");
     }
     doc_.warnings.push_back(
-        doc_.path + ":" + std::to_string(i + 1) + ": object file " + quoted(path) + " not found" +
+        file_.path + ":" + std::to_string(i + 1) + ": object file " + quoted(path) + " not found" +
         (tried.empty() ? " (an absolute path of another system)" : " (looked for " + tried + ")") +
         "; the object is kept without a mesh");
     return std::nullopt;
@@ -691,7 +929,7 @@ private:
   // The item a reference names: by the IDs on item lines from version 4, else by where
   // items stand.
   Handle named(ItemId id) const {
-    if (doc_.form == LwsForm::Version3)
+    if (file_.form == LwsForm::Version3)
       return scene_.find(id);
     const auto found = idLines_.find(id);
     return found == idLines_.end() ? kNoItem : doc_.items[found->second.second].handle;
@@ -706,7 +944,7 @@ private:
     for (const Link &link : links_) {
       LwsItem &doc = doc_.items[link.item];
       Item &item = scene_.items[static_cast<std::size_t>(doc.handle)];
-      if (link.link == LwsLink::Goal && doc_.form == LwsForm::Version3) {
+      if (link.link == LwsLink::Goal && file_.form == LwsForm::Version3) {
         if (link.value > scene_.objects.size())
           fail(link.line, "GoalObject " + std::to_string(link.value) +
                               ": the scene has no object number " + std::to_string(link.value) +
@@ -782,8 +1020,15 @@ private:
   const LwsReadOptions &options_;
   LwsScene out_;
   Scene &scene_;
-  LwsDocument &doc_;
-  std::vector<std::size_t> opened_; // lines of the open blocks
+  LwsDocument &doc_;        // the records read
+  const LwsDocument &file_; // the file's text, lines and form: doc_, or the whole file's
+  bool part_ = false;       // a part of the file (readInParts)
+  bool carried_ = false;    // a part from a bone on: its first item stands for that bone's object
+  bool overran_ = false;    // a part read past its end (an envelope ran on into the next part)
+  bool whole_ = false;      // a part read to its end without a fault
+  std::size_t itemLines_ = 0;
+  std::vector<std::uint32_t> itemStarts_; // lines that may start an item ("Add...", "LoadObject")
+  std::vector<std::size_t> opened_;       // lines of the open blocks
   bool inPlugin_ = false;
   std::size_t pluginLine_ = 0;
   std::int64_t channelNext_ = -1; // a Channel line was just read: its number
@@ -791,9 +1036,10 @@ private:
   std::int64_t envelopeChannel_ = 0, envelopeCount_ = -1;
   std::size_t envelopeKeys_ = 0, envelopeCountLine_ = kNoLine, envelopeFirstKey_ = kNoLine;
   bool envelopeFirstAtZero_ = false;
-  std::size_t resumeAt_ = 0;                 // an envelope was read whole: the line to read next
-  std::int32_t object_ = -1, lastBone_ = -1; // in doc_.items: the object bones go to
-  std::size_t shadowLine_ = kNoLine;
+  std::size_t resumeAt_ = 0; // an envelope was read whole: the line to read next
+  std::int32_t object_ = -1; // in doc_.items: the object bones go to
+  // ShadowOptions lines read while an object was the one bones go to, in file order.
+  std::vector<std::size_t> shadowLines_;
   bool lightsBegun_ = false;
   std::vector<Link> links_;
   // Version 4 and later: each ID read, its line and its item (in doc_.items).

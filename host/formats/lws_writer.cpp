@@ -4,9 +4,11 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <numbers>
 #include <span>
 #include <string>
@@ -18,6 +20,7 @@
 #include "host/formats/lws.h"
 #include "host/formats/lws_fields.h"
 #include "host/formats/lws_lines.h"
+#include "host/formats/parts.h"
 #include "host/model/text.h"
 
 namespace standin {
@@ -274,6 +277,12 @@ public:
   };
   Flag operator[](std::size_t line) { return {words_[line / 64], std::uint64_t{1} << (line % 64)}; }
 
+  // Every flag set in other set here too.
+  void add(const LineFlags &other) {
+    for (std::size_t w = 0; w < words_.size(); ++w)
+      words_[w] |= other.words_[w];
+  }
+
   // The first line in [from, stop) whose flag is set, or stop.
   std::size_t next(std::size_t from, std::size_t stop) const {
     for (std::size_t at = from; at < stop; at = (at / 64 + 1) * 64)
@@ -306,9 +315,9 @@ struct Insertion {
 class OverWriter {
 public:
   // streamNulls: new nulls' blocks that nothing in them can refuse are made as they are given,
-  // not held as text (sizeAtMost leaves them out).
-  OverWriter(const LwsDocument &doc, const Scene &scene, bool streamNulls)
-      : doc_(doc), scene_(scene), form_(doc.form), streamNulls_(streamNulls),
+  // not held as text (sizeAtMost leaves them out). parts: as writeLwsOver's.
+  OverWriter(const LwsDocument &doc, const Scene &scene, bool streamNulls, std::size_t parts)
+      : doc_(doc), scene_(scene), form_(doc.form), streamNulls_(streamNulls), parts_(parts),
         dropped_(doc.lineCount()) {}
 
   // Every change worked out, and every refusal found, before any text is given.
@@ -318,8 +327,7 @@ public:
                                       "from");
     if (form_ == LwsForm::Version4)
       assignIds();
-    for (const LwsItem &item : doc_.items)
-      edit(item);
+    editItems();
     for (const auto &[line, target] : doc_.targets)
       retarget(line, target);
     addBones();
@@ -336,9 +344,9 @@ public:
   }
 
 private:
-  const std::vector<ItemId> *ids() const { return form_ == LwsForm::Version4 ? &ids_ : nullptr; }
+  const std::vector<ItemId> *ids() const { return form_ == LwsForm::Version4 ? idList_ : nullptr; }
   ItemId idOf(Handle h) const {
-    return form_ == LwsForm::Version4 ? ids_[static_cast<std::size_t>(h)] : scene_.idOf(h);
+    return form_ == LwsForm::Version4 ? (*idList_)[static_cast<std::size_t>(h)] : scene_.idOf(h);
   }
   // Version 4 and later: new blocks modelled on the first block of their kind in the file.
   BlockWriter blockWriter() {
@@ -397,6 +405,61 @@ private:
         used.insert(id);
       }
     }
+  }
+
+  // ------------------------------------------------------------ edits in parts
+
+  // Each item's edits are its own: a scene of many items is edited in parts side by side, each
+  // part's edits made by a writer of its own and then taken over in item order, so that the
+  // text is what editing the items one after another makes. The first refusal in item order
+  // is the one given.
+  static constexpr std::size_t kItemsPerPart = 2048;
+
+  void editItems() {
+    const std::size_t count = doc_.items.size();
+    const std::size_t parts = partsFor(count, kItemsPerPart, parts_);
+    if (parts < 2) {
+      for (const LwsItem &item : doc_.items)
+        edit(item);
+      return;
+    }
+    // Part 0 is this writer's own.
+    std::vector<std::unique_ptr<OverWriter>> writers(parts);
+    for (std::size_t k = 1; k < parts; ++k) {
+      writers[k] = std::make_unique<OverWriter>(doc_, scene_, streamNulls_, parts_);
+      writers[k]->idList_ = idList_;
+    }
+    runParts(parts, [&](std::size_t k) {
+      OverWriter &writer = k == 0 ? *this : *writers[k];
+      for (std::size_t i = count * k / parts; i < count * (k + 1) / parts; ++i)
+        writer.edit(doc_.items[i]);
+    });
+    for (std::size_t k = 1; k < parts; ++k)
+      absorb(*writers[k]);
+  }
+
+  // A part's edits after this writer's own.
+  void absorb(OverWriter &part) {
+    const auto textsBase = static_cast<std::uint32_t>(texts_.size());
+    const auto textsOfBase = static_cast<std::uint32_t>(textsOf_.size());
+    textsOf_ += part.textsOf_;
+    for (const auto &[at, length] : part.texts_)
+      texts_.emplace_back(at + textsOfBase, length);
+    for (const auto &[line, text] : part.replaced_)
+      replaced_.emplace_back(line, text + textsBase);
+    const std::size_t insertedBase = inserted_.size();
+    const auto blocksBase = static_cast<std::uint32_t>(blocks_.size());
+    inserted_ += part.inserted_;
+    for (std::string &block : part.blocks_)
+      blocks_.push_back(std::move(block));
+    for (Insertion insertion : part.insertions_) {
+      if (insertion.block == kInsertedLines)
+        insertion.at += insertedBase;
+      else
+        insertion.block += blocksBase;
+      insertions_.push_back(insertion);
+    }
+    dropped_.add(part.dropped_);
   }
 
   // ------------------------------------------------------------ edits
@@ -730,13 +793,40 @@ private:
            writableNumber(item.restLength) && writableNumber(item.strength);
   }
 
-  // The streamed nulls' blocks, a run of them at a time.
+  // The streamed nulls' blocks, a run of them at a time; many are made side by side, in
+  // parts of their own, and given part after part.
   template <class Out> void emitStreamed(Out &out) {
+    makeNulls();
+    if (!nulls_.empty()) {
+      for (const std::string &text : nulls_)
+        out(text);
+      return;
+    }
     BlockWriter block = blockWriter();
-    for (const Handle o : streamed_) {
+    writeNulls(block, 0, streamed_.size(), [&](std::string_view run) { out(run); });
+  }
+  // Many nulls' blocks are made side by side, in parts of their own, before they are given.
+  void makeNulls() {
+    if (streamed_.empty() || !nulls_.empty())
+      return;
+    blockWriter(); // the models of new blocks, found once, before any part reads them
+    const std::size_t parts = partsFor(streamed_.size(), kNullsPerPart, parts_);
+    if (parts < 2)
+      return;
+    nulls_.resize(parts);
+    runParts(parts, [&](std::size_t k) {
+      BlockWriter block = blockWriter();
+      const std::size_t count = streamed_.size();
+      writeNulls(block, count * k / parts, count * (k + 1) / parts,
+                 [&](std::string_view run) { nulls_[k] += run; });
+    });
+  }
+  template <class Out>
+  void writeNulls(BlockWriter &block, std::size_t from, std::size_t to, const Out &out) {
+    for (std::size_t n = from; n < to; ++n) {
       if (streamedAfterObject_)
         block.line("");
-      block.null(o);
+      block.null(streamed_[n]);
       if (!streamedAfterObject_)
         block.line("");
       if (block.text().size() >= kStreamRun) {
@@ -746,6 +836,7 @@ private:
     }
     out(block.text());
   }
+  static constexpr std::size_t kNullsPerPart = 1024;
   bool streamedBefore(std::size_t line) const { return line == streamedAt_ && !streamed_.empty(); }
 
   void refuseAddedLightsAndCameras() const {
@@ -760,6 +851,7 @@ private:
 
   // Short pieces gathered into one before they go to the sink, so that the many short lines
   // replaced between the file's own cost one call of the sink, not two each.
+  static constexpr std::size_t kShort = std::size_t{4} << 10, kRoom = std::size_t{64} << 10;
   class Gathered {
   public:
     explicit Gathered(const LwsSink &sink) : sink_(sink) {}
@@ -780,16 +872,45 @@ private:
     }
 
   private:
-    static constexpr std::size_t kShort = std::size_t{4} << 10, kRoom = std::size_t{64} << 10;
     const LwsSink &sink_;
     std::string gathered_;
   };
 
+  // The same gathering for a part of the text made beside others: its pieces are kept, in
+  // order, to go to the sink once every part before it has gone.
+  class Kept {
+  public:
+    void operator()(std::string_view piece) {
+      if (piece.size() >= kShort) {
+        flush();
+        pieces_.push_back(piece);
+        return;
+      }
+      if (rooms_.empty() || rooms_.back().size() + piece.size() > kRoom) {
+        flush();
+        rooms_.emplace_back().reserve(kRoom); // never grown past its room: views stay valid
+        from_ = 0;
+      }
+      rooms_.back() += piece;
+    }
+    void flush() {
+      if (!rooms_.empty() && rooms_.back().size() > from_) {
+        pieces_.push_back(std::string_view(rooms_.back()).substr(from_));
+        from_ = rooms_.back().size();
+      }
+    }
+    const std::vector<std::string_view> &pieces() const { return pieces_; }
+
+  private:
+    std::vector<std::string_view> pieces_;
+    std::deque<std::string> rooms_;
+    std::size_t from_ = 0;
+  };
+
 public:
-  // The text in pieces, in order: the file's own lines go out as they stand in it.
+  // The text in pieces, in order: the file's own lines go out as they stand in it. A long
+  // file's lines are given in parts made side by side.
   void emit(const LwsSink &sink) {
-    Gathered out(sink);
-    const std::string_view text = doc_.text, replacing = textsOf_;
     // In line order; a line replaced again keeps its last text.
     std::sort(replaced_.begin(), replaced_.end());
     std::size_t kept = 0;
@@ -799,13 +920,42 @@ public:
       replaced_[kept++] = replaced_[r];
     }
     replaced_.resize(kept);
-    auto replacement = replaced_.cbegin();
     // What goes before each line, in line order and, at one line, in the order given: visited
     // as the lines are. The edits come in about the file's order, so mostly nothing moves.
     const auto byLine = [](const Insertion &a, const Insertion &b) { return a.line < b.line; };
     if (!std::is_sorted(insertions_.begin(), insertions_.end(), byLine))
       std::stable_sort(insertions_.begin(), insertions_.end(), byLine);
-    auto next = insertions_.cbegin();
+    const std::size_t count = doc_.lineCount();
+    const std::size_t parts = partsFor(count, kLinesPerPart, parts_);
+    if (parts < 2) {
+      Gathered out(sink);
+      emitLines(0, count, out);
+      out.flush();
+      return;
+    }
+    makeNulls();
+    std::vector<Kept> texts(parts);
+    runParts(parts, [&](std::size_t k) {
+      emitLines(count * k / parts, count * (k + 1) / parts, texts[k]);
+      texts[k].flush();
+    });
+    for (const Kept &text : texts)
+      for (const std::string_view piece : text.pieces())
+        sink(piece);
+  }
+
+private:
+  static constexpr std::size_t kLinesPerPart = std::size_t{1} << 16;
+
+  // Lines [from, to) of the text, and after the last line what goes at the end.
+  template <class Out> void emitLines(std::size_t from, std::size_t to, Out &out) {
+    const std::string_view text = doc_.text, replacing = textsOf_;
+    const std::size_t count = doc_.lineCount();
+    auto replacement = std::lower_bound(
+        replaced_.cbegin(), replaced_.cend(),
+        std::pair<std::uint32_t, std::uint32_t>(static_cast<std::uint32_t>(from), 0));
+    auto next = std::partition_point(insertions_.cbegin(), insertions_.cend(),
+                                     [&](const Insertion &i) { return i.line < from; });
     const auto chunk = [&](std::size_t line) {
       while (next != insertions_.cend() && next->line < line)
         ++next;
@@ -813,16 +963,14 @@ public:
       if (!here && !streamedBefore(line))
         return;
       // A last line without an ending gets one before what follows it.
-      if (line == doc_.lineCount() && line > 0 && doc_.lineEnding(line - 1) == 0 &&
-          !dropped_[line - 1])
+      if (line == count && line > 0 && doc_.lineEnding(line - 1) == 0 && !dropped_[line - 1])
         out(doc_.newline);
       for (; next != insertions_.cend() && next->line == line; ++next)
         out(textOf(*next));
       if (streamedBefore(line))
         emitStreamed(out);
     };
-    const std::size_t count = doc_.lineCount();
-    for (std::size_t i = 0; i < count;) {
+    for (std::size_t i = from; i < to;) {
       chunk(i);
       if (dropped_[i]) {
         ++i;
@@ -843,8 +991,7 @@ public:
       auto after = next;
       while (after != insertions_.cend() && after->line <= i)
         ++after;
-      std::size_t stop =
-          after == insertions_.cend() ? count : std::min<std::size_t>(after->line, count);
+      std::size_t stop = after == insertions_.cend() ? to : std::min<std::size_t>(after->line, to);
       if (streamedAt_ > i && !streamed_.empty())
         stop = std::min(stop, streamedAt_);
       if (replacement != replaced_.cend())
@@ -853,8 +1000,8 @@ public:
       out(text.substr(doc_.lineBegin(i), doc_.lineEnd(j - 1) - doc_.lineBegin(i)));
       i = j;
     }
-    chunk(count);
-    out.flush();
+    if (to == count)
+      chunk(count);
   }
 
 private:
@@ -862,12 +1009,15 @@ private:
   const Scene &scene_;
   LwsForm form_;
   bool streamNulls_;
+  std::size_t parts_;
   // New nulls whose blocks are made as they are given, before the line streamedAt_.
   std::vector<Handle> streamed_;
+  std::vector<std::string> nulls_; // their blocks, when made in parts beforehand
   std::size_t streamedAt_ = kNoLine;
   bool streamedAfterObject_ = false;
   static constexpr std::size_t kStreamRun = std::size_t{64} << 10;
-  std::vector<ItemId> ids_; // version 4 and later: the ID written for each handle
+  std::vector<ItemId> ids_;                   // version 4 and later: the ID written for each handle
+  const std::vector<ItemId> *idList_ = &ids_; // those of the writer a part works for
   std::optional<std::array<const LwsItem *, 5>> models_; // by kind: the first block of each
   // The replaced lines and their texts' indexes in texts_: few of a file's lines.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> replaced_;
@@ -920,14 +1070,15 @@ const std::vector<const char *> &header(int version) {
 
 } // namespace
 
-void writeLwsOver(const LwsDocument &document, const Scene &scene, const LwsSink &sink) {
-  OverWriter writer(document, scene, true);
+void writeLwsOver(const LwsDocument &document, const Scene &scene, const LwsSink &sink,
+                  std::size_t parts) {
+  OverWriter writer(document, scene, true, parts);
   writer.prepare();
   writer.emit(sink);
 }
 
-std::string writeLwsOver(const LwsDocument &document, const Scene &scene) {
-  OverWriter writer(document, scene, false);
+std::string writeLwsOver(const LwsDocument &document, const Scene &scene, std::size_t parts) {
+  OverWriter writer(document, scene, false, parts);
   writer.prepare();
   std::string out;
   out.reserve(writer.sizeAtMost());

@@ -20,8 +20,10 @@ void useLargePages() {
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
   constexpr int kDefaultMmapMax = 65536; // glibc's
   // Every block from the one heap (the largest threshold malloc takes), which grows by
-  // kHeapAhead at a time and is never trimmed, so that the advice below holds for all of it.
-  if (mallopt(M_MMAP_THRESHOLD, 32 << 20) == 0 ||
+  // kHeapAhead at a time and is never trimmed, so that the advice below holds for all of it;
+  // the threads that read and write a large scene in parts too (each would otherwise take a
+  // heap of its own, of small pages).
+  if (mallopt(M_ARENA_MAX, 1) == 0 || mallopt(M_MMAP_THRESHOLD, 32 << 20) == 0 ||
       mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kHeapAhead)) == 0)
     return;
   // The kernel makes a huge page only where none of its 2 MB is there yet, and the heap's
