@@ -3,7 +3,9 @@
 // place), for one object of 1,024 and of 16,383 bones in chains of 64, in version 3 and in
 // version 5 (IDs on item lines, the item tail), side by side: the first argument is the
 // version, the second the bones, and items are bones, so that the time per bone of the two
-// sizes and versions can be compared.
+// sizes and versions can be compared. The third is the parts: 1 in one piece, 0 in as many
+// parts side by side as the usable cores and the size call for (the counter "parts" says
+// how many a file was read in).
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -36,12 +38,17 @@ std::string boneScene(int version, int count) {
 void BM_ReadLws(benchmark::State &state) {
   const int bones = static_cast<int>(state.range(1));
   const std::string text = boneScene(static_cast<int>(state.range(0)), bones);
+  standin::LwsReadOptions options{"", false};
+  options.parts = static_cast<std::size_t>(state.range(2));
+  std::size_t parts = 0;
   for (auto _ : state) {
-    standin::LwsScene read = standin::parseLws(text, "bench.lws", {"", false});
+    standin::LwsScene read = standin::parseLws(text, "bench.lws", options);
     benchmark::DoNotOptimize(read.scene.items.data());
+    parts = read.document.parts;
   }
   state.SetItemsProcessed(state.iterations() * bones);
   state.counters["bytes"] = static_cast<double>(text.size());
+  state.counters["parts"] = static_cast<double>(parts);
 }
 
 void BM_WriteLwsOver(benchmark::State &state) {
@@ -54,19 +61,20 @@ void BM_WriteLwsOver(benchmark::State &state) {
       item.controllers = {3, 3, 3};
     }
   for (auto _ : state) {
-    const std::string out = standin::writeLwsOver(read.document, read.scene);
+    const std::string out =
+        standin::writeLwsOver(read.document, read.scene, static_cast<std::size_t>(state.range(2)));
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations() * bones);
 }
 
 BENCHMARK(BM_ReadLws)
-    ->ArgNames({"version", "bones"})
-    ->ArgsProduct({{3, 5}, {1024, 16383}})
+    ->ArgNames({"version", "bones", "parts"})
+    ->ArgsProduct({{3, 5}, {1024, 16383}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteLwsOver)
-    ->ArgNames({"version", "bones"})
-    ->ArgsProduct({{3, 5}, {1024, 16383}})
+    ->ArgNames({"version", "bones", "parts"})
+    ->ArgsProduct({{3, 5}, {1024, 16383}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
