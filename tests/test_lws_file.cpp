@@ -46,16 +46,24 @@ LwsScene readFixture(const std::string &name) {
   return standin::loadLwsFile(fixture(name), {"", false});
 }
 
-// Every version 3 scene the project ships: the fixtures and the examples.
-std::vector<std::string> version3Scenes() {
+// Every Layout scene the project ships: the fixtures and the examples.
+std::vector<std::string> shippedScenes() {
   std::vector<std::string> paths;
   for (const std::string &dir :
        {testkit::sourceDir() + "/tests/fixtures/lws", testkit::sourceDir() + "/examples"})
     for (const fs::directory_entry &entry : fs::directory_iterator(dir))
-      if (entry.path().extension() == ".lws" &&
-          testkit::readFile(entry.path().string()).substr(0, 7).find("\n3") != std::string::npos)
+      if (entry.path().extension() == ".lws")
         paths.push_back(entry.path().string());
   std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// Those of version 3.
+std::vector<std::string> version3Scenes() {
+  std::vector<std::string> paths;
+  for (const std::string &path : shippedScenes())
+    if (testkit::readFile(path).substr(0, 7).find("\n3") != std::string::npos)
+      paths.push_back(path);
   return paths;
 }
 
@@ -569,11 +577,8 @@ std::string readingOf(const std::string &text, bool quickEnvelopes, std::size_t 
 // (each with either ending, in version 3 and 5) that the quick reading must leave alone.
 TEST(LwsRead, QuickEnvelopesReadAsWordByWord) {
   std::vector<std::string> texts;
-  for (const std::string &dir :
-       {testkit::sourceDir() + "/tests/fixtures/lws", testkit::sourceDir() + "/examples"})
-    for (const fs::directory_entry &entry : fs::directory_iterator(dir))
-      if (entry.path().extension() == ".lws")
-        texts.push_back(testkit::readFile(entry.path().string()));
+  for (const std::string &path : shippedScenes())
+    texts.push_back(testkit::readFile(path));
   const std::string key = "  Key 4 0 0 0 0 0 0 0 0\n", settings = "  Behaviors 1 1\n";
   const std::vector<std::string> envelopes = {
       "Channel 0\n{ Envelope\n  1\n" + key + settings + "}\n",
@@ -619,11 +624,8 @@ TEST(LwsRead, QuickEnvelopesReadAsWordByWord) {
 // bone after a light) or where only the whole breaks a rule (an ID given twice, in two parts).
 TEST(LwsRead, InPartsAsInOnePiece) {
   std::vector<std::string> texts;
-  for (const std::string &dir :
-       {testkit::sourceDir() + "/tests/fixtures/lws", testkit::sourceDir() + "/examples"})
-    for (const fs::directory_entry &entry : fs::directory_iterator(dir))
-      if (entry.path().extension() == ".lws")
-        texts.push_back(testkit::readFile(entry.path().string()));
+  for (const std::string &path : shippedScenes())
+    texts.push_back(testkit::readFile(path));
   const std::string bones = "AddBone\nBoneName A\nAddBone\nBoneName B\nParentItem 40000000\n";
   texts.push_back(kHead + "AddNullObject N\n" + bones + "Plugin X 1 Y\n" + bones + "EndPlugin\n" +
                   bones + "ShadowOptions 7\n");
@@ -954,12 +956,6 @@ TEST(LwsWriteBack, ManyAdditionsWholeOrInPiecesAndRefusedBeforeAnyPiece) {
 // parts side by side (the items' edits, the new nulls' blocks and the lines cut in two to
 // seven parts) and in one piece: the same text, or the same refusal, the first in item order.
 TEST(LwsWriteBack, InPartsAsInOnePiece) {
-  std::vector<std::string> paths;
-  for (const std::string &dir :
-       {testkit::sourceDir() + "/tests/fixtures/lws", testkit::sourceDir() + "/examples"})
-    for (const fs::directory_entry &entry : fs::directory_iterator(dir))
-      if (entry.path().extension() == ".lws")
-        paths.push_back(entry.path().string());
   const auto written = [](const LwsScene &read, const Scene &s, std::size_t parts) {
     try {
       std::string pieces;
@@ -971,7 +967,7 @@ TEST(LwsWriteBack, InPartsAsInOnePiece) {
       return std::string("refused: ") + e.what();
     }
   };
-  for (const std::string &path : paths) {
+  for (const std::string &path : shippedScenes()) {
     SCOPED_TRACE(path);
     LwsScene read;
     try {
