@@ -644,6 +644,24 @@ TEST(LwsRead, InPartsAsInOnePiece) {
     for (std::size_t parts = 2; parts <= 7; ++parts)
       EXPECT_EQ(readingOf(text, true, parts), whole) << parts << " parts";
   }
+  // With their object files loaded (parts load theirs side by side): the same meshes, names
+  // and warnings of files not found.
+  for (const std::string &path : shippedScenes()) {
+    const auto loaded = [&](std::size_t parts) {
+      standin::LwsReadOptions options;
+      options.parts = parts;
+      try {
+        const LwsScene read = standin::loadLwsFile(path, options);
+        std::string out = standin::writeScene(read.scene);
+        for (const std::string &warning : read.document.warnings)
+          out += "\nwarning " + warning;
+        return out;
+      } catch (const InputError &e) {
+        return std::string("refused: ") + e.what();
+      }
+    };
+    EXPECT_EQ(loaded(4), loaded(1)) << path;
+  }
   // The parts are kept where every guess holds, and given up where one does not.
   const auto partsRead = [](const std::string &text) {
     standin::LwsReadOptions options{"", false};
