@@ -163,14 +163,12 @@ private:
     starts.reserve(t.size() / 12 + 2);
     const char *const data = t.data();
     const std::size_t size = t.size();
-    // Lines that may start an item: room for as many items up front, since the items are
-    // large and a file holds thousands; the scene's room takes in the run's additions too.
-    std::size_t itemLines = 0;
+    // Lines that may start an item, where parts may begin; and room for as many items up
+    // front, since the items are large and a file holds thousands (the scene's room takes in
+    // the run's additions too).
     const auto lineAt = [&](std::size_t at) {
-      if (itemLine(data + at, size - at)) {
-        ++itemLines;
+      if (itemLine(data + at, size - at))
         itemStarts_.push_back(static_cast<std::uint32_t>(starts.size()));
-      }
       starts.push_back(static_cast<std::uint32_t>(at));
     };
     if (size > 0)
@@ -204,13 +202,12 @@ private:
         lineAt(at + 1);
     starts.push_back(static_cast<std::uint32_t>(size));
     doc_.newline = file_.lineCount() > 0 && doc_.lineEnding(0) == 2 ? "\r\n" : "\n";
-    itemLines_ = itemLines;
     reserveItems();
   }
 
   void reserveItems() {
-    doc_.items.reserve(itemLines_);
-    scene_.items.reserve(itemRoomFor(itemLines_));
+    doc_.items.reserve(itemStarts_.size());
+    scene_.items.reserve(itemRoomFor(itemStarts_.size()));
   }
 
   void header() {
@@ -258,7 +255,7 @@ private:
     for (std::size_t k = 0; k < starts.size(); ++k) {
       parts.push_back(std::unique_ptr<Reader>(new Reader(file_, options_)));
       const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : file_.lineCount();
-      parts.back()->reserveFor(end - starts[k], itemLines_);
+      parts.back()->reserveFor(end - starts[k], itemStarts_.size());
     }
     runParts(parts.size(), [&](std::size_t k) {
       const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : file_.lineCount();
@@ -1026,7 +1023,6 @@ private:
   bool carried_ = false;    // a part from a bone on: its first item stands for that bone's object
   bool overran_ = false;    // a part read past its end (an envelope ran on into the next part)
   bool whole_ = false;      // a part read to its end without a fault
-  std::size_t itemLines_ = 0;
   std::vector<std::uint32_t> itemStarts_; // lines that may start an item ("Add...", "LoadObject")
   std::vector<std::size_t> opened_;       // lines of the open blocks
   bool inPlugin_ = false;
