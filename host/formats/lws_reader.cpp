@@ -246,21 +246,19 @@ private:
     const std::size_t wanted = partsFor(file_.lineCount(), kLinesPerPart, options_.parts);
     if (wanted < 2)
       return false;
-    const std::vector<std::size_t> starts = partStarts(wanted);
-    if (starts.size() < 2)
+    // Part k reads lines [bounds[k], bounds[k + 1]).
+    const std::vector<std::size_t> bounds = partBounds(wanted);
+    if (bounds.size() < 3)
       return false;
     // Each part's records are given their room here: taken by one thread, from the heap the
     // rest of the run takes its memory from.
     std::vector<std::unique_ptr<Reader>> parts;
-    for (std::size_t k = 0; k < starts.size(); ++k) {
+    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
       parts.push_back(std::unique_ptr<Reader>(new Reader(file_, options_)));
-      const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : file_.lineCount();
-      parts.back()->reserveFor(end - starts[k], itemStarts_.size());
+      parts.back()->reserveFor(bounds[k + 1] - bounds[k], itemStarts_.size());
     }
-    runParts(parts.size(), [&](std::size_t k) {
-      const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : file_.lineCount();
-      parts[k]->readPart(starts[k], end, k > 0);
-    });
+    runParts(parts.size(),
+             [&](std::size_t k) { parts[k]->readPart(bounds[k], bounds[k + 1], k > 0); });
     for (std::size_t k = 0; k < parts.size(); ++k) {
       const Reader &part = *parts[k];
       const bool last = k + 1 == parts.size();
@@ -276,8 +274,9 @@ private:
     return false;
   }
 
-  // The first line of each part: the first item line at or past an even share of the lines.
-  std::vector<std::size_t> partStarts(std::size_t parts) const {
+  // The first line of each part (the first item line at or past an even share of the lines),
+  // then the end of the file.
+  std::vector<std::size_t> partBounds(std::size_t parts) const {
     std::vector<std::size_t> starts{2};
     const std::size_t lines = file_.lineCount();
     auto candidate = itemStarts_.cbegin();
@@ -291,6 +290,7 @@ private:
         break;
       starts.push_back(*candidate);
     }
+    starts.push_back(lines);
     return starts;
   }
 
