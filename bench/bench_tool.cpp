@@ -8,7 +8,8 @@
 // ("pellion2 --help", start_ms) and the file system's part (io_ms: the scene's bytes mapped
 // as the tool maps them, and as many bytes as the tool wrote put in a file). "floor_ratio" is
 // the ratio of a tool whose reading and writing cost only that: what is left of the limit
-// above it is all that parsing and formatting the scene's text may take.
+// above it (left_ms) is all that parsing and formatting the scene's text may take. added_ms
+// is what the tool adds to the run: start-up, reading, writing and exit.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -218,11 +219,14 @@ void endToEnd(benchmark::State &state, Command command) {
   const double startMs = median(started) * 1e3, ioMs = median(io) * 1e3;
   state.counters["tool_ms"] = toolMs;
   state.counters["rig_ms"] = rigMs;
+  const double limit = bones > 1024 ? 1.5 : 3.0;
   state.counters["ratio"] = rigMs > 0 ? toolMs / rigMs : 0.0;
-  state.counters["limit"] = bones > 1024 ? 1.5 : 3.0;
+  state.counters["limit"] = limit;
+  state.counters["added_ms"] = toolMs - rigMs;
   state.counters["start_ms"] = startMs;
   state.counters["io_ms"] = ioMs;
   state.counters["floor_ratio"] = rigMs > 0 ? (rigMs + startMs + ioMs) / rigMs : 0.0;
+  state.counters["left_ms"] = limit * rigMs - (rigMs + startMs + ioMs);
 }
 
 void BM_ToolRunJson(benchmark::State &state) {
