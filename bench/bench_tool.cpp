@@ -225,8 +225,9 @@ void endToEnd(benchmark::State &state, Command command) {
   state.counters["added_ms"] = toolMs - rigMs;
   state.counters["start_ms"] = startMs;
   state.counters["io_ms"] = ioMs;
-  state.counters["floor_ratio"] = rigMs > 0 ? (rigMs + startMs + ioMs) / rigMs : 0.0;
-  state.counters["left_ms"] = limit * rigMs - (rigMs + startMs + ioMs);
+  const double floorMs = rigMs + startMs + ioMs; // the tool that only starts, maps and writes
+  state.counters["floor_ratio"] = rigMs > 0 ? floorMs / rigMs : 0.0;
+  state.counters["left_ms"] = limit * rigMs - floorMs;
 }
 
 void BM_ToolRunJson(benchmark::State &state) {
