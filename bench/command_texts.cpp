@@ -9,38 +9,6 @@ namespace bench {
 
 namespace {
 
-// Every template the plug-in issues.
-constexpr const char *kTemplates[] = {
-    "SelectItem %08x",
-    "AddToSelection %08x",
-    "ParentItem %08x",
-    "GoalItem %08x",
-    "EditBones",
-    "EditObjects",
-    "AutoConfirm 1",
-    "AutoConfirm 0",
-    "SkelegonsToBones",
-    "ClearAllBones",
-    "AddBone %s",
-    "BoneActive",
-    "Position %lf %lf %lf",
-    "Rotation %lf %lf %lf",
-    "BoneRestLength %lf",
-    "BoneRestLength 0",
-    "BoneStrength 0",
-    "BoneWeightMapName %s",
-    "RecordRestPosition",
-    "CreateKey 0",
-    "HController 3",
-    "PController 3",
-    "BController 3",
-    "Rename %s",
-    "AddChildBone %sGoalBone",
-    "AddNull %sGoal",
-    "FullTimeIK",
-    "ClearSelected",
-};
-
 bool isHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
 }
@@ -92,7 +60,6 @@ bool match(std::string_view text, const char *commandTemplate, FormattedCommand 
         return false;
       }
       std::from_chars(rest.data(), rest.data() + length, command.id, 16);
-      command.conversions = Conversions::Id;
       p += 4;
       t += length;
     } else if (pattern.substr(p, 3) == "%lf") {
@@ -106,7 +73,6 @@ bool match(std::string_view text, const char *commandTemplate, FormattedCommand 
       if (value == 0.0 && rest[0] == '-') {
         value = -1e-7;
       }
-      command.conversions = numbers == 1 ? Conversions::Number : Conversions::ThreeNumbers;
       p += 3;
       t += length;
     } else if (pattern.substr(p, 2) == "%s") {
@@ -116,7 +82,6 @@ bool match(std::string_view text, const char *commandTemplate, FormattedCommand 
         return false;
       }
       command.text = std::string(rest.substr(0, rest.size() - ending.size()));
-      command.conversions = Conversions::Text;
       return true;
     } else {
       if (t >= text.size() || text[t] != pattern[p]) {
@@ -132,30 +97,39 @@ bool match(std::string_view text, const char *commandTemplate, FormattedCommand 
 } // namespace
 
 std::optional<FormattedCommand> commandOf(const std::string &text) {
-  for (const char *commandTemplate : kTemplates) {
+  for (const CommandRow &row : kCommands) {
     FormattedCommand command;
-    command.commandTemplate = commandTemplate;
-    if (match(text, commandTemplate, command)) {
+    command.row = &row;
+    if (match(text, row.text, command)) {
       return command;
     }
   }
   return std::nullopt;
 }
 
+// The templates are the table's, not literals: the row's kinds say what each takes.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
 bool format(char *out, std::size_t size, const FormattedCommand &c) {
-  switch (c.conversions) {
-  case Conversions::None:
-    return formatCommand(out, size, c.commandTemplate);
-  case Conversions::Id:
-    return formatCommand(out, size, c.commandTemplate, c.id);
-  case Conversions::Text:
-    return formatCommand(out, size, c.commandTemplate, c.text.c_str());
-  case Conversions::Number:
-    return formatCommand(out, size, c.commandTemplate, c.numbers[0]);
-  case Conversions::ThreeNumbers:
-    return formatCommand(out, size, c.commandTemplate, c.numbers[0], c.numbers[1], c.numbers[2]);
+  if (c.row == nullptr) {
+    return false;
+  }
+  const char *commandTemplate = c.row->text;
+  switch (c.row->arguments) {
+  case Arguments::None:
+    return formatCommand(out, size, commandTemplate);
+  case Arguments::Id:
+    return formatCommand(out, size, commandTemplate, c.id);
+  case Arguments::Text:
+    return formatCommand(out, size, commandTemplate, c.text.c_str());
+  case Arguments::Number:
+    return formatCommand(out, size, commandTemplate, c.numbers[0]);
+  case Arguments::ThreeNumbers:
+    return formatCommand(out, size, commandTemplate, c.numbers[0], c.numbers[1], c.numbers[2]);
   }
   return false;
 }
+#pragma GCC diagnostic pop
 
 } // namespace bench

@@ -1,5 +1,6 @@
-// The command texts of a run taken back apart into the plug-in's templates and the
-// arguments that give them, so that the texts can be formatted again and nothing else.
+// The command texts of a run taken back apart into the plug-in's templates (its table of
+// commands, rig/commands.h) and the arguments that give them, so that the texts can be
+// formatted again and nothing else.
 #ifndef PELLION2_BENCH_COMMAND_TEXTS_H
 #define PELLION2_BENCH_COMMAND_TEXTS_H
 
@@ -8,15 +9,12 @@
 #include <vector>
 
 #include "interface/lwhost.h"
+#include "rig/commands.h"
 
 namespace bench {
 
-// The conversions of a template, in order.
-enum class Conversions { None, Id, Text, Number, ThreeNumbers };
-
 struct FormattedCommand {
-  const char *commandTemplate = "";
-  Conversions conversions = Conversions::None;
+  const CommandRow *row = nullptr;
   LWItemID id = 0;     // "%08x"
   std::string text;    // "%s"
   double numbers[3]{}; // "%lf", in order

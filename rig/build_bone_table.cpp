@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host_access/command_channel.h"
 #include "host_access/host_services.h"
 #include "rig/bone_table.h"
+#include "rig/commands.h"
 
 namespace {
 
@@ -88,11 +88,10 @@ bool buildBoneTable(LWItemID object, BoneTable &table) {
   const LWItemInfo *items = hostServices.itemInfo;
   std::size_t count = 0;
   for (LWItemID bone = items->first(LWI_BONE, object); bone != 0; bone = items->next(bone)) {
-    if (issueCommand("SelectItem %08x", bone)) {
-      // Controller 3 of heading, pitch and bank is inverse kinematics.
-      issueCommand("HController 3");
-      issueCommand("PController 3");
-      issueCommand("BController 3");
+    if (issue<Command::SelectItem>(bone)) {
+      issue<Command::HControllerIK>();
+      issue<Command::PControllerIK>();
+      issue<Command::BControllerIK>();
     }
     ++count;
   }

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <functional>
 
-#include "host_access/command_channel.h"
 #include "host_access/host_services.h"
 #include "options/rig_options.h"
 #include "rig/bone_table.h"
+#include "rig/commands.h"
 
 namespace {
 
@@ -65,13 +65,13 @@ void addGoalBones(LWItemID object, BoneTable &table) {
     if (rigOptions.insertGoalBones == 0 || entry.needsGoal == 0) {
       continue;
     }
-    if (!issueCommand("SelectItem %08x", entry.item) ||
-        !issueCommand("AddChildBone %sGoalBone", baseNameOf(table, e))) {
+    if (!issue<Command::SelectItem>(entry.item) ||
+        !issue<Command::AddGoalBone>(baseNameOf(table, e))) {
       continue; // no goal bone was made: nothing to shorten, the bone holds its own goal
     }
-    issueCommand("BoneRestLength 0");
-    issueCommand("BoneStrength 0");
-    LWItemID goalBone = addedBoneShown(baseNameOf(table, e), "GoalBone");
+    issue<Command::BoneRestLengthZero>();
+    issue<Command::BoneStrengthZero>();
+    LWItemID goalBone = addedBoneShown(baseNameOf(table, e), textAfterName(Command::AddGoalBone));
     if (goalBone == 0) {
       goalBone = firstSelectedBone(object, table);
     }
@@ -91,23 +91,22 @@ void addGoalNull(LWItemID object, BoneTable &table, std::int32_t e, std::int32_t
   }
   double position[3] = {0.0, 0.0, 0.0};
   hostServices.itemInfo->param(entry.goalHolder, LWIP_W_POSITION, 0.0, position);
-  issueCommand("EditObjects");
-  if (!issueCommand("AddNull %sGoal", baseNameOf(table, e))) {
+  issue<Command::EditObjects>();
+  if (!issue<Command::AddGoalNull>(baseNameOf(table, e))) {
     return; // no null was made, so nothing may be positioned, parented or assigned
   }
-  issueCommand("Position %lf %lf %lf", position[0], position[1], position[2]);
-  issueCommand("CreateKey 0");
-  issueCommand("ParentItem %08x",
-               goalParent != kNoEntry ? entryAt(table, goalParent).item : object);
+  issue<Command::Position>(position[0], position[1], position[2]);
+  issue<Command::CreateKeyAtZero>();
+  issue<Command::ParentItem>(goalParent != kNoEntry ? entryAt(table, goalParent).item : object);
   entry.goalItem = firstSelectedObject();
-  issueCommand("EditBones");
-  if (!issueCommand("SelectItem %08x", entry.goalHolder)) {
+  issue<Command::EditBones>();
+  if (!issue<Command::SelectItem>(entry.goalHolder)) {
     return;
   }
-  issueCommand("GoalItem %08x", entry.goalItem);
+  issue<Command::GoalItem>(entry.goalItem);
   // A toggle: a holder that already solves full-time would lose it.
   if (rigOptions.fullTimeIK != 0 && !hasFullTimeIK(entry.goalHolder)) {
-    issueCommand("FullTimeIK");
+    issue<Command::FullTimeIK>();
   }
 }
 
@@ -184,9 +183,9 @@ bool releaseChildren(LWItemID object, LWItemID dummy, const Buffer<LWItemID> &du
   }
   const LWItemID kept = keptAncestor(object, dummy, dummies);
   for (const LWItemID child : children) {
-    if (issueCommand("SelectItem %08x", child) && issueCommand("ParentItem %08x", kept) &&
+    if (issue<Command::SelectItem>(child) && issue<Command::ParentItem>(kept) &&
         items->type(child) == LWI_BONE) {
-      issueCommand("RecordRestPosition");
+      issue<Command::RecordRestPosition>();
     }
   }
   return true;
@@ -197,14 +196,14 @@ bool releaseChildren(LWItemID object, LWItemID dummy, const Buffer<LWItemID> &du
 bool buildGoals(LWItemID object, BoneTable &table) {
   addGoalBones(object, table);
   bool whole = addGoalNulls(object, table);
-  issueCommand("EditBones");
+  issue<Command::EditBones>();
 
   if (rigOptions.deactivateFlagged != 0) {
     for (const BoneEntry &entry : table.entries) {
       // A toggle: an inactive bone would be switched on, and any other bone harmed.
       if (entry.deactivate != 0 && !(boneStateKnown() && !boneIsActive(entry.item))) {
-        if (issueCommand("SelectItem %08x", entry.item)) {
-          issueCommand("BoneActive");
+        if (issue<Command::SelectItem>(entry.item)) {
+          issue<Command::BoneActive>();
         }
       }
     }
@@ -223,18 +222,18 @@ bool buildGoals(LWItemID object, BoneTable &table) {
     whole = false;
   }
   std::sort(dummies.begin(), dummies.end(), std::greater<>());
-  issueCommand("AutoConfirm 1");
+  issue<Command::AutoConfirmOn>();
   for (const LWItemID dummy : dummies) {
     if (!releaseChildren(object, dummy, dummies)) {
       whole = false;
       continue;
     }
     // Clearing whatever else is selected would lose bones.
-    if (issueCommand("SelectItem %08x", dummy)) {
-      issueCommand("ClearSelected");
+    if (issue<Command::SelectItem>(dummy)) {
+      issue<Command::ClearSelected>();
     }
   }
-  issueCommand("AutoConfirm 0");
+  issue<Command::AutoConfirmOff>();
   table = BoneTable();
   return whole;
 }

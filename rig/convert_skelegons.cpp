@@ -1,8 +1,8 @@
 #include <cmath>
 
-#include "host_access/command_channel.h"
 #include "host_access/host_services.h"
 #include "portable_math/portable_math.h"
+#include "rig/commands.h"
 #include "rig/skelegon_table.h"
 
 namespace {
@@ -15,7 +15,7 @@ constexpr std::int32_t kMaxPredictedBones = 0x4000;
 // (0): then nothing is parented by it, and its state is not read.
 bool addBone(const SkelegonEntry &entry, LWItemID predicted, LWItemID &bone) {
   bone = 0;
-  if (!issueCommand("AddBone %s", entry.partName)) {
+  if (!issue<Command::AddBone>(entry.partName)) {
     return false;
   }
   bone = addedBoneShown(entry.partName);
@@ -24,11 +24,11 @@ bool addBone(const SkelegonEntry &entry, LWItemID predicted, LWItemID &bone) {
   }
   // A toggle: a host that makes added bones active would have them switched off.
   if (!(bone != 0 && boneStateKnown() && boneIsActive(bone))) {
-    issueCommand("BoneActive");
+    issue<Command::BoneActive>();
   }
-  issueCommand("Position %lf %lf %lf", entry.basePos[0], entry.basePos[1], entry.basePos[2]);
+  issue<Command::Position>(entry.basePos[0], entry.basePos[1], entry.basePos[2]);
   const double length = restLength(entry);
-  issueCommand("BoneRestLength %lf", length);
+  issue<Command::BoneRestLength>(length);
   const double dx = (entry.tipPos[0] - entry.basePos[0]) / length;
   const double dy = (entry.tipPos[1] - entry.basePos[1]) / length;
   const double dz = (entry.tipPos[2] - entry.basePos[2]) / length;
@@ -40,12 +40,12 @@ bool addBone(const SkelegonEntry &entry, LWItemID predicted, LWItemID &bone) {
     pitch = -pmath::asin(dy);
   }
   const double bank = 0.0;
-  issueCommand("Rotation %lf %lf %lf", radiansToDegrees(heading), radiansToDegrees(pitch),
-               radiansToDegrees(bank));
-  issueCommand("RecordRestPosition");
-  issueCommand("CreateKey 0");
+  issue<Command::Rotation>(radiansToDegrees(heading), radiansToDegrees(pitch),
+                           radiansToDegrees(bank));
+  issue<Command::RecordRestPosition>();
+  issue<Command::CreateKeyAtZero>();
   if (entry.weightMapName != nullptr) {
-    issueCommand("BoneWeightMapName %s", entry.weightMapName);
+    issue<Command::BoneWeightMapName>(entry.weightMapName);
   }
   return true;
 }
@@ -81,11 +81,11 @@ void convertSkelegons(LWItemID object) {
     releaseMesh(stage);
     return;
   }
-  issueCommand("EditBones");
+  issue<Command::EditBones>();
   // A host that shows no added bone leaves the IDs to prediction, from an empty object;
   // with the old bones still there they would name old bones, so the object keeps its
   // bones unconverted.
-  if (hostServices.itemInfo->first(LWI_BONE, object) != 0 && !issueCommand("ClearAllBones")) {
+  if (hostServices.itemInfo->first(LWI_BONE, object) != 0 && !issue<Command::ClearAllBones>()) {
     releaseSkelegons(stage);
     releaseMesh(stage);
     return;
@@ -111,8 +111,8 @@ void convertSkelegons(LWItemID object) {
     if (parentBone == 0) {
       continue;
     }
-    if (issueCommand("SelectItem %08x", entry.boneId)) {
-      issueCommand("ParentItem %08x", parentBone);
+    if (issue<Command::SelectItem>(entry.boneId)) {
+      issue<Command::ParentItem>(parentBone);
     }
   }
 

@@ -1,9 +1,9 @@
-#include "host_access/command_channel.h"
 #include "options/rig_options.h"
 #include "rig/bone_table.h"
+#include "rig/commands.h"
 
 void planGoals(BoneTable &table) {
-  issueCommand("EditBones");
+  issue<Command::EditBones>();
   const auto size = static_cast<std::int32_t>(table.entries.size());
   for (std::int32_t e = 0; e < size; ++e) {
     BoneEntry &entry = entryAt(table, e);
@@ -41,8 +41,8 @@ void planGoals(BoneTable &table) {
     // A name that is only a flag keeps it: the host would ask the animator for an empty one.
     if (rigOptions.stripNameFlags != 0 && entry.nameFlag != kPlainBone && entry.nameLength != 0) {
       // A name the channel cannot carry is kept; the selection is harmless.
-      if (issueCommand("SelectItem %08x", entry.item)) {
-        issueCommand("Rename %s", baseNameOf(table, e));
+      if (issue<Command::SelectItem>(entry.item)) {
+        issue<Command::Rename>(baseNameOf(table, e));
       }
     }
   }

@@ -1,9 +1,9 @@
 #include "rig/run_rig.h"
 
-#include "host_access/command_channel.h"
 #include "host_access/host_services.h"
 #include "options/rig_options.h"
 #include "rig/bone_table.h"
+#include "rig/commands.h"
 #include "rig/skelegon_table.h"
 
 namespace {
@@ -19,7 +19,7 @@ bool switchParentInPlaceOn(const LWInterfaceInfo *ui) {
   if (parentInPlaceOn(ui)) {
     return false;
   }
-  const bool done = issueCommand("ParentInPlace");
+  const bool done = issue<Command::ParentInPlace>();
   const LWInterfaceInfo *now = interfaceNow();
   return now != nullptr ? parentInPlaceOn(now) : done;
 }
@@ -44,16 +44,16 @@ void runRig() {
 
   for (const LWItemID object : snapshot) {
     // The conversion acts on the current object: never on another one.
-    const bool selected = issueCommand("SelectItem %08x", object);
+    const bool selected = issue<Command::SelectItem>(object);
     if (selected && rigOptions.processSkelegons != 0) {
       if (rigOptions.convertSkelegonsInPlugin != 0) {
         convertSkelegons(object);
       } else {
-        issueCommand("AutoConfirm 1");
-        issueCommand("SkelegonsToBones");
-        issueCommand("AutoConfirm 0");
+        issue<Command::AutoConfirmOn>();
+        issue<Command::SkelegonsToBones>();
+        issue<Command::AutoConfirmOff>();
       }
-      issueCommand("SelectItem %08x", object);
+      issue<Command::SelectItem>(object);
     }
     // Where memory runs short the run stops, keeping what it built, and ends as always.
     BoneTable table;
@@ -66,12 +66,12 @@ void runRig() {
     }
   }
 
-  issueCommand("EditObjects");
+  issue<Command::EditObjects>();
   for (const LWItemID object : snapshot) {
-    issueCommand("AddToSelection %08x", object);
+    issue<Command::AddToSelection>(object);
   }
   // The animator's setting as it was.
   if (restoreParentInPlace) {
-    issueCommand("ParentInPlace");
+    issue<Command::ParentInPlace>();
   }
 }

@@ -1,0 +1,195 @@
+// Every command the plug-in sends, once: one row a command, its template (the texts the
+// command channel formats) and the kinds of argument it takes, read from the template.
+// The run sends through the rows alone (issue<Command::...>), with arguments of the kinds
+// the row takes, which the compiler checks; the benchmarks read the rows to take a run's
+// texts apart again.
+#ifndef PELLION2_RIG_COMMANDS_H
+#define PELLION2_RIG_COMMANDS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host_access/command_channel.h"
+#include "interface/lwhost.h"
+
+// The name of each row, in the order of the rows.
+enum class Command : std::uint8_t {
+  SelectItem,
+  AddToSelection,
+  ParentItem,
+  GoalItem,
+  EditBones,
+  EditObjects,
+  AutoConfirmOn,
+  AutoConfirmOff,
+  SkelegonsToBones,
+  ClearAllBones,
+  AddBone,
+  BoneActive,
+  Position,
+  Rotation,
+  BoneRestLength,
+  BoneRestLengthZero,
+  BoneStrengthZero,
+  BoneWeightMapName,
+  RecordRestPosition,
+  CreateKeyAtZero,
+  HControllerIK,
+  PControllerIK,
+  BControllerIK,
+  Rename,
+  AddGoalBone,
+  AddGoalNull,
+  FullTimeIK,
+  ClearSelected,
+  ParentInPlace,
+};
+
+// The arguments a template's conversions take, in order: "%08x" an item ID, "%s" a text,
+// "%lf" a number.
+enum class Arguments : std::uint8_t { None, Id, Text, Number, ThreeNumbers };
+
+namespace commands_detail {
+
+// Not a constant expression: a template the command channel cannot format stops the build
+// where the row is made.
+inline Arguments unsupportedTemplate() {
+  return Arguments::None;
+}
+
+constexpr bool startsWith(const char *text, const char *prefix) {
+  for (; *prefix != '\0'; ++text, ++prefix) {
+    if (*text != *prefix) {
+      return false;
+    }
+  }
+  return true;
+}
+
+constexpr Arguments argumentsOf(const char *text) {
+  int ids = 0, texts = 0, numbers = 0;
+  for (const char *p = text; *p != '\0'; ++p) {
+    if (*p != '%') {
+      continue;
+    }
+    if (startsWith(p, "%08x")) {
+      ++ids;
+    } else if (startsWith(p, "%s")) {
+      ++texts;
+    } else if (startsWith(p, "%lf")) {
+      ++numbers;
+    } else {
+      return unsupportedTemplate();
+    }
+  }
+  const int conversions = ids + texts + numbers;
+  if (conversions == 0) {
+    return Arguments::None;
+  }
+  if (conversions == 1) {
+    return ids == 1 ? Arguments::Id : texts == 1 ? Arguments::Text : Arguments::Number;
+  }
+  return numbers == 3 && conversions == 3 ? Arguments::ThreeNumbers : unsupportedTemplate();
+}
+
+} // namespace commands_detail
+
+struct CommandRow {
+  Command command;
+  const char *text; // the template
+  Arguments arguments;
+
+  constexpr CommandRow(Command c, const char *commandTemplate)
+      : command(c), text(commandTemplate),
+        arguments(commands_detail::argumentsOf(commandTemplate)) {}
+};
+
+inline constexpr CommandRow kCommands[] = {
+    {Command::SelectItem, "SelectItem %08x"},
+    {Command::AddToSelection, "AddToSelection %08x"},
+    {Command::ParentItem, "ParentItem %08x"},
+    {Command::GoalItem, "GoalItem %08x"},
+    {Command::EditBones, "EditBones"},
+    {Command::EditObjects, "EditObjects"},
+    {Command::AutoConfirmOn, "AutoConfirm 1"},
+    {Command::AutoConfirmOff, "AutoConfirm 0"},
+    {Command::SkelegonsToBones, "SkelegonsToBones"},
+    {Command::ClearAllBones, "ClearAllBones"},
+    {Command::AddBone, "AddBone %s"},
+    {Command::BoneActive, "BoneActive"}, // a toggle
+    {Command::Position, "Position %lf %lf %lf"},
+    {Command::Rotation, "Rotation %lf %lf %lf"}, // heading, pitch, bank in degrees
+    {Command::BoneRestLength, "BoneRestLength %lf"},
+    {Command::BoneRestLengthZero, "BoneRestLength 0"},
+    {Command::BoneStrengthZero, "BoneStrength 0"},
+    {Command::BoneWeightMapName, "BoneWeightMapName %s"},
+    {Command::RecordRestPosition, "RecordRestPosition"},
+    {Command::CreateKeyAtZero, "CreateKey 0"},
+    // Controller 3 of heading, pitch and bank is inverse kinematics.
+    {Command::HControllerIK, "HController 3"},
+    {Command::PControllerIK, "PController 3"},
+    {Command::BControllerIK, "BController 3"},
+    {Command::Rename, "Rename %s"},
+    {Command::AddGoalBone, "AddChildBone %sGoalBone"}, // the base name, then the suffix
+    {Command::AddGoalNull, "AddNull %sGoal"},
+    {Command::FullTimeIK, "FullTimeIK"}, // a toggle
+    {Command::ClearSelected, "ClearSelected"},
+    {Command::ParentInPlace, "ParentInPlace"}, // a toggle
+};
+
+constexpr const CommandRow &rowOf(Command command) {
+  return kCommands[static_cast<std::size_t>(command)];
+}
+
+// Each row stands at its name's place, and every name has its row.
+constexpr bool rowsInOrder() {
+  std::size_t i = 0;
+  for (const CommandRow &row : kCommands) {
+    if (static_cast<std::size_t>(row.command) != i++) {
+      return false;
+    }
+  }
+  return i == static_cast<std::size_t>(Command::ParentInPlace) + 1;
+}
+static_assert(rowsInOrder(), "kCommands holds one row a Command, in the order of Command");
+
+// The template's text after its "%s" (what the host appends to the name sent), or "".
+constexpr const char *textAfterName(Command command) {
+  for (const char *p = rowOf(command).text; *p != '\0'; ++p) {
+    if (p[0] == '%' && p[1] == 's') {
+      return p + 2;
+    }
+  }
+  return "";
+}
+
+// Sends the row's command through the command channel (issueCommand: false when it could
+// not be formatted or the host did not carry it out). The template is a constant of the
+// table, its arguments checked against the row here, so the channel's printf check of a
+// literal has nothing left to see.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+template <Command C>
+requires(rowOf(C).arguments == Arguments::None) bool issue() {
+  return issueCommand(rowOf(C).text);
+}
+template <Command C>
+requires(rowOf(C).arguments == Arguments::Id) bool issue(LWItemID item) {
+  return issueCommand(rowOf(C).text, item);
+}
+template <Command C>
+requires(rowOf(C).arguments == Arguments::Text) bool issue(const char *text) {
+  return issueCommand(rowOf(C).text, text);
+}
+template <Command C>
+requires(rowOf(C).arguments == Arguments::Number) bool issue(double value) {
+  return issueCommand(rowOf(C).text, value);
+}
+template <Command C>
+requires(rowOf(C).arguments == Arguments::ThreeNumbers) bool issue(double x, double y, double z) {
+  return issueCommand(rowOf(C).text, x, y, z);
+}
+#pragma GCC diagnostic pop
+
+#endif
