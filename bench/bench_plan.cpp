@@ -99,8 +99,20 @@ void BM_Run(benchmark::State &state) {
   bench::timeRuns(state, scene, setup, bones);
 }
 
-BENCHMARK(BM_Plan)->Arg(1024)->Arg(16383)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PlanAndPicture)->Arg(1024)->Arg(16383)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Run)->Arg(1024)->Arg(16383)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Plan)
+    ->Arg(1024)
+    ->Arg(16383)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench::ownMinTime<1>);
+BENCHMARK(BM_PlanAndPicture)
+    ->Arg(1024)
+    ->Arg(16383)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench::ownMinTime<1>);
+BENCHMARK(BM_Run)
+    ->Arg(1024)
+    ->Arg(16383)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench::ownMinTime<1>);
 
 } // namespace

@@ -24,14 +24,16 @@ void BM_RigPhasesWithGoalBones(benchmark::State &state) {
   runPhases(state, true);
 }
 
-BENCHMARK(BM_RigPhases)->Arg(1024)->Arg(16383)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RigPhases)
+    ->Arg(1024)
+    ->Arg(16383)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench::ownMinTime<2>);
 // Goal bones where they fit: the bones plus one goal bone per goal stay below 16,384.
 BENCHMARK(BM_RigPhasesWithGoalBones)
     ->Arg(1024)
     ->Arg(8192)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+    ->Apply(bench::ownMinTime<2>);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -199,4 +199,9 @@ void timeRuns(benchmark::State &state, const standin::Scene &scene, const standi
   state.counters["commands"] = static_cast<double>(commands);
 }
 
+std::vector<benchmark::internal::Benchmark *> &benchmarksWithOwnMinTime() {
+  static std::vector<benchmark::internal::Benchmark *> benchmarks;
+  return benchmarks;
+}
+
 } // namespace bench

@@ -35,6 +35,17 @@ standin::RunSetup conversionSetup();
 void timeRuns(benchmark::State &state, const standin::Scene &scene, const standin::RunSetup &setup,
               int bones);
 
+// The benchmarks given a minimum time of their own (ownMinTime), which a
+// --benchmark_min_time on the command line overrides (bench/main.cpp).
+std::vector<benchmark::internal::Benchmark *> &benchmarksWithOwnMinTime();
+
+// For Apply: a minimum time of the benchmark's own, for ratios and medians that want many
+// iterations.
+template <int Seconds> void ownMinTime(benchmark::internal::Benchmark *benchmark) {
+  benchmark->MinTime(Seconds);
+  benchmarksWithOwnMinTime().push_back(benchmark);
+}
+
 } // namespace bench
 
 #endif

@@ -245,18 +245,18 @@ BENCHMARK(BM_ToolRunJson)
     ->Arg(16383)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->MinTime(2.0);
+    ->Apply(bench::ownMinTime<2>);
 BENCHMARK(BM_ToolRunLwsWritingLws)
     ->Arg(1024)
     ->Arg(16383)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->MinTime(2.0);
+    ->Apply(bench::ownMinTime<2>);
 BENCHMARK(BM_ToolPlan)
     ->Arg(1024)
     ->Arg(16383)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->MinTime(2.0);
+    ->Apply(bench::ownMinTime<2>);
 
 } // namespace
