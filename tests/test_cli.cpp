@@ -480,6 +480,7 @@ TEST(ToolCli, PanelShowsTheDecodedLabelsAndTheMasterGhostsFive) {
 }
 
 TEST(ToolCli, EachSetTogglesItsOwnControl) {
+  ASSERT_FALSE(testkit::optionNames().empty());
   for (std::size_t i = 0; i < testkit::optionNames().size(); ++i) {
     const std::string &name = testkit::optionNames()[i];
     const ToolRun run = tool("panel --set " + name + "=0");

@@ -364,6 +364,7 @@ void expectAssimpAgrees(const std::string &lws, const std::string &content,
 
   const standin::LwsScene ours = standin::loadLwsFile(lws, {content, true});
   const standin::Scene &s = ours.scene;
+  ASSERT_FALSE(s.objects.empty()) << label;
   std::map<std::string, std::size_t> at; // node name to its place in the printed list
   for (std::size_t i = 0; i < nodes.size(); ++i)
     at[nodes[i].name] = i;
@@ -408,9 +409,8 @@ void expectAssimpAgrees(const std::string &lws, const std::string &content,
 }
 
 TEST(LwsTool, AssimpReadsEveryWrittenExampleSceneAsTheToolDoes) {
-  if (!fs::exists("/usr/bin/assimp"))
-    GTEST_SKIP() << "assimp (Debian's assimp-utils) is not installed; scripts/setup.sh all "
-                    "installs it";
+  ASSERT_TRUE(fs::exists("/usr/bin/assimp"))
+      << "assimp (Debian's assimp-utils) is not installed; scripts/setup.sh all installs it";
   const testkit::TempDir dir;
   fs::copy_file(example("character.lwo"), dir.file("character.lwo"));
   ASSERT_EQ(tool("run " + quoted(example("character.lws")) + " --lws " +

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,17 +47,26 @@ LwsScene readFixture(const std::string &name) {
   return standin::loadLwsFile(fixture(name), {"", false});
 }
 
-// Every Layout scene the project ships: the fixtures and the examples.
+// Every Layout scene the project ships: the fixtures and the examples; a folder without one
+// fails.
 std::vector<std::string> shippedScenes() {
   std::vector<std::string> paths;
   for (const std::string &dir :
-       {testkit::sourceDir() + "/tests/fixtures/lws", testkit::sourceDir() + "/examples"})
+       {testkit::sourceDir() + "/tests/fixtures/lws", testkit::sourceDir() + "/examples"}) {
+    const std::size_t before = paths.size();
     for (const fs::directory_entry &entry : fs::directory_iterator(dir))
       if (entry.path().extension() == ".lws")
         paths.push_back(entry.path().string());
+    if (paths.size() == before)
+      ADD_FAILURE() << "no Layout scene in " << dir;
+  }
   std::sort(paths.begin(), paths.end());
   return paths;
 }
+
+// The shipped scenes the reader refuses, which other tests name: each must be refused, and
+// no other.
+const std::set<std::string> kRefusedScenes = {"move_x_oldformat_56.lws"};
 
 // Those of version 3.
 std::vector<std::string> version3Scenes() {
@@ -223,9 +233,11 @@ TEST(LwsRead, KeywordsFindTheirRowsByKind) {
 // the same; and the motion at frame 0 is kept with it.
 TEST(LwsRead, TheValuesKeptAsReadHoldWhatEveryValueRowReads) {
   const std::string path = "values.lws";
+  std::size_t valueRows = 0;
   for (const standin::LwsFieldRow &row : standin::lwsFields()) {
     if (row.what != standin::LwsRowKind::Value)
       continue;
+    ++valueRows;
     SCOPED_TRACE(std::string(row.keyword));
     bool changed = false;
     for (const char *value : {"1", "0", "2", "1 2 3", "A name"}) {
@@ -250,6 +262,7 @@ TEST(LwsRead, TheValuesKeptAsReadHoldWhatEveryValueRowReads) {
     }
     EXPECT_TRUE(changed) << "no value tried changes the item";
   }
+  EXPECT_GT(valueRows, 0u);
 }
 
 TEST(LwsRead, CrLfSceneWithForwardLinksAndTheOlderLoadForm) {
@@ -985,14 +998,18 @@ TEST(LwsWriteBack, InPartsAsInOnePiece) {
       return std::string("refused: ") + e.what();
     }
   };
+  std::size_t refusalsTried = 0;
   for (const std::string &path : shippedScenes()) {
     SCOPED_TRACE(path);
+    const bool refusedScene = kRefusedScenes.count(fs::path(path).filename().string()) != 0;
     LwsScene read;
     try {
       read = standin::loadLwsFile(path, {"", false});
-    } catch (const InputError &) {
-      continue; // the refused examples of other tests
+    } catch (const InputError &e) {
+      EXPECT_TRUE(refusedScene) << e.what();
+      continue;
     }
+    EXPECT_FALSE(refusedScene) << "read, where it should be refused";
     Scene s = read.scene;
     std::vector<Handle> bones; // those read
     for (std::size_t h = 0; h < s.items.size(); ++h) {
@@ -1020,6 +1037,7 @@ TEST(LwsWriteBack, InPartsAsInOnePiece) {
     // Two names a line cannot carry: the first bone's is the one refused.
     if (bones.size() < 2)
       continue;
+    ++refusalsTried;
     s.items[static_cast<std::size_t>(bones.front())].name = "first\nbreak";
     s.items[static_cast<std::size_t>(bones.back())].name = "last\nbreak";
     const std::string refused = written(read, s, 1);
@@ -1027,6 +1045,7 @@ TEST(LwsWriteBack, InPartsAsInOnePiece) {
     for (std::size_t parts = 2; parts <= 7; ++parts)
       EXPECT_EQ(written(read, s, parts), refused) << parts << " parts";
   }
+  EXPECT_GT(refusalsTried, 0u);
 }
 
 TEST(LwsWrite, WhatALineCannotCarryIsRefused) {

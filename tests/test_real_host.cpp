@@ -86,26 +86,33 @@ Scene stateScene() {
       {{"Hip", -1}, {"Thigh", 0}, {"Foot", 1}, {"Tail_I", 0}, {"Ear_I", -1}, {"Arm", -1}});
 }
 
-// The scenes of the examples and the fixtures, by file name.
+// The scenes of the examples and the fixtures, by file name; a folder without one fails.
 std::vector<std::string> everyScene() {
   std::vector<std::string> paths;
-  for (const char *dir : {"/examples", "/tests/fixtures/scenes"})
+  for (const char *dir : {"/examples", "/tests/fixtures/scenes"}) {
+    const std::size_t before = paths.size();
     for (const auto &entry : std::filesystem::directory_iterator(testkit::sourceDir() + dir))
       if (entry.path().extension() == ".json")
         paths.push_back(entry.path().string());
+    if (paths.size() == before)
+      ADD_FAILURE() << "no JSON scene in " << testkit::sourceDir() + dir;
+  }
   std::sort(paths.begin(), paths.end());
   return paths;
 }
 
 // A host whose "ClearSelected" deletes a dummy's descendants, one that numbers added bones
 // from a counter, and both: every example and fixture ends with the scene of today's host,
-// with the same checks holding, and the converted rigs with their parents and goals.
+// with no run check failing on any of them, and the converted rigs with their parents and
+// goals.
 TEST(RealHost, EveryHostVariantBuildsTheSameRig) {
   HostKind clearing, numbering, both;
   clearing.clearsDescendants = true;
   numbering.numbersBonesOtherwise = true;
   both.clearsDescendants = both.numbersBonesOtherwise = true;
-  for (const std::string &path : everyScene()) {
+  const std::vector<std::string> scenes = everyScene();
+  ASSERT_FALSE(scenes.empty());
+  for (const std::string &path : scenes) {
     for (const bool inPlugin : {true, false}) {
       SCOPED_TRACE(path + (inPlugin ? "" : " (host conversion)"));
       const Scene before = standin::loadSceneFile(path);
@@ -114,15 +121,15 @@ TEST(RealHost, EveryHostVariantBuildsTheSameRig) {
       seen.convertSkelegonsInPlugin = inPlugin;
       Scene todayAfter;
       const RunResult today = runWith(before, options, {}, todayAfter);
-      const std::string checks = listed(standin::rigViolations(before, today, todayAfter, seen));
+      EXPECT_EQ(listed(standin::commandViolations(today)), "");
+      EXPECT_EQ(listed(standin::rigViolations(before, today, todayAfter, seen)), "");
       for (const HostKind &kind : {clearing, numbering, both}) {
         SCOPED_TRACE(std::string(kind.clearsDescendants ? "clears descendants " : "") +
                      (kind.numbersBonesOtherwise ? "numbers otherwise" : ""));
         Scene after;
         const RunResult run = runWith(before, options, kind, after);
-        EXPECT_EQ(listed(standin::commandViolations(run)),
-                  listed(standin::commandViolations(today)));
-        EXPECT_EQ(listed(standin::rigViolations(before, run, after, seen)), checks);
+        EXPECT_EQ(listed(standin::commandViolations(run)), "");
+        EXPECT_EQ(listed(standin::rigViolations(before, run, after, seen)), "");
         EXPECT_EQ(standin::writeScene(after), standin::writeScene(todayAfter));
         if (!kind.numbersBonesOtherwise) {
           EXPECT_EQ(testkit::joined(run.transcript), testkit::joined(today.transcript));

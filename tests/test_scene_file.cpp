@@ -521,6 +521,7 @@ TEST(SceneFile, ExamplesRead) {
   const standin::Mesh &a = *object(fromJson, 0).mesh;
   const standin::Mesh &b = *object(fromLwo, 0).mesh;
   EXPECT_EQ(a.points, b.points);
+  ASSERT_FALSE(a.polygons.empty());
   ASSERT_EQ(a.polygons.size(), b.polygons.size());
   for (std::size_t i = 0; i < a.polygons.size(); ++i) {
     EXPECT_EQ(a.polygons[i].type, b.polygons[i].type) << i;

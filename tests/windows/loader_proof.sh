@@ -3,7 +3,7 @@
 # wine, loaded by the Windows loader) and through the native build, with the same options,
 # and compares the command transcripts and the scenes written after the run byte for byte.
 # EXPECT says what both must do: "runs" (exit 0, and the outputs are compared) or "refused"
-# (both refuse the input, status 2, and nothing is compared); anything else fails.
+# (both refuse the input, status 2, with the same message); anything else fails.
 #
 # usage: loader_proof.sh WINE NATIVE_TOOL WINDOWS_TOOL WORKDIR runs|refused SCENE [NAME=0|1 | --x87-precision=P ...]
 # WINEPREFIX must name the test run's prefix. The x87 precision goes to the Windows tool
@@ -48,10 +48,18 @@ if [[ $native_status != "$windows_status" ]]; then
   exit 1
 fi
 if [[ $expect == refused ]]; then
-  # The input refused (status 2) by both: nothing was run, so nothing more to compare.
-  if [[ $native_status == 2 ]]; then
+  # The input refused (status 2) by both, for the same reason: nothing was run. (The Windows
+  # tool's messages end their lines CR LF.)
+  if [[ $native_status == 2 ]] &&
+    cmp -s "$workdir/native/stderr.txt" <(tr -d '\r' <"$workdir/windows/stderr.txt"); then
     echo "ok: $label: both refuse it, as expected: $(<"$workdir/native/stderr.txt")"
     exit 0
+  fi
+  if [[ $native_status == 2 ]]; then
+    echo "FAIL: $label: both refuse it, but not alike"
+    echo "native stderr:" && cat "$workdir/native/stderr.txt"
+    echo "windows stderr:" && cat "$workdir/windows/stderr.txt"
+    exit 1
   fi
   echo "FAIL: $label: both exit with $native_status; the scene is listed as one both refuse (status 2)"
   cat "$workdir/native/stderr.txt"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plans one scene with the Windows build of the tool (pellion2.exe under wine) and with the
 # native build, and compares the JSON plans, the pictures and the exit statuses byte for byte
-# (names decoded by the system's own Shift-JIS converter on each side).
+# (names decoded by the system's own Shift-JIS converter on each side). Each side must have
+# planned: status 0 or 1 (warnings), nothing on standard error, a plan and a picture written.
 #
 # usage: plan_proof.sh WINE NATIVE_TOOL WINDOWS_TOOL WORKDIR SCENE
 # WINEPREFIX must name the test run's prefix.
@@ -20,6 +21,15 @@ plan "$native" "$workdir/native"
 plan "$wine" "$windows" "$workdir/windows"
 
 failed=0
+for side in native windows; do
+  status=$(<"$workdir/$side/status")
+  if [[ $status != 0 && $status != 1 ]] || [[ -s $workdir/$side/stderr.txt ]] ||
+    [[ ! -s $workdir/$side/plan.json || ! -s $workdir/$side/plan.svg ]]; then
+    echo "FAIL: $label: the $side tool did not plan it (status $status)"
+    cat "$workdir/$side/stderr.txt"
+    failed=1
+  fi
+done
 for file in status plan.json plan.svg; do
   if ! cmp -s "$workdir/native/$file" "$workdir/windows/$file"; then
     echo "FAIL: $label: $file differs: $(cmp "$workdir/native/$file" "$workdir/windows/$file" 2>&1)"
