@@ -5,18 +5,20 @@
 # then from the top; "." and ".." are resolved. An include that lands on a project file must
 # be of the includer's own layer or of one it uses (and in another layer's internal/ folder,
 # never); one that lands outside the project must be a standard header, or the layer must
-# use "outside".
+# use "outside". The rules are read as the configuration resolved them (cmake/layers.cmake,
+# the one reader of cmake/layers.txt, writes them to the build tree's layers.resolved).
 #
-# Usage: check_layering.sh SOURCE_DIR [FILE...]
+# Usage: check_layering.sh RESOLVED_RULES SOURCE_DIR [FILE...]
 #   FILE... relative to SOURCE_DIR; by default every C++ source git knows of there, tracked
 #   or new and not ignored (so the check needs git and the repository).
 set -euo pipefail
 source "${BASH_SOURCE[0]%/*}/require_git.sh"
-cd "$1"
-shift
+resolved=$(realpath "$1")
+cd "$2"
+shift 2
 rules=cmake/layers.txt
-[[ -f $rules ]] || {
-  echo "no $rules in $PWD"
+[[ -f $resolved ]] || {
+  echo "no $resolved: configure the build, which resolves $rules"
   exit 1
 }
 if (($# > 0)); then
@@ -34,66 +36,31 @@ if ((${#files[@]} == 0)); then
 fi
 
 # ---------------------------------------------------------------- the rules
+# "folder FOLDER LAYER" (the longest folders first), "uses LAYER USED...", "std HEADER...".
 declare -A uses=() std=()
-folders=() folder_layer=() # longest first
-line_number=0
-while IFS= read -r line; do
-  line_number=$((line_number + 1))
-  line=${line%%#*}
-  read -ra words <<<"$line"
-  ((${#words[@]} > 0)) || continue
-  case ${words[0]} in
-  std) for header in "${words[@]:1}"; do std[$header]=1; done ;;
-  layer)
-    name=${words[1]:-} rest=" ${words[*]:2} "
-    if [[ -z $name || $rest != *" : "* && $rest != *" :" ]]; then
-      echo "$rules:$line_number: expected \"layer NAME FOLDER... : USES...\""
-      exit 1
-    fi
-    [[ -z ${uses[$name]+set} ]] || {
-      echo "$rules:$line_number: layer $name is named twice"
-      exit 1
-    }
-    read -ra own <<<"${rest%% :*}"
-    read -ra used <<<"${rest#* :}"
-    uses[$name]=" ${used[*]} "
-    for folder in "${own[@]}"; do
-      folders+=("$folder")
-      folder_layer+=("$name")
-    done
+folders=() folder_layer=()
+while read -r kind first rest; do
+  case $kind in
+  folder)
+    folders+=("$first")
+    folder_layer+=("$rest")
     ;;
-  *)
-    echo "$rules:$line_number: a line is \"layer ...\" or \"std ...\", not \"${words[0]}\""
-    exit 1
-    ;;
+  uses) uses[$first]=" $rest " ;;
+  std) for header in $first $rest; do std[$header]=1; done ;;
   esac
-done <"$rules"
-# A used layer must be a layer (or "outside"), a used header a file of the tree.
-for name in "${!uses[@]}"; do
-  for used in ${uses[$name]}; do
-    if [[ $used == */* ]]; then
-      [[ -f $used ]] || {
-        echo "$rules: layer $name uses $used, which is no file"
-        exit 1
-      }
-    elif [[ $used != outside && -z ${uses[$used]+set} ]]; then
-      echo "$rules: layer $name uses $used, which is no layer"
-      exit 1
-    fi
-  done
-done
-# Longest folder first, so that the first match is the deepest.
-order=()
-for i in "${!folders[@]}"; do order+=("${#folders[i]} $i"); done
-mapfile -t order < <(printf '%s\n' "${order[@]}" | sort -rn)
+done <"$resolved"
+if ((${#folders[@]} == 0 || ${#std[@]} == 0)); then
+  echo "$resolved holds no folders or no standard headers"
+  exit 1
+fi
 
 layer_of() { # PATH -> REPLY: its layer, "" for none
-  local entry folder
+  local i folder
   REPLY=""
-  for entry in "${order[@]}"; do
-    folder=${folders[${entry#* }]}
+  for i in "${!folders[@]}"; do
+    folder=${folders[i]}
     if [[ $folder == */ && $1 == "$folder"* || $1 == "$folder" ]]; then
-      REPLY=${folder_layer[${entry#* }]}
+      REPLY=${folder_layer[i]}
       return
     fi
   done
