@@ -1,71 +1,11 @@
-// The LWO2 reader on any bytes: the layers of an object, or a refusal naming the file (and,
-// for a chunk, the chunk and the offset). Layers it reads are written back and read again,
-// and must come out the same.
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+// The object-file reader on any bytes (LWO2 and every other format it reads), held to
+// fuzz/object_round_trip.h.
+#include <cstdint>
 #include <string>
 
-#include "host/standin.h"
-
-namespace {
-
-// The first difference between two readings, or "" when they are the same.
-std::string difference(const std::vector<standin::ObjectLayer> &a,
-                       const std::vector<standin::ObjectLayer> &b) {
-  if (a.size() != b.size())
-    return std::to_string(a.size()) + " layers, then " + std::to_string(b.size());
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const std::string layer = "layer " + std::to_string(i) + ": ";
-    const standin::Mesh &m = a[i].mesh;
-    const standin::Mesh &n = b[i].mesh;
-    if (a[i].number != b[i].number || a[i].name != b[i].name)
-      return layer + "number or name";
-    // Bit for bit: a NaN read from a file must come back as the same NaN.
-    if (m.points.size() != n.points.size() ||
-        (!m.points.empty() &&
-         std::memcmp(m.points.data(), n.points.data(), m.points.size() * sizeof m.points[0]) != 0))
-      return layer + "points";
-    if (m.polygons.size() != n.polygons.size())
-      return layer + std::to_string(m.polygons.size()) + " polygons, then " +
-             std::to_string(n.polygons.size());
-    for (std::size_t p = 0; p < m.polygons.size(); ++p) {
-      const std::string polygon = layer + "polygon " + std::to_string(p) + ": ";
-      if (m.polygons[p].type != n.polygons[p].type)
-        return polygon + "type";
-      if (m.polygons[p].points != n.polygons[p].points)
-        return polygon + "points";
-      if (m.polygons[p].tags != n.polygons[p].tags)
-        return polygon + "tags";
-    }
-  }
-  return "";
-}
-
-} // namespace
+#include "fuzz/object_round_trip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  const std::string bytes(reinterpret_cast<const char *>(data), size);
-  std::vector<standin::ObjectLayer> layers;
-  try {
-    layers = standin::parseObjectFile(bytes, "fuzz.lwo");
-  } catch (const standin::InputError &e) {
-    if (std::string(e.what()).rfind("fuzz.lwo: ", 0) != 0) {
-      std::fprintf(stderr, "a refusal that does not name the file: %s\n", e.what());
-      std::abort();
-    }
-    return 0;
-  }
-  std::string written;
-  try {
-    written = standin::writeObjectFile(layers);
-  } catch (const standin::InputError &) {
-    return 0; // read, but beyond what the writer can hold
-  }
-  if (const std::string d = difference(layers, standin::parseObjectFile(written, "written.lwo"));
-      !d.empty()) {
-    std::fprintf(stderr, "an object changed on its way through a file: %s\n", d.c_str());
-    std::abort();
-  }
+  fuzzing::checkObjectReading(std::string(reinterpret_cast<const char *>(data), size));
   return 0;
 }

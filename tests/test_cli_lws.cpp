@@ -167,7 +167,8 @@ TEST(LwsTool, CancelWritesEveryFixtureBackByteForByte) {
     const testkit::TempDir dir;
     const ToolRun run =
         tool("run " + quoted(fixture(name)) + " --cancel --lws " + quoted(dir.file("o.lws")));
-    ASSERT_EQ(run.status, 0) << name << "\n" << run.err;
+    // Their object files are not shipped: each is left out (status 3), the scene still written.
+    ASSERT_EQ(run.status, 3) << name << "\n" << run.err;
     EXPECT_EQ(testkit::readFile(dir.file("o.lws")), testkit::readFile(fixture(name))) << name;
   }
 }
@@ -223,14 +224,15 @@ TEST(LwsTool, RefusedScenesGiveStatusTwoAndOneLineNamingTheFileAndLine) {
   }
 }
 
+// The run goes on and says so in its exit status (3: an object left out).
 TEST(LwsTool, MissingObjectFileIsOneWarningAndTheRunGoesOn) {
   const ToolRun run = tool("run " + quoted(fixture("arm_rig.lws")));
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 3) << run.err;
   EXPECT_EQ(run.err, "pellion2: warning: " + fixture("arm_rig.lws") +
-                         ":15: object file \"Objects/arm.lwo\" not found (looked for " +
-                         testkit::sourceDir() + "/tests/fixtures/lws/Objects/arm.lwo, " +
-                         testkit::sourceDir() +
-                         "/tests/fixtures/lws/../Objects/arm.lwo); the object is kept without "
+                         ":15: object file \"Objects/arm.lwo\" not found (looked for "
+                         "Objects/arm.lwo in " +
+                         testkit::sourceDir() + "/tests/fixtures/lws and " + testkit::sourceDir() +
+                         "/tests/fixtures, and in every folder above); the object is kept without "
                          "a mesh\n");
   EXPECT_NE(run.out.find("objects worked on: 1 (arm)"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("goals made: 3 goal nulls"), std::string::npos) << run.out;

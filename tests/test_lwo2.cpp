@@ -117,23 +117,96 @@ TEST(Lwo2, ReadsHierarchyLayersInFileOrder) {
   EXPECT_EQ(s.selection, s.objects);
 }
 
-TEST(Lwo2, RefusesOtherFormatsByName) {
-  const struct {
-    const char *file;
-    const char *format;
-  } cases[] = {{"ConcavePolygon_LWOB.lwo", "LWOB"},
-               {"Cube03-ParentedLayers-PivotPoints_LWO3.lwo", "LWO3"}};
-  for (const auto &c : cases) {
-    try {
-      loadObjectFile(outside(c.file));
-      FAIL() << c.file << " accepted";
-    } catch (const InputError &e) {
-      const std::string m = e.what();
-      EXPECT_NE(m.find(c.file), std::string::npos) << m;
-      EXPECT_NE(m.find(c.format), std::string::npos) << m;
-      EXPECT_NE(m.find("not an LWO2"), std::string::npos) << m;
+// The real LWO3 file: its three layers as LWO2 holds them, its surface FORM stepped over.
+TEST(Lwo2, ReadsTheLayersOfAnLwo3File) {
+  const standin::ObjectFile file =
+      standin::readObject(outside("Cube03-ParentedLayers-PivotPoints_LWO3.lwo"));
+  EXPECT_EQ(file.format, standin::ObjectFormat::Lwo3);
+  ASSERT_EQ(file.layers.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const ObjectLayer &layer = file.layers[i];
+    EXPECT_EQ(layer.number, static_cast<std::int32_t>(i));
+    EXPECT_EQ(layer.name, "Cube_" + std::to_string(i + 1));
+    EXPECT_EQ(layer.mesh.points.size(), 8u);
+    ASSERT_EQ(layer.mesh.polygons.size(), 6u);
+    for (const Polygon &p : layer.mesh.polygons) {
+      EXPECT_EQ(p.type, kFace);
+      EXPECT_EQ(p.points.size(), 4u);
+      EXPECT_EQ(p.tags,
+                (std::map<std::uint32_t, std::string>{{kColr, "DkBlu"}, {kSurf, "Default"}}));
     }
   }
+}
+
+// The real LWOB file: one layer of points and faces, with no tags.
+TEST(Lwo2, ReadsThePointsAndFacesOfAnLwobFile) {
+  const standin::ObjectFile file = standin::readObject(outside("ConcavePolygon_LWOB.lwo"));
+  EXPECT_EQ(file.format, standin::ObjectFormat::Lwob);
+  ASSERT_EQ(file.layers.size(), 1u);
+  const ObjectLayer &layer = file.layers[0];
+  EXPECT_EQ(layer.number, 0);
+  EXPECT_EQ(layer.name, "");
+  EXPECT_EQ(layer.mesh.points.size(), 64u);
+  ASSERT_EQ(layer.mesh.polygons.size(), 1u);
+  EXPECT_EQ(layer.mesh.polygons[0].type, kFace);
+  EXPECT_EQ(layer.mesh.polygons[0].points.size(), 66u);
+  EXPECT_TRUE(layer.mesh.polygons[0].tags.empty());
+}
+
+// LWOB and LWLO as LightWave 5 writes them: two-byte indexes, a surface number after each
+// face (a negative one followed by a count of detail polygons, which are read as faces), no
+// tags read; LWLO's layers of number, flags and name.
+TEST(Lwo2, ReadsLwobAndLwloFilesOfEveryShape) {
+  const std::string faces = chunk("SRFS", s0("A") + s0("B")) +
+                            chunk("POLS", u2(3) + u2(0) + u2(1) + u2(2) + u2(1) + // a face
+                                              u2(2) + u2(1) + u2(2) + u2(0xFFFE) + u2(1) + u2(2) +
+                                              u2(2) + u2(0) + u2(2)) + // one detail
+                            chunk("PTAG", "SURF" + u2(0) + u2(0)) +
+                            chunk("TAGS", s0("T"));
+  const auto lwob = readBytes(form("LWOB", pnts(3) + faces + layr(4, "ignored")));
+  ASSERT_EQ(lwob.size(), 1u);
+  ASSERT_EQ(lwob[0].mesh.polygons.size(), 3u);
+  EXPECT_EQ(lwob[0].mesh.polygons[1].points, (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(lwob[0].mesh.polygons[2].points, (std::vector<std::uint32_t>{2, 0}));
+  for (const Polygon &p : lwob[0].mesh.polygons) {
+    EXPECT_EQ(p.type, kFace);
+    EXPECT_TRUE(p.tags.empty());
+  }
+  const auto layer = [](std::uint32_t number, const std::string &name) {
+    return chunk("LAYR", u2(number) + u2(0) + s0(name));
+  };
+  const auto lwlo =
+      readBytes(form("LWLO", layer(1, "Base") + pnts(3) + faces + layer(2, "Top") + pnts(1)));
+  ASSERT_EQ(lwlo.size(), 2u);
+  EXPECT_EQ(lwlo[0].number, 1);
+  EXPECT_EQ(lwlo[0].name, "Base");
+  EXPECT_EQ(lwlo[0].mesh.polygons.size(), 3u);
+  EXPECT_EQ(lwlo[1].number, 2);
+  EXPECT_EQ(lwlo[1].name, "Top");
+  EXPECT_EQ(lwlo[1].mesh.points.size(), 1u);
+}
+
+// LWO3 lays out the geometry as LWO2 does, with surfaces, clips and envelopes in nested FORMs
+// whose sub-chunks have four-byte sizes: those are stepped over by their size.
+TEST(Lwo2, ReadsLwo3AsLwo2AroundItsNestedForms) {
+  const std::string nested = chunk("FORM", "SURF" + chunk("    ", s0("Skin") + s0("")) +
+                                               chunk("NODS", std::string(70000, 'x')) +
+                                               chunk("FORM", "NODS" + chunk("VERS", u4(1))));
+  const std::string body = chunk("TAGS", s0("Skin") + s0("Arm")) + layr(0, "Body") + pnts(3) +
+                           chunk("BBOX", std::string(24, '\0')) + nested +
+                           chunk("POLS", "BONE" + u2(2) + u2(0) + u2(1)) +
+                           chunk("PTAG", "PART" + u2(0) + u2(1)) +
+                           chunk("FORM", "CLIP" + chunk("    ", u4(1)));
+  const auto three = readBytes(form("LWO3", body));
+  const auto two = readBytes(form("LWO2", body));
+  ASSERT_EQ(three.size(), 1u);
+  EXPECT_EQ(three[0].name, "Body");
+  ASSERT_EQ(three[0].mesh.polygons.size(), 1u);
+  EXPECT_EQ(three[0].mesh.polygons[0].type, kBone);
+  EXPECT_EQ(three[0].mesh.polygons[0].tags.at(kPart), "Arm");
+  EXPECT_EQ(three[0].mesh.points, two[0].mesh.points);
+  EXPECT_EQ(three[0].mesh.polygons[0].points, two[0].mesh.polygons[0].points);
 }
 
 TEST(Lwo2, WriterOutputReadsBack) {
@@ -222,8 +295,23 @@ std::vector<Broken> brokenFiles() {
   return {
       {"empty", "", {"not an IFF file"}},
       {"RIFF", "RIFF" + u4(4) + "WAVE", {"not an IFF file"}},
-      {"other FORM", form("ILBM", ""), {"not an LWO2", "'ILBM'"}},
-      {"LWOB", form("LWOB", ""), {"not an LWO2", "LWOB"}},
+      {"other FORM", form("ILBM", ""), {"not a LightWave object file", "'ILBM'", "byte 8"}},
+      {"LWOB point index out of range",
+       form("LWOB", pnts(2) + chunk("POLS", u2(2) + u2(0) + u2(2) + u2(1))),
+       {"chunk POLS at byte 44", "point index 2 is out of range (the object has 2 points)",
+        "byte 56"}},
+      {"LWOB face without its surface",
+       form("LWOB", pnts(2) + chunk("POLS", u2(2) + u2(0) + u2(1))),
+       {"chunk POLS at byte 44", "cut short", "byte 58"}},
+      {"LWOB detail count missing",
+       form("LWOB", pnts(2) + chunk("POLS", u2(1) + u2(0) + u2(0xFFFF))),
+       {"chunk POLS at byte 44", "cut short", "byte 58"}},
+      {"LWLO layer name not ended",
+       form("LWLO", chunk("LAYR", u2(1) + u2(0) + "Top")),
+       {"chunk LAYR at byte 12", "zero byte"}},
+      {"LWO3 cut short",
+       form("LWO3", tags + "PNTS" + u4(24) + std::string(12, '\0')),
+       {"chunk PNTS at byte 26", "cut short"}},
       {"FORM past the end", "FORM" + u4(100) + "LWO2" + tags, {"cut short", "FORM"}},
       {"chunk past the end",
        form("LWO2", tags + "PNTS" + u4(24) + std::string(12, '\0')),

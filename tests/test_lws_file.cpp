@@ -60,6 +60,15 @@ std::vector<std::string> shippedScenes() {
     if (paths.size() == before)
       ADD_FAILURE() << "no Layout scene in " << dir;
   }
+  {
+    const std::size_t before = paths.size();
+    for (const fs::directory_entry &entry :
+         fs::recursive_directory_iterator(testkit::sourceDir() + "/tests/fixtures/projects"))
+      if (entry.path().extension() == ".lws")
+        paths.push_back(entry.path().string());
+    if (paths.size() == before)
+      ADD_FAILURE() << "no Layout scene in tests/fixtures/projects";
+  }
   std::sort(paths.begin(), paths.end());
   return paths;
 }
@@ -284,7 +293,9 @@ TEST(LwsRead, CrLfSceneWithForwardLinksAndTheOlderLoadForm) {
   EXPECT_NE(read.document.warnings[0].find("legs_crlf.lws:14: object file \"Objects/legs.lwo\""),
             std::string::npos)
       << read.document.warnings[0];
-  EXPECT_NE(read.document.warnings[1].find("\"C:fra/3D/legs.lwo\" not found (an absolute path"),
+  // The path of another machine is looked for by its tails beside the scene and above it.
+  EXPECT_NE(read.document.warnings[1].find("\"C:fra/3D/legs.lwo\" not found (looked for "
+                                           "fra/3D/legs.lwo, 3D/legs.lwo and legs.lwo in "),
             std::string::npos)
       << read.document.warnings[1];
 }
@@ -381,20 +392,20 @@ TEST(LwsRead, ObjectFilesFromTheContentDirectory) {
               std::string::npos)
         << read.document.warnings[0];
   }
-  // A layer the file does not have is refused, naming the line.
-  const std::string noLayer =
-      dir.write("content/Scenes/b.lws", "LWSC\n3\n\nLoadObjectLayer 2 Objects/character.lwo\n");
-  EXPECT_THROW(
-      {
-        try {
-          standin::loadLwsFile(noLayer);
-        } catch (const InputError &e) {
-          EXPECT_NE(std::string(e.what()).find("b.lws:4: "), std::string::npos) << e.what();
-          EXPECT_NE(std::string(e.what()).find("has no layer 2"), std::string::npos) << e.what();
-          throw;
-        }
-      },
-      InputError);
+  // A layer the file does not have leaves the object out, as a file that cannot be read does.
+  const LwsScene noLayer = standin::loadLwsFile(
+      dir.write("content/Scenes/b.lws", "LWSC\n3\n\nLoadObjectLayer 2 Objects/character.lwo\n"));
+  EXPECT_FALSE(at(noLayer.scene, noLayer.scene.objects[0]).mesh);
+  ASSERT_EQ(noLayer.document.warnings.size(), 1u);
+  EXPECT_EQ(
+      noLayer.document.warnings[0],
+      dir.file("content/Scenes/b.lws") +
+          ":4: object file \"Objects/character.lwo\" found in the content directory but not "
+          "readable: " +
+          dir.file("content/Objects/character.lwo") +
+          ": the LWO2 file has no layer 2 (LAYR number 1); the object is kept without a mesh");
+  ASSERT_EQ(noLayer.document.objectFiles.size(), 1u);
+  EXPECT_EQ(noLayer.document.objectFiles[0].outcome, standin::ObjectOutcome::Unreadable);
 }
 
 // ---------------------------------------------------------------- what is refused
@@ -458,9 +469,9 @@ const std::vector<Refusal> &refusals() {
        kHead5 + "AddNullObject 10000000 A\nParentItem 10000001\nAddNullObject 10000001 N\n"
                 "ParentItem 40000001\nAddBone 40000001\n",
        9, "loop"},
-      {"version 3 envelope of 0 keys with one",
-       kHead + "AddNullObject N\nChannel 0\n{ Envelope\n  0\n  Key 0 0\n}\n", 9,
-       "key count is 0, but it holds 1 keys"},
+      {"version 3 envelope of 0 keys with two",
+       kHead + "AddNullObject N\nChannel 0\n{ Envelope\n  0\n  Key 0 0\n  Key 1 1\n}\n", 9,
+       "key count is 0, but it holds 2 keys"},
       {"version not a number", "LWSC\nthree\n", 2, "is not a number"},
       {"not a scene", "LWOB\n3\n", 1, "not a Layout scene file"},
       {"empty file", "", 1, "not a Layout scene file"},
@@ -598,7 +609,10 @@ TEST(LwsRead, QuickEnvelopesReadAsWordByWord) {
       "Channel 1\n{ Envelope\n  2\n" + key + "  Key 5 1 0 0 0 0 0 0 0\n" + settings + "}\n",
       "Channel 2\n{ Envelope\n  0\n" + settings + "}\n",
       "Channel 5\n{ Envelope\n  1\n  Key 4 1 0 0 0 0 0 0 0\n" + settings + "}\n",
-      "Channel 3\n{ Envelope\n  0\n" + key + settings + "}\n", // version 5 allows it
+      "Channel 3\n{ Envelope\n  0\n" + key + settings + "}\n", // as Layout saves it
+      "Channel 3\n{ Envelope\n  0\n" + key + key + settings + "}\n",
+      "Channel 0\n{ Envelope\n  1  \n" + key + settings + "}\n",
+      "Channel  1\n{ Envelope\n  1\n" + key + settings + "}\n",
       "Channel 4\n{ Envelope\n  2\n" + key + settings + "}\n",
       "Channel 0\n{ Envelope\n  1\n  Key 4 x 0 0 0 0 0 0 0\n}\n",
       "Channel 0\n{ Envelope\n  1\n  Key 4\n}\n",
@@ -628,6 +642,68 @@ TEST(LwsRead, QuickEnvelopesReadAsWordByWord) {
   for (const std::string &text : texts) {
     SCOPED_TRACE(text.substr(0, 400));
     EXPECT_EQ(readingOf(text, true), readingOf(text, false));
+  }
+}
+
+// What Layout writes and opens, read as the plainer form it stands for (the decisions in
+// docs/scene-files.md): the same scene, in one piece and in parts, and written back unchanged
+// as the bytes read. An envelope that says it holds 0 keys over one Key line is read as that
+// key, in every version; runs of blanks after a keyword, around a number or before a path
+// are read past.
+TEST(LwsRead, WhatLayoutWritesIsReadAsItsPlainForm) {
+  const std::string key = "  Key 0.5 0 0 0 0 0 0 0 0\n  Behaviors 1 5\n}\n";
+  const std::string motion = "ObjectMotion\nNumChannels 9\nChannel 1\n{ Envelope\n";
+  const struct {
+    const char *what;
+    std::string text, plain;
+  } cases[] = {
+      {"version 3 envelope of 0 keys over one",
+       kHead + "AddNullObject N\n" + motion + "  0\n" + key,
+       kHead + "AddNullObject N\n" + motion + "  1\n" + key},
+      {"version 5 envelope of 0 keys over one",
+       kHead5 + "AddNullObject 10000000 N\n" + motion + "  0\n" + key,
+       kHead5 + "AddNullObject 10000000 N\n" + motion + "  1\n" + key},
+      {"bone envelopes of 0 keys over one",
+       kHead + "AddNullObject N\nAddBone\nBoneMotion\nNumChannels 9\nChannel 2\n{ Envelope\n  0\n" +
+           key + "Channel 4\n{ Envelope\n  0\n" + key,
+       kHead + "AddNullObject N\nAddBone\nBoneMotion\nNumChannels 9\nChannel 2\n{ Envelope\n  1\n" +
+           key + "Channel 4\n{ Envelope\n  1\n" + key},
+      {"blanks around whole numbers",
+       kHead + "AddNullObject N\nAddBone\nBoneActive  0\nHController 3 \nFullTimeIK  1\n" +
+           "GoalObject  1\nBoneType 0  \nChannel  1\n{ Envelope\n  1 \n" + key,
+       kHead + "AddNullObject N\nAddBone\nBoneActive 0\nHController 3\nFullTimeIK 1\n" +
+           "GoalObject 1\nBoneType 0\nChannel 1\n{ Envelope\n  1\n" + key},
+      {"blanks around numbers",
+       kHead + "AddNullObject N\nAddBone\nBoneRestPosition  1   2 3 \nBoneRestLength 0.5  \n",
+       kHead + "AddNullObject N\nAddBone\nBoneRestPosition 1 2 3\nBoneRestLength 0.5\n"},
+      {"blanks before a path",
+       kHead + "LoadObject" + std::string(35, ' ') + "Objects/a.lwo\nLoadObjectLayer  2   b.lwo\n",
+       kHead + "LoadObject Objects/a.lwo\nLoadObjectLayer 2 b.lwo\n"},
+      {"version 5 blanks before an ID and a path",
+       kHead5 + "LoadObjectLayer 1  10000000   a.lwo\nAddBone  40000000\nParentItem  10000000 \n",
+       kHead5 + "LoadObjectLayer 1 10000000 a.lwo\nAddBone 40000000\nParentItem 10000000\n"},
+      {"blanks after the version", "LWSC\n3 \n\nAddNullObject N\n", "LWSC\n3\n\nAddNullObject N\n"},
+  };
+  const auto sceneOf = [](const std::string &text, const standin::LwsReadOptions &options) {
+    const LwsScene read = parseLws(text, "layout.lws", options);
+    std::string out = standin::writeScene(read.scene);
+    for (const Handle o : read.scene.objects)
+      if (at(read.scene, o).source)
+        out += "\nloads " + at(read.scene, o).source->path;
+    return out;
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::size_t parts : {1, 2}) {
+      for (const bool quick : {true, false}) {
+        standin::LwsReadOptions options{"", false};
+        options.parts = parts;
+        options.quickEnvelopes = quick;
+        EXPECT_EQ(sceneOf(c.text, options), sceneOf(c.plain, options));
+        const LwsScene read = parseLws(c.text, "layout.lws", options);
+        EXPECT_EQ(standin::writeLwsOver(read.document, read.scene), c.text);
+      }
+    }
   }
 }
 

@@ -1,9 +1,11 @@
-// LWO2 object files: layers, points, polygons and polygon tags.
+// LightWave object files: layers, points, polygons and polygon tags, read from the formats of
+// every LightWave (LWO2, and LWO3, LWOB and LWLO as far as they hold them); written as LWO2.
 #ifndef PELLION2_HOST_FORMATS_LWO2_H
 #define PELLION2_HOST_FORMATS_LWO2_H
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/model/scene.h"
@@ -17,11 +19,26 @@ struct ObjectLayer {
   Mesh mesh;
 };
 
-// The layers of an LWO2 file, in file order; throw InputError naming the file and the place.
-std::vector<ObjectLayer> loadObjectFile(const std::string &lwoPath);
+// The FORM types read: LWO2 (LightWave 6 to 2015), LWO3 (2018 and later: the same geometry
+// chunks, surfaces and clips in nested FORMs), LWOB (5 and before: points and polygons, no
+// layers, tags or skelegons) and LWLO (LWOB with layers).
+enum class ObjectFormat : std::uint8_t { Lwo2, Lwo3, Lwob, Lwlo };
+std::string_view objectFormatName(ObjectFormat format); // "LWO2", ...
+
+struct ObjectFile {
+  ObjectFormat format = ObjectFormat::Lwo2;
+  std::vector<ObjectLayer> layers; // in file order
+};
+
+// An object file of any of the formats; throw InputError naming the file and the place (the
+// chunk and the byte).
+ObjectFile readObject(const std::string &path);
 // The same from the file's bytes; path names the file in messages.
+ObjectFile parseObject(const std::string &bytes, const std::string &path);
+// The layers alone, as readObject and parseObject give them.
+std::vector<ObjectLayer> loadObjectFile(const std::string &lwoPath);
 std::vector<ObjectLayer> parseObjectFile(const std::string &bytes, const std::string &path);
-// A scene holding one object per layer of an LWO2 file, all of them selected. A file of
+// A scene holding one object per layer of an object file, all of them selected. A file of
 // more layers than a scene holds objects is refused.
 Scene sceneFromObjectFile(const std::string &lwoPath);
 

@@ -1,5 +1,5 @@
-// LWO2 object files: layers, points, polygons and polygon tags. Everything else in the
-// file (surfaces, vertex maps, images) is skipped.
+// LightWave object files of every format: layers, points, polygons and polygon tags.
+// Everything else in the file (surfaces, vertex maps, images) is stepped over.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -28,21 +28,11 @@ public:
       : path_(path), bytes_(std::move(bytes)),
         data_(reinterpret_cast<const unsigned char *>(bytes_.data())) {}
 
-  std::vector<ObjectLayer> read() {
+  ObjectFile read() {
     if (bytes_.size() < 12 || std::memcmp(data_, "FORM", 4) != 0)
       throw InputError(path_ + ": not an IFF file (no FORM header at byte 0)");
     const std::size_t formSize = u4(4);
-    const unsigned char *type = data_ + 8;
-    if (std::memcmp(type, "LWO2", 4) != 0) {
-      std::string found;
-      if (std::memcmp(type, "LWOB", 4) == 0 || std::memcmp(type, "LWLO", 4) == 0)
-        found = "the older " + idText(type) + " format";
-      else if (std::memcmp(type, "LWO3", 4) == 0)
-        found = "the newer LWO3 format";
-      else
-        found = "a FORM of type '" + idText(type) + "'";
-      throw InputError(path_ + ": not an LWO2 object file: it is " + found);
-    }
+    format_ = formatOf(data_ + 8);
     // (Compared so that no sum wraps where size_t has 32 bits.)
     if (formSize > bytes_.size() - 8)
       throw InputError(path_ + ": cut short: the FORM at byte 0 claims " +
@@ -66,23 +56,35 @@ public:
                        (end == bytes_.size() ? "of the file"
                                              : "of the FORM at byte " + std::to_string(end)));
       chunkEnd_ = body + size;
+      // LWO3's nested FORMs (surfaces, clips, envelopes) are chunks of their own size here,
+      // stepped over with every chunk not read. LWOB and LWLO hold no tags, and LWOB no layers.
       const unsigned char *id = data_ + at;
-      if (std::memcmp(id, "TAGS", 4) == 0)
-        readTags(body);
-      else if (std::memcmp(id, "LAYR", 4) == 0)
-        readLayer(body);
-      else if (std::memcmp(id, "PNTS", 4) == 0)
+      const bool older = format_ == ObjectFormat::Lwob || format_ == ObjectFormat::Lwlo;
+      if (std::memcmp(id, "PNTS", 4) == 0)
         readPoints(body);
       else if (std::memcmp(id, "POLS", 4) == 0)
-        readPolygons(body);
-      else if (std::memcmp(id, "PTAG", 4) == 0)
+        older ? readOlderPolygons(body) : readPolygons(body);
+      else if (std::memcmp(id, "LAYR", 4) == 0 && format_ != ObjectFormat::Lwob)
+        older ? readOlderLayer(body) : readLayer(body);
+      else if (std::memcmp(id, "TAGS", 4) == 0 && !older)
+        readTags(body);
+      else if (std::memcmp(id, "PTAG", 4) == 0 && !older)
         readPolygonTags(body);
       at = chunkEnd_ + (size & 1); // odd chunks carry a pad byte
     }
-    return std::move(layers_);
+    return {format_, std::move(layers_)};
   }
 
 private:
+  ObjectFormat formatOf(const unsigned char *type) const {
+    for (const ObjectFormat f :
+         {ObjectFormat::Lwo2, ObjectFormat::Lwo3, ObjectFormat::Lwob, ObjectFormat::Lwlo})
+      if (std::memcmp(type, objectFormatName(f).data(), 4) == 0)
+        return f;
+    throw InputError(path_ + ": not a LightWave object file: the FORM at byte 0 is of type '" +
+                     idText(type) + "' (byte 8; LWO2, LWO3, LWOB and LWLO are read)");
+  }
+
   [[noreturn]] void fail(std::size_t offset, const std::string &what) const {
     throw InputError(path_ + ": chunk " + chunk_ + " at byte " + std::to_string(chunkAt_) + ": " +
                      what + " (byte " + std::to_string(offset) + ")");
@@ -168,6 +170,15 @@ private:
     havePols_ = false;
   }
 
+  // LWLO: a layer's number, flags and name, no pivot.
+  void readOlderLayer(std::size_t at) {
+    ObjectLayer next;
+    next.number = static_cast<std::int32_t>(u2(at));
+    u2(at); // flags
+    next.name = s0(at);
+    layers_.push_back(std::move(next));
+  }
+
   void readPoints(std::size_t at) {
     const std::size_t size = chunkEnd_ - at;
     if (size % 12 != 0)
@@ -206,6 +217,31 @@ private:
     havePols_ = true;
   }
 
+  // LWOB and LWLO: faces of two-byte point indexes, each followed by its surface number; a
+  // negative one says that a count of detail polygons follows, which are polygons alike.
+  void readOlderPolygons(std::size_t at) {
+    Mesh &mesh = layer().mesh;
+    while (at < chunkEnd_) {
+      Polygon poly;
+      poly.type = kFaceType;
+      const std::uint32_t count = u2(at);
+      poly.points.reserve(count);
+      for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t where = at;
+        const std::uint32_t v = u2(at);
+        if (v >= mesh.points.size())
+          fail(where, "point index " + std::to_string(v) + " is out of range (the " +
+                          (format_ == ObjectFormat::Lwob ? "object" : "layer") + " has " +
+                          std::to_string(mesh.points.size()) + " points)");
+        poly.points.push_back(v);
+      }
+      const std::uint32_t surface = u2(at);
+      if (surface & 0x8000u)
+        u2(at); // the count of detail polygons
+      mesh.polygons.push_back(std::move(poly));
+    }
+  }
+
   void readPolygonTags(std::size_t at) {
     if (!havePols_)
       fail(at, "polygon tags come before any POLS chunk of the layer");
@@ -229,6 +265,7 @@ private:
 
   const std::string &path_;
   const std::string bytes_;
+  ObjectFormat format_ = ObjectFormat::Lwo2;
   const unsigned char *const data_; // bytes_ as unsigned bytes
   std::vector<std::string> tags_;
   std::vector<ObjectLayer> layers_;
@@ -240,12 +277,34 @@ private:
 
 } // namespace
 
-std::vector<ObjectLayer> loadObjectFile(const std::string &path) {
+std::string_view objectFormatName(ObjectFormat format) {
+  switch (format) {
+  case ObjectFormat::Lwo2:
+    return "LWO2";
+  case ObjectFormat::Lwo3:
+    return "LWO3";
+  case ObjectFormat::Lwob:
+    return "LWOB";
+  case ObjectFormat::Lwlo:
+    return "LWLO";
+  }
+  return "LWO2";
+}
+
+ObjectFile readObject(const std::string &path) {
   return ObjectReader(path, readInputFile(path, "object file")).read();
 }
 
-std::vector<ObjectLayer> parseObjectFile(const std::string &bytes, const std::string &path) {
+ObjectFile parseObject(const std::string &bytes, const std::string &path) {
   return ObjectReader(path, bytes).read();
+}
+
+std::vector<ObjectLayer> loadObjectFile(const std::string &path) {
+  return readObject(path).layers;
+}
+
+std::vector<ObjectLayer> parseObjectFile(const std::string &bytes, const std::string &path) {
+  return parseObject(bytes, path).layers;
 }
 
 Scene sceneFromObjectFile(const std::string &path) {

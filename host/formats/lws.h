@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/formats/object_files.h"
 #include "host/model/scene.h"
 
 namespace standin {
@@ -113,7 +114,11 @@ struct LwsDocument {
   // TargetItem lines and the item each names (the scene model keeps no targets).
   std::vector<std::pair<std::size_t, Handle>> targets;
   std::vector<std::string> warnings; // objects kept without a mesh, one line each
-  std::size_t parts = 1;             // the parts the file was read in side by side
+  // The content directory the object files were looked for in, and what became of each
+  // object file loaded, in file order (none when the objects' files were not loaded).
+  ContentDirectory content;
+  std::vector<ObjectFileRecord> objectFiles;
+  std::size_t parts = 1; // the parts the file was read in side by side
 
   std::span<const LwsFieldLine> fieldsOf(const LwsItem &item) const {
     return std::span<const LwsFieldLine>(fieldLines).subspan(item.fieldsAt, item.fieldCount);
@@ -149,7 +154,8 @@ struct LwsScene {
 };
 
 struct LwsReadOptions {
-  // Where content-relative object paths are found; empty: the scene's folder, then its parent.
+  // Where content-relative object paths are found; empty: the nearest folder at or above the
+  // scene in which they are found (host/formats/object_files.h).
   std::string contentDir;
   bool loadObjects = true; // false: every object is kept without a mesh, without a warning
   // false: the file's bytes are copied rather than mapped, for a file that is written over
@@ -165,7 +171,8 @@ struct LwsReadOptions {
 };
 
 // Throws InputError naming the file, the line and the problem. An object file that cannot be
-// found leaves the object without a mesh and a warning in the document.
+// found or read leaves the object without a mesh, and a warning and its record in the
+// document.
 LwsScene loadLwsFile(const std::string &path, const LwsReadOptions &options = {});
 LwsScene parseLws(const std::string &text, const std::string &path,
                   const LwsReadOptions &options = {});

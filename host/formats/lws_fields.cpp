@@ -404,7 +404,7 @@ Vec3 LwsValueReader::vec3() const {
 }
 
 std::int64_t LwsValueReader::integer(std::int64_t low, std::int64_t high) const {
-  const std::optional<std::int64_t> v = lws::whole(words.rest);
+  const std::optional<std::int64_t> v = lws::whole(lws::trimmed(words.rest));
   if (!v || *v < low || *v > high)
     fail(std::string(words.keyword) + ": " + quotedText(words.rest) +
          " is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));

@@ -73,6 +73,21 @@ inline std::string_view nextWord(std::string_view &text) {
   return word;
 }
 
+// The text without the blanks and tabs before its first other byte, or after its last.
+inline std::string_view trimFront(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+    ++i;
+  return text.substr(i);
+}
+inline std::string_view trimmed(std::string_view text) {
+  text = trimFront(text);
+  std::size_t n = text.size();
+  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t'))
+    --n;
+  return text.substr(0, n);
+}
+
 // Version 4 and later: the ID after an item line's keyword, taken off the front of rest
 // with the one blank after it.
 inline std::string_view takeItemId(std::string_view &rest) {

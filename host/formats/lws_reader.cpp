@@ -20,6 +20,7 @@
 #include "host/formats/lws.h"
 #include "host/formats/lws_fields.h"
 #include "host/formats/lws_lines.h"
+#include "host/formats/object_files.h"
 #include "host/formats/parts.h"
 #include "host/model/input_error.h"
 #include "host/model/text.h"
@@ -44,12 +45,6 @@ std::string fileStem(std::string_view path) {
   if (dot != std::string_view::npos && dot > 0)
     name = name.substr(0, dot);
   return std::string(name);
-}
-
-// A path in the host's platform-neutral absolute form ("C:fra/x.lwo") names another system.
-bool isDrivePath(std::string_view path) {
-  return path.size() >= 2 && path[1] == ':' &&
-         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
 
 // A Key line's words after its keyword: the value and the time, read; the words past them,
@@ -88,6 +83,12 @@ KeyWords keyWords(std::string_view rest) {
   }
 }
 
+// An object file read, or why it could not be.
+struct ObjectRead {
+  std::optional<ObjectFile> file;
+  std::string problem;
+};
+
 class Reader {
 public:
   Reader(InputBytes text, const std::string &path, const LwsReadOptions &options)
@@ -111,6 +112,7 @@ public:
     }
     finishItems();
     resolveLinks();
+    loadObjectFiles();
     return std::move(out_);
   }
 
@@ -216,7 +218,7 @@ private:
     if (file_.lineCount() < 2)
       fail(0, "the scene version is missing after \"LWSC\"");
     const std::string_view text = file_.lineText(1);
-    const std::optional<std::int64_t> version = whole(text);
+    const std::optional<std::int64_t> version = whole(lws::trimmed(text));
     if (!version)
       fail(1, "the scene version " + quoted(text) + " is not a number");
     if (*version >= 3 && *version <= kNewestVersion) {
@@ -413,8 +415,10 @@ private:
       links_.push_back(link);
     }
     shadowLines_.insert(shadowLines_.end(), part.shadowLines_.begin(), part.shadowLines_.end());
-    for (std::string &warning : part.doc_.warnings)
-      doc_.warnings.push_back(std::move(warning));
+    for (ObjectFileRecord &record : part.doc_.objectFiles) {
+      record.object = global(record.object);
+      doc_.objectFiles.push_back(std::move(record));
+    }
   }
 
   // Nothing read: the records as they stood before the parts were joined.
@@ -422,7 +426,7 @@ private:
     scene_ = Scene{};
     doc_.items.clear();
     doc_.fieldLines.clear();
-    doc_.warnings.clear();
+    doc_.objectFiles.clear();
     reserveItems();
     links_.clear();
     shadowLines_.clear();
@@ -506,9 +510,9 @@ private:
     envelope_ = false;
     if (envelopeCount_ < 0)
       fail(i, "the envelope ends before its key count");
-    // Version 4 and later may say an envelope holds no keys and still list one.
-    const bool noneButOne =
-        file_.form == LwsForm::Version4 && envelopeCount_ == 0 && envelopeKeys_ == 1;
+    // Layout saves (in every version) and opens an envelope that says it holds no keys over
+    // one Key line: read as the key that stands there.
+    const bool noneButOne = envelopeCount_ == 0 && envelopeKeys_ == 1;
     if (static_cast<std::size_t>(envelopeCount_) != envelopeKeys_ && !noneButOne)
       fail(envelopeCountLine_, "the envelope's key count is " + std::to_string(envelopeCount_) +
                                    ", but it holds " + std::to_string(envelopeKeys_) + " keys");
@@ -570,8 +574,7 @@ private:
       }
       ++keys;
     }
-    // Version 4 and later may say an envelope holds no keys and still list one.
-    const bool noneButOne = file_.form == LwsForm::Version4 && count == 0 && keys == 1;
+    const bool noneButOne = count == 0 && keys == 1; // as Layout saves it (closeBlock)
     if (static_cast<std::size_t>(count) != keys && !noneButOne)
       return false;
     envelopeChannel_ = channelNext_;
@@ -591,7 +594,7 @@ private:
   void envelopeLine(std::size_t i, const lws::LineWords &w) {
     if (envelopeCount_ < 0) {
       const std::optional<std::int64_t> count = whole(w.keyword);
-      if (!count || *count < 0 || !w.rest.empty())
+      if (!count || *count < 0 || !lws::trimmed(w.rest).empty())
         fail(i, "the envelope's key count " + quoted(file_.lineText(i)) + " is not a whole number");
       envelopeCount_ = *count;
       envelopeCountLine_ = i;
@@ -671,7 +674,7 @@ private:
     if (doc_.items.empty())
       return; // a setting of the header
     if (lws::is(k, "Channel")) {
-      const std::optional<std::int64_t> n = whole(w.rest);
+      const std::optional<std::int64_t> n = whole(lws::trimmed(w.rest));
       if (!n || *n < 0)
         fail(i, "Channel " + quoted(w.rest) + ": not a channel number");
       channelNext_ = *n;
@@ -786,12 +789,12 @@ private:
     }
   }
 
-  Handle add(std::size_t i, LwsKind kind, const std::string &name, std::optional<Mesh> mesh) {
+  Handle add(std::size_t i, LwsKind kind, const std::string &name) {
     try {
       switch (kind) {
       case LwsKind::Object:
       case LwsKind::Null:
-        return scene_.addObject(name, std::move(mesh));
+        return scene_.addObject(name);
       case LwsKind::Light:
         return scene_.addLight(name);
       case LwsKind::Camera:
@@ -813,15 +816,14 @@ private:
     }
   }
 
-  void startItem(std::size_t i, LwsKind kind, const std::string &name,
-                 std::optional<Mesh> mesh = std::nullopt) {
+  void startItem(std::size_t i, LwsKind kind, const std::string &name) {
     settleFields();
     object_ = -1;
     LwsItem item;
     item.kind = kind;
     item.first = i;
     item.fieldsAt = static_cast<std::uint32_t>(doc_.fieldLines.size());
-    item.handle = add(i, kind, name, std::move(mesh));
+    item.handle = add(i, kind, name);
     if (kind == LwsKind::Object || kind == LwsKind::Null)
       object_ = static_cast<std::int32_t>(doc_.items.size());
     if (kind == LwsKind::Light || kind == LwsKind::Camera)
@@ -839,10 +841,12 @@ private:
     item.kind = LwsKind::Bone;
     item.first = i;
     item.fieldsAt = static_cast<std::uint32_t>(doc_.fieldLines.size());
-    item.handle = add(i, LwsKind::Bone, "", std::nullopt);
+    item.handle = add(i, LwsKind::Bone, "");
     doc_.items.push_back(std::move(item));
   }
 
+  // The object's file is read once the whole scene is: its content directory is found from
+  // every path the scene loads.
   void loadObject(std::size_t i, const lws::LineWords &w) {
     std::int64_t layer = 1;
     std::string_view path = w.rest;
@@ -856,62 +860,82 @@ private:
       path = rest.empty() ? rest : rest.substr(1);
     }
     const ItemId id = itemLineId(i, w, path, ItemType::Object);
+    // Layout takes a path from its first byte past the blanks after the keyword.
+    path = lws::trimFront(path);
     if (path.empty())
       fail(i, std::string(w.keyword) + ": the object file's path is missing");
-    std::optional<Mesh> mesh;
-    std::string name = fileStem(path);
-    if (options_.loadObjects)
-      mesh = objectMesh(i, std::string(path), static_cast<std::int32_t>(layer - 1), name);
-    startItem(i, LwsKind::Object, name, std::move(mesh));
+    startItem(i, LwsKind::Object, fileStem(path));
     setId(i, id);
-    currentItem().source = Item::Source{std::string(path), static_cast<std::int32_t>(layer - 1)};
+    const auto layerNumber = static_cast<std::int32_t>(layer - 1);
+    currentItem().source = Item::Source{std::string(path), layerNumber};
+    if (options_.loadObjects) {
+      ObjectFileRecord record;
+      record.object = doc_.items.back().handle;
+      record.line = i;
+      record.path = std::string(path);
+      record.layer = layerNumber;
+      doc_.objectFiles.push_back(std::move(record));
+    }
   }
 
-  // The mesh of the layer (LAYR number), named after the layer when it has a name.
-  std::optional<Mesh> objectMesh(std::size_t i, const std::string &path, std::int32_t layer,
-                                 std::string &name) {
+  // Each object's mesh, from the layer of its file (each file read once), named after the
+  // layer when it has a name. A file that is not found or cannot be read leaves its object
+  // without a mesh and a warning.
+  void loadObjectFiles() {
+    if (doc_.objectFiles.empty())
+      return;
     namespace fs = std::filesystem;
-    std::string portable = path;
-    std::replace(portable.begin(), portable.end(), '\\', '/');
-    std::vector<fs::path> candidates;
-    const fs::path written(portable);
-    if (isDrivePath(portable)) {
-      // another system's absolute path: nothing here to look in
-    } else if (written.is_absolute()) {
-      candidates.push_back(written);
-    } else if (!options_.contentDir.empty()) {
-      candidates.push_back(fs::path(options_.contentDir) / written);
-    } else {
-      const fs::path folder = fs::path(file_.path).parent_path();
-      candidates.push_back(folder / written);
-      candidates.push_back((folder.empty() ? fs::path("..") : folder / "..") / written);
-    }
-    std::string tried;
-    for (const fs::path &candidate : candidates) {
-      std::error_code ec;
-      tried += (tried.empty() ? "" : ", ") + candidate.string();
-      if (!fs::is_regular_file(candidate, ec))
-        continue;
-      std::vector<ObjectLayer> layers;
-      try {
-        layers = loadObjectFile(candidate.string());
-      } catch (const InputError &e) {
-        fail(i, e.what());
+    std::error_code ec;
+    const fs::path scene = fs::absolute(fs::path(file_.path), ec);
+    const std::string folder = scene.parent_path().lexically_normal().generic_string();
+    std::vector<std::string> relative;
+    for (const ObjectFileRecord &record : doc_.objectFiles)
+      if (objectPathKind(record.path) == ObjectPathKind::Relative) {
+        std::string portable = record.path;
+        std::replace(portable.begin(), portable.end(), '\\', '/');
+        relative.push_back(std::move(portable));
       }
-      for (ObjectLayer &l : layers)
-        if (l.number == layer) {
-          if (!l.name.empty())
-            name = l.name;
-          return std::move(l.mesh);
-        }
-      fail(i, candidate.string() + " has no layer " + std::to_string(layer + 1) + " (LAYR number " +
-                  std::to_string(layer) + ")");
+    doc_.content = findContentDirectory(folder, options_.contentDir, relative);
+    std::unordered_map<std::string, ObjectRead> read; // by the file taken
+    for (ObjectFileRecord &record : doc_.objectFiles) {
+      locateObjectFile(record, folder, doc_.content);
+      if (record.outcome == ObjectOutcome::Loaded)
+        takeLayer(record, read.try_emplace(record.foundAt).first->second);
+      if (record.outcome != ObjectOutcome::Loaded)
+        doc_.warnings.push_back(file_.path + ":" + std::to_string(record.line + 1) +
+                                ": object file " + quoted(record.path) + " " +
+                                objectFileText(record) + "; the object is kept without a mesh");
     }
-    doc_.warnings.push_back(
-        file_.path + ":" + std::to_string(i + 1) + ": object file " + quoted(path) + " not found" +
-        (tried.empty() ? " (an absolute path of another system)" : " (looked for " + tried + ")") +
-        "; the object is kept without a mesh");
-    return std::nullopt;
+  }
+
+  void takeLayer(ObjectFileRecord &record, ObjectRead &read) {
+    if (!read.file && read.problem.empty()) {
+      try {
+        read.file = readObject(record.foundAt);
+      } catch (const InputError &e) {
+        read.problem = e.what();
+      }
+    }
+    if (!read.file) {
+      record.outcome = ObjectOutcome::Unreadable;
+      record.problem = read.problem;
+      return;
+    }
+    record.format = read.file->format;
+    for (const ObjectLayer &l : read.file->layers)
+      if (l.number == record.layer) {
+        Item &item = scene_.items[static_cast<std::size_t>(record.object)];
+        if (!l.name.empty())
+          item.name = doc_.items[static_cast<std::size_t>(
+                                     doc_.itemOfHandle[static_cast<std::size_t>(record.object)])]
+                          .read.name = l.name;
+        item.mesh = l.mesh;
+        return;
+      }
+    record.outcome = ObjectOutcome::Unreadable;
+    record.problem = record.foundAt + ": the " + std::string(objectFormatName(read.file->format)) +
+                     " file has no layer " + std::to_string(record.layer + 1) + " (LAYR number " +
+                     std::to_string(record.layer) + ")";
   }
 
   // ------------------------------------------------------------ links

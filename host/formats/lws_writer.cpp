@@ -670,7 +670,7 @@ private:
   std::optional<std::int64_t> goalOnLine(std::size_t line) const {
     const std::string_view rest = lws::lineWords(doc_.lineText(line)).rest;
     if (form_ == LwsForm::Version3)
-      return lws::whole(rest);
+      return lws::whole(lws::trimmed(rest));                // as the reader takes it
     const std::optional<std::uint32_t> id = idOnLine(line); // as the reader takes it
     return id ? std::optional<std::int64_t>(*id) : std::nullopt;
   }

@@ -151,6 +151,39 @@ void expectRig(const standin::Scene &before, const standin::Scene &after,
   }
 }
 
+void expectSameRig(const standin::Scene &got, const standin::Scene &want,
+                   const std::string &object) {
+  const standin::Handle a = objectNamed(got, object), b = objectNamed(want, object);
+  ASSERT_NE(a, standin::kNoItem) << "no object " << object;
+  ASSERT_NE(b, standin::kNoItem) << "no object " << object << " to compare with";
+  const std::vector<standin::Handle> bones = liveBones(got, a), wanted = liveBones(want, b);
+  ASSERT_EQ(namesOf(got, bones), namesOf(want, wanted)) << "bones of " << object;
+  const auto same = [](const standin::Vec3 &x, const standin::Vec3 &y) {
+    return x.x == y.x && x.y == y.y && x.z == y.z;
+  };
+  for (std::size_t i = 0; i < bones.size(); ++i) {
+    const standin::Item &x = at(got, bones[i]), &y = at(want, wanted[i]);
+    const std::string what = "bone \"" + x.name + "\"";
+    EXPECT_EQ(parentName(got, bones[i]), parentName(want, wanted[i])) << what << ": parent";
+    EXPECT_EQ(x.active, y.active) << what << ": active";
+    EXPECT_EQ(x.controllers, y.controllers) << what << ": controllers";
+    EXPECT_EQ(x.weightMap, y.weightMap) << what << ": weight map";
+    EXPECT_EQ(x.fullTimeIK, y.fullTimeIK) << what << ": full-time IK";
+    EXPECT_TRUE(same(got.worldPosition(bones[i]), want.worldPosition(wanted[i])))
+        << what << ": base at " << text(got.worldPosition(bones[i])) << ", not "
+        << text(want.worldPosition(wanted[i]));
+    EXPECT_TRUE(same(got.tipWorldPosition(bones[i]), want.tipWorldPosition(wanted[i])))
+        << what << ": tip";
+    ASSERT_EQ(x.goal == standin::kNoItem, y.goal == standin::kNoItem) << what << ": goal";
+    if (x.goal == standin::kNoItem)
+      continue;
+    EXPECT_EQ(at(got, x.goal).name, at(want, y.goal).name) << what << ": goal's name";
+    EXPECT_EQ(parentName(got, x.goal), parentName(want, y.goal)) << what << ": goal's parent";
+    EXPECT_TRUE(same(got.worldPosition(x.goal), want.worldPosition(y.goal)))
+        << what << ": goal's place";
+  }
+}
+
 void expectCleanRun(const standin::RunResult &run) {
   EXPECT_EQ(run.result, 0);
   for (const standin::Rejection &r : run.rejections) {

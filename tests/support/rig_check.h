@@ -39,6 +39,14 @@ struct RigExpectation {
 void expectRig(const standin::Scene &before, const standin::Scene &after,
                const RigExpectation &expected);
 
+// The rig of the object named in got is the one of the object named in want, exactly: its
+// live bones in host order (names, parents' names, active flags, controllers, weight maps,
+// world positions of base and tip, full-time IK) and the goal each holds (its name, its
+// parent's name, its world position), whatever else either scene holds. For the same
+// character read from two files.
+void expectSameRig(const standin::Scene &got, const standin::Scene &want,
+                   const std::string &object);
+
 // No command rejected, no misuse of the host interface, no text over 255 characters.
 void expectCleanRun(const standin::RunResult &run);
 

@@ -2,8 +2,9 @@
 # Runs one scene through the Windows build of the tool (pellion2.exe and Pellion2.p under
 # wine, loaded by the Windows loader) and through the native build, with the same options,
 # and compares the command transcripts and the scenes written after the run byte for byte.
-# EXPECT says what both must do: "runs" (exit 0, and the outputs are compared) or "refused"
-# (both refuse the input, status 2, with the same message); anything else fails.
+# EXPECT says what both must do: "runs" (exit 0, or 3 where an object of a Layout scene is
+# left out, its file not found; the outputs are compared) or "refused" (both refuse the input,
+# status 2, with the same message); anything else fails.
 #
 # usage: loader_proof.sh WINE NATIVE_TOOL WINDOWS_TOOL WORKDIR runs|refused SCENE [NAME=0|1 | --x87-precision=P ...]
 # WINEPREFIX must name the test run's prefix. The x87 precision goes to the Windows tool
@@ -65,7 +66,7 @@ if [[ $expect == refused ]]; then
   cat "$workdir/native/stderr.txt"
   exit 1
 fi
-if [[ $native_status != 0 ]]; then
+if [[ $native_status != 0 && $native_status != 3 ]]; then
   echo "FAIL: $label: both exit with $native_status, where the run was expected to succeed"
   echo "(a scene both must refuse is listed as such in tests/CMakeLists.txt)"
   cat "$workdir/native/stderr.txt"

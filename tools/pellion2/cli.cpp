@@ -90,7 +90,8 @@ void addSetOption(CLI::App &command, std::vector<std::string> &settings) {
 void addObjectOptions(CLI::App &command, std::string &content, std::vector<std::string> &select,
                       const std::string &selectVerb) {
   command.add_option("--content", content,
-                     "Layout's content directory (object paths; default: beside the scene)");
+                     "Layout's content directory (object paths; default: the nearest folder at "
+                     "or above the scene in which its object paths are found)");
   command.add_option("--select", select,
                      selectVerb + " the object NAME (repeatable; default for .lws: every object "
                                   "with bones or skelegons)");
@@ -125,6 +126,8 @@ int mainOf(int argc, char **argv) {
   CLI::Option *outOption =
       runApp->add_option("--out", out, "Write the scene after the run to FILE");
   runApp->add_flag("--tree", run.tree, "Print the bones of the objects worked on as trees");
+  runApp->add_flag("--verbose", run.verbose,
+                   "In the summary, say where each object file of a Layout scene was found");
   std::string lws;
   CLI::Option *lwsOption = runApp->add_option(
       "--lws", lws, "Write the scene after the run to FILE as a Layout scene (.lws)");

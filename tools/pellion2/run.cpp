@@ -1,5 +1,6 @@
 // pellion2 run: one activation of the module on a scene, then the transcript, the scene,
 // the bone trees or a summary.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -90,6 +91,39 @@ std::string summary(const standin::Scene &scene, const std::vector<standin::Hand
   return text;
 }
 
+// The summary's verbose part: where the object files of a Layout scene were found.
+std::string objectFilesText(const standin::LwsDocument &document) {
+  using standin::ContentFrom;
+  const standin::ContentDirectory &content = document.content;
+  std::string text = "content directory: ";
+  switch (content.from) {
+  case ContentFrom::None:
+    text += "none (no folder at or above the scene holds its relative object paths)";
+    break;
+  case ContentFrom::Given:
+    text += printable(content.path) + " (given)";
+    break;
+  case ContentFrom::SceneFolder:
+    text += printable(content.path) + " (the scene's folder)";
+    break;
+  case ContentFrom::Above:
+    text += printable(content.path) + " (found above the scene)";
+    break;
+  }
+  const std::vector<standin::ObjectFileRecord> &files = document.objectFiles;
+  const auto loaded = std::count_if(files.begin(), files.end(), [](const auto &record) {
+    return record.outcome == standin::ObjectOutcome::Loaded;
+  });
+  text += "\nobject files: " + std::to_string(files.size()) + " (" + std::to_string(loaded) +
+          " loaded, " + std::to_string(files.size() - static_cast<std::size_t>(loaded)) +
+          " left out)\n";
+  for (const standin::ObjectFileRecord &record : files)
+    text += "  line " + std::to_string(record.line + 1) + ": \"" + printable(record.path) +
+            "\" layer " + std::to_string(record.layer + 1) + ": " +
+            printable(standin::objectFileText(record)) + "\n";
+  return text;
+}
+
 } // namespace
 
 Input loadInput(const std::string &path, const std::string &contentDir,
@@ -97,8 +131,6 @@ Input loadInput(const std::string &path, const std::string &contentDir,
   Input input;
   if (isLayoutScene(path)) {
     standin::LwsScene read = standin::loadLwsFile(path, {contentDir, true, !writtenOver});
-    for (const std::string &warning : read.document.warnings)
-      std::fprintf(stderr, "pellion2: warning: %s\n", printable(warning).c_str());
     input.scene = std::move(read.scene);
     input.document = std::move(read.document);
   } else {
@@ -107,7 +139,34 @@ Input loadInput(const std::string &path, const std::string &contentDir,
   }
   if (input.document || !select.empty())
     selectObjects(input.scene, select, input.document ? &*input.document : nullptr);
+  if (!input.document)
+    return input;
+  const standin::LwsDocument &document = *input.document;
+  // An object the user names is worked on only with its file read.
+  for (const standin::ObjectFileRecord &record : document.objectFiles)
+    if (record.outcome == standin::ObjectOutcome::Unreadable && !select.empty() &&
+        input.scene.isSelected(record.object))
+      throw standin::InputError(
+          document.path + ":" + std::to_string(record.line + 1) + ": --select " +
+          printable(input.scene.items[static_cast<std::size_t>(record.object)].name) +
+          ": object file \"" + printable(record.path) + "\" " + standin::objectFileText(record));
+  if (document.content.from == standin::ContentFrom::Above)
+    std::fprintf(stderr,
+                 "pellion2: content directory %s: the nearest folder above the scene in which "
+                 "its object files are found\n",
+                 printable(document.content.path).c_str());
+  for (const std::string &warning : document.warnings)
+    std::fprintf(stderr, "pellion2: warning: %s\n", printable(warning).c_str());
   return input;
+}
+
+bool objectLeftOut(const Input &input) {
+  if (!input.document)
+    return false;
+  const std::vector<standin::ObjectFileRecord> &files = input.document->objectFiles;
+  return std::any_of(files.begin(), files.end(), [](const standin::ObjectFileRecord &record) {
+    return record.outcome != standin::ObjectOutcome::Loaded;
+  });
 }
 
 int runCommand(const RunArgs &args) {
@@ -183,7 +242,8 @@ int runCommand(const RunArgs &args) {
     writeOutput(*args.html, *page);
 
   if (!args.transcript && !args.out && !args.lws && !args.tree && !args.svg && !args.html) {
-    writeStdout(summary(host.scene(), worked, objectsBefore, run, args.cancel));
+    writeStdout(summary(host.scene(), worked, objectsBefore, run, args.cancel) +
+                (args.verbose && document ? objectFilesText(*document) : ""));
   } else if (!run.rejections.empty() || !run.faults.empty()) {
     // The summary is not printed, but what went wrong should not pass unseen.
     std::string text = "pellion2: " + std::to_string(run.rejections.size()) +
@@ -195,7 +255,7 @@ int runCommand(const RunArgs &args) {
       text += "  fault: " + printable(f) + "\n";
     std::fputs(text.c_str(), stderr);
   }
-  return 0;
+  return objectLeftOut(input) ? kObjectLeftOutStatus : 0;
 }
 
 } // namespace tool

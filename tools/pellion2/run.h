@@ -19,6 +19,7 @@ struct RunArgs {
   std::optional<std::string> transcript; // a file, or "-" for standard output
   std::optional<std::string> out;
   bool tree = false;
+  bool verbose = false; // the summary says where each object file of a Layout scene was found
   std::optional<std::string> svg;  // a picture of the rig after the run
   std::optional<std::string> lws;  // the scene after the run as a Layout scene file
   std::optional<int> lwsVersion;   // of a new Layout scene (3 when not given)

@@ -29,7 +29,9 @@ struct LayerMaps {
 
 std::vector<LayerMaps> layersOf(const std::string &bytes) {
   std::vector<LayerMaps> layers;
-  if (bytes.size() < 12 || bytes.compare(0, 4, "FORM") != 0 || bytes.compare(8, 4, "LWO2") != 0)
+  // LWO3 lays its layers and weight maps out as LWO2 does (its nested FORMs are chunks here).
+  if (bytes.size() < 12 || bytes.compare(0, 4, "FORM") != 0 ||
+      (bytes.compare(8, 4, "LWO2") != 0 && bytes.compare(8, 4, "LWO3") != 0))
     return layers;
   const std::size_t end = std::min<std::size_t>(bytes.size(), std::size_t{u4(bytes, 4)} + 8);
   for (std::size_t at = 12; at + 8 <= end;) {

@@ -1,5 +1,5 @@
-// The weight maps of the objects' meshes, where the input names them: LWO2 files keep them
-// in VMAP chunks, which the scene model does not hold.
+// The weight maps of the objects' meshes, where the input names them: LWO2 and LWO3 files
+// keep them in VMAP chunks, which the scene model does not hold.
 #ifndef PELLION2_TOOLS_PLAN_WEIGHT_MAPS_H
 #define PELLION2_TOOLS_PLAN_WEIGHT_MAPS_H
 
@@ -11,7 +11,7 @@
 
 namespace plan {
 
-// The weight map names of each layer of an LWO2 file's bytes, in layer order.
+// The weight map names of each layer of an LWO2 or LWO3 file's bytes, in layer order.
 std::vector<std::vector<std::string>> weightMapsOfLayers(const std::string &bytes);
 
 // For an LWO2 object file (one object per layer) or a JSON scene whose objects load LWO2
