@@ -18,6 +18,7 @@
 #include "tools/pellion2/panel_view.h"
 #include "tools/pellion2/plan_command.h"
 #include "tools/pellion2/run.h"
+#include "tools/pellion2/version.h"
 
 namespace tool {
 
@@ -104,7 +105,11 @@ int mainOf(int argc, char **argv) {
 
   CLI::App app{"Runs the Pellion2 plug-in module in the Layout stand-in."};
   app.name("pellion2");
-  app.require_subcommand(1);
+  app.require_subcommand(0, 1); // one, unless --version
+  bool version = false;
+  app.add_flag("--version", version,
+               "Print the tool's version and system, and the version and server of the module "
+               "beside it");
   // Paths such as /work/a.json are arguments on every system, not Windows-style options.
   app.allow_windows_style_options(false);
 
@@ -185,6 +190,12 @@ int mainOf(int argc, char **argv) {
     return app.exit(e) == 0 ? 0 : 2;
   }
 
+  if (version)
+    return versionCommand(defaultModule);
+  if (app.get_subcommands().empty()) {
+    const CLI::RequiredError missing("A subcommand");
+    return app.exit(missing) == 0 ? 0 : 2;
+  }
   if (runApp->parsed()) {
     if (run.module.empty())
       run.module = defaultModule;
