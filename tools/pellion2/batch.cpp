@@ -93,7 +93,7 @@ std::vector<BatchScene> collectScenes(const BatchArgs &args) {
   };
   for (const std::string &input : args.inputs) {
     std::error_code ec;
-    if (!fs::is_directory(input, ec)) {
+    if (!isSceneFolder(input)) {
       // A scene named by a path that stays below here keeps it; any other keeps its name.
       const fs::path normal = fs::path(input).lexically_normal();
       const bool staysBelow = normal.is_relative() && !normal.empty() && *normal.begin() != ".." &&
@@ -101,15 +101,20 @@ std::vector<BatchScene> collectScenes(const BatchArgs &args) {
       add(input, staysBelow ? normal : normal.filename());
       continue;
     }
+    // The results of an earlier call, when they are written below the folder searched.
+    std::vector<std::string> skipped;
+    const std::string searched = key(input);
+    for (const std::string &folder : outputFolders)
+      if (isBelow(folder, searched) && folder != searched)
+        skipped.push_back(folder);
     std::vector<fs::path> found;
     fs::recursive_directory_iterator walk(input, fs::directory_options::skip_permission_denied, ec);
     for (; !ec && walk != fs::recursive_directory_iterator(); walk.increment(ec)) {
       const fs::path &file = walk->path();
       if (!walk->is_regular_file(ec) || !isLayoutScene(file.string()))
         continue;
-      // The results of an earlier call, when they are written into the folder searched.
       const std::string at = key(file);
-      if (std::none_of(outputFolders.begin(), outputFolders.end(),
+      if (std::none_of(skipped.begin(), skipped.end(),
                        [&](const std::string &folder) { return isBelow(at, folder); }))
         found.push_back(file);
     }
@@ -463,6 +468,12 @@ std::string indexPage(const BatchArgs &args, const std::vector<BatchScene> &scen
 }
 
 } // namespace
+
+bool isSceneFolder(const std::string &path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec) && !isLayoutScene(path) &&
+         !standin::hasExtension(path, ".json") && !standin::hasExtension(path, ".lwo");
+}
 
 std::string recordText(const SceneRecord &record) {
   Json warnings = Json::array();

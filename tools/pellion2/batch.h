@@ -23,6 +23,9 @@ struct BatchArgs {
   std::string self;                // the tool's own file, run once a scene
 };
 int batchCommand(const BatchArgs &args);
+// A folder to search for scenes: a directory not named as a scene file (.json, .lwo, .lws),
+// which is refused as the scene it is named for.
+bool isSceneFolder(const std::string &path);
 
 // What the call on one scene tells the batch besides its exit status (run --batch-record,
 // one JSON line on standard output).

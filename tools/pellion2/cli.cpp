@@ -104,8 +104,7 @@ void addObjectOptions(CLI::App &command, std::string &content, std::vector<std::
 // call takes.
 template <std::size_t N>
 bool isBatch(const std::vector<std::string> &inputs, CLI::Option *const (&options)[N]) {
-  std::error_code ec;
-  return inputs.size() > 1 || std::filesystem::is_directory(inputs.front(), ec) ||
+  return inputs.size() > 1 || isSceneFolder(inputs.front()) ||
          std::any_of(std::begin(options), std::end(options),
                      [](const CLI::Option *o) { return o->count() > 0; });
 }
