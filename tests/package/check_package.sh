@@ -126,4 +126,19 @@ else
   pass "run $scene --lws $rigged: the native build's rig, byte for byte"
 fi
 
+# The example project in one call, from the package's own folder, by a relative path: each
+# result below the output folder as the native build writes it from the source tree.
+(cd "$source_dir" && "$native" run examples/project --lws-dir "$work/reference-project" >/dev/null) ||
+  fail "the native build does not rig examples/project"
+(cd "$root" && "${tool[@]}" run "examples$( [[ $kind == windows ]] && echo '\' || echo /)project" \
+  --lws-dir "$(winpath "$work/project")" >"$work/project.txt" 2>&1)
+status=$?
+if ((status != 0)); then
+  fail "run examples/project exits with $status: $(cat "$work/project.txt")"
+elif ! diff -r "$work/reference-project" "$work/project" >/dev/null; then
+  fail "the rigged project differs from the native build's: $(diff -rq "$work/reference-project" "$work/project")"
+else
+  pass "run examples/project --lws-dir: $(tail -n1 "$work/project.txt" | tr -d '\r')"
+fi
+
 exit $((failures > 0))
