@@ -24,6 +24,21 @@ void *LWCALL moduleStartup(void) {
 
 void LWCALL moduleShutdown(void * /*startupResult*/) {}
 
+#if !defined(_WIN32)
+// The module's version as an ELF note (owner "Pellion2", type 1), the place an ELF file says
+// such things (readelf -n shows it) where a Windows DLL has its version resource. It is data
+// alone, never read by the module itself: pellion2 --version reads it from the file.
+constexpr char kVersion[] = PELLION2_VERSION;
+struct VersionNote {
+  std::uint32_t ownerSize, versionSize, type;
+  char owner[12];                               // "Pellion2" and its zero, padded to 4 bytes
+  char version[(sizeof(kVersion) + 3) / 4 * 4]; // the version and its zero, padded alike
+};
+[[gnu::used, gnu::section(".note.Pellion2.version"),
+  gnu::aligned(4)]] const VersionNote versionNote = {9, sizeof(kVersion), 1, "Pellion2",
+                                                     PELLION2_VERSION};
+#endif
+
 const ServerRecord serverTable[] = {
     {"LayoutGeneric", "Varn_Pellion2", activateServer, nullptr},
     {nullptr, nullptr, nullptr, nullptr},

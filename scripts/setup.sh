@@ -2,6 +2,7 @@
 # Installs what a command needs on Debian (bookworm), and only what is missing; asks nothing.
 #
 #   scripts/setup.sh tool   the native build of the plug-in module and the pellion2 tool
+#   scripts/setup.sh package  that and the i686 mingw-w64 cross compiler, for the packages
 #   scripts/setup.sh all    everything the test suite needs besides: GoogleTest and Google
 #                           Benchmark, clang with libFuzzer and clang-format (one LLVM
 #                           version, so that the format check and the fuzz build agree on
@@ -24,13 +25,15 @@ fi
 llvm=14
 
 tool_packages=(cmake g++ make nlohmann-json3-dev libcli11-dev)
+package_packages=(g++-mingw-w64-i686-win32)
 test_packages=(libgtest-dev libbenchmark-dev "clang-$llvm" "libclang-rt-$llvm-dev"
-  "clang-format-$llvm" locales g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix wine wine32:i386 chromium assimp-utils)
+  "clang-format-$llvm" locales g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix wine wine32:i386 chromium assimp-utils python3-pefile)
 case $what in
 tool) packages=("${tool_packages[@]}") ;;
+package) packages=("${tool_packages[@]}" "${package_packages[@]}") ;;
 all) packages=("${tool_packages[@]}" "${test_packages[@]}") ;;
 *)
-  echo "usage: scripts/setup.sh tool|all" >&2
+  echo "usage: scripts/setup.sh tool|package|all" >&2
   exit 2
   ;;
 esac
@@ -66,7 +69,7 @@ if ((${#missing[@]} > 0)); then
   update
   # The tool's few packages come without what they merely recommend.
   recommends=()
-  [[ $what == tool ]] && recommends=(--no-install-recommends)
+  [[ $what != all ]] && recommends=(--no-install-recommends)
   "${sudo[@]}" apt-get install -y -q "${recommends[@]}" "${missing[@]}"
 fi
 

@@ -12,12 +12,16 @@
 #include <CLI/CLI.hpp>
 
 #include "host/standin.h"
+#include "tools/pellion2/batch.h"
+#include "tools/pellion2/exit_status.h"
 #include "tools/pellion2/host_settings.h"
 #include "tools/pellion2/option_requests.h"
 #include "tools/pellion2/output.h"
 #include "tools/pellion2/panel_view.h"
 #include "tools/pellion2/plan_command.h"
+#include "tools/pellion2/processes.h"
 #include "tools/pellion2/run.h"
+#include "tools/pellion2/version.h"
 
 namespace tool {
 
@@ -97,6 +101,30 @@ void addObjectOptions(CLI::App &command, std::string &content, std::vector<std::
                                   "with bones or skelegons)");
 }
 
+// A call on several scenes: more than one named, a folder, or an option that only such a
+// call takes.
+template <std::size_t N>
+bool isBatch(const std::vector<std::string> &inputs, CLI::Option *const (&options)[N]) {
+  return inputs.size() > 1 || isSceneFolder(inputs.front()) ||
+         std::any_of(std::begin(options), std::end(options),
+                     [](const CLI::Option *o) { return o->count() > 0; });
+}
+
+// The options that name one output, or print to standard output, have no use there.
+void refuseWithSeveralScenes(const std::vector<const CLI::Option *> &options) {
+  for (const CLI::Option *option : options)
+    if (option != nullptr && option->count() > 0)
+      throw UsageError(option->get_name() +
+                       " is for one scene; with several, results go below --lws-dir and pages "
+                       "below --html-dir");
+}
+
+void passOn(std::vector<std::string> &arguments, const std::string &option,
+            const std::vector<std::string> &values) {
+  for (const std::string &value : values)
+    arguments.push_back(option + "=" + value);
+}
+
 int mainOf(int argc, char **argv) {
   useBinaryStdout();
   useLargePages();
@@ -105,18 +133,25 @@ int mainOf(int argc, char **argv) {
 
   CLI::App app{"Runs the Pellion2 plug-in module in the Layout stand-in."};
   app.name("pellion2");
-  app.require_subcommand(1);
+  app.require_subcommand(0, 1); // one, unless --version
+  bool version = false;
+  app.add_flag("--version", version,
+               "Print the tool's version and system, and the version and server of the module "
+               "beside it");
   // Paths such as /work/a.json are arguments on every system, not Windows-style options.
   app.allow_windows_style_options(false);
 
   RunArgs run;
   std::vector<std::string> runSettings;
   std::string transcript, out;
+  std::vector<std::string> runInputs;
   CLI::App *runApp = app.add_subcommand(
-      "run", "Run the plug-in once on a scene (or an LWO2 object) with the panel's options");
+      "run", "Run the plug-in on a scene (or an LWO2 object) with the panel's options, or on "
+             "several scenes, each once");
   runApp
-      ->add_option("scene", run.input,
-                   "Scene file (.json or Layout's .lws) or LWO2 object file (.lwo)")
+      ->add_option("scene", runInputs,
+                   "Scene file (.json or Layout's .lws) or LWO2 object file (.lwo); several, "
+                   "or a folder (searched for .lws), rig each in a run of its own")
       ->required();
   runApp->add_option("--module", run.module, "The plug-in module")->default_str(defaultModule);
   addSetOption(*runApp, runSettings);
@@ -154,15 +189,33 @@ int mainOf(int argc, char **argv) {
   CLI::Option *runHtmlOption = runApp->add_option(
       "--html", runHtml,
       "Write the plan of the run as one page (picture, bones, warnings) to FILE");
+  BatchArgs runBatch;
+  CLI::Option *runBatchOptions[] = {
+      runApp->add_option("--lws-dir", runBatch.lwsDir,
+                         "Write each rigged scene as a Layout scene below DIR, under the "
+                         "scene's own relative path"),
+      runApp->add_option("--html-dir", runBatch.htmlDir,
+                         "Write each scene's plan page below DIR, and DIR/index.html linking "
+                         "them all with their warnings"),
+      runApp->add_option("--jobs", runBatch.jobs, "Rig N scenes at a time (default: one a core)")
+          ->check(CLI::Range(1, 1024)),
+      runApp->add_flag("--json", runBatch.json, "Print the summary of the scenes as JSON"),
+      runApp->add_flag("--in-place", runBatch.inPlace,
+                       "Let results be written over the scenes (without --lws-dir: each "
+                       "Layout scene over itself)"),
+  };
+  runApp->add_flag("--batch-record", run.batchRecord)->group(""); // one scene of a batch
 
   PlanArgs plan;
   std::vector<std::string> planSettings;
   std::string planSvg;
+  std::vector<std::string> planInputs;
   CLI::App *planApp = app.add_subcommand(
       "plan", "Say what a run would do, and warn of naming mistakes, without running anything");
   planApp
-      ->add_option("input", plan.input,
-                   "Scene file (.json), LWO2 object (.lwo) or Layout scene (.lws)")
+      ->add_option("input", planInputs,
+                   "Scene file (.json), LWO2 object (.lwo) or Layout scene (.lws); several, or "
+                   "a folder (searched for .lws), plan each")
       ->required();
   addObjectOptions(*planApp, plan.content, plan.select, "Plan for");
   addSetOption(*planApp, planSettings);
@@ -174,6 +227,16 @@ int mainOf(int argc, char **argv) {
   std::string planHtml;
   CLI::Option *planHtmlOption = planApp->add_option(
       "--html", planHtml, "Write the plan as one page (picture, bones, warnings) to FILE");
+  BatchArgs planBatch;
+  planBatch.plan = true;
+  CLI::Option *planBatchOptions[] = {
+      planApp->add_option("--html-dir", planBatch.htmlDir,
+                          "Write each scene's plan page below DIR, under the scene's own "
+                          "relative path, and DIR/index.html linking them all with their "
+                          "warnings"),
+      planApp->add_option("--jobs", planBatch.jobs, "Plan N scenes at a time (default: one a core)")
+          ->check(CLI::Range(1, 1024)),
+  };
 
   PanelArgs panel;
   std::vector<std::string> panelSettings;
@@ -182,15 +245,45 @@ int mainOf(int argc, char **argv) {
   panelApp->add_option("--module", panel.module, "The plug-in module")->default_str(defaultModule);
   addSetOption(*panelApp, panelSettings);
 
+  for (CLI::App *help : {&app, runApp, planApp})
+    help->footer(exitStatusHelp());
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &e) {
     return app.exit(e) == 0 ? 0 : 2;
   }
 
+  if (version)
+    return versionCommand(defaultModule);
+  if (app.get_subcommands().empty()) {
+    const CLI::RequiredError missing("A subcommand");
+    return app.exit(missing) == 0 ? 0 : 2;
+  }
+  const std::string self = selfPath(argc > 0 ? argv[0] : nullptr);
   if (runApp->parsed()) {
     if (run.module.empty())
       run.module = defaultModule;
+    if (isBatch(runInputs, runBatchOptions)) {
+      refuseWithSeveralScenes({transcriptOption, outOption, lwsOption, runSvgOption, runHtmlOption,
+                               runApp->get_option("--tree"), runApp->get_option("--cancel"),
+                               runApp->get_option("--batch-record")});
+      parseOptionRequests(runSettings); // refused here, before any scene
+      parseHostSettings(runHosts);
+      runBatch.inputs = runInputs;
+      runBatch.self = self;
+      runBatch.passOn.push_back("--module=" + run.module);
+      passOn(runBatch.passOn, "--set", runSettings);
+      passOn(runBatch.passOn, "--host", runHosts);
+      passOn(runBatch.passOn, "--select", run.select);
+      if (!run.content.empty())
+        runBatch.passOn.push_back("--content=" + run.content);
+      if (!run.x87Precision.empty())
+        runBatch.passOn.push_back("--x87-precision=" + run.x87Precision);
+      if (*lwsVersionOption)
+        runBatch.passOn.push_back("--lws-version=" + std::to_string(lwsVersion));
+      return batchCommand(runBatch);
+    }
+    run.input = runInputs.front();
     run.options = parseOptionRequests(runSettings);
     run.host = parseHostSettings(runHosts);
     if (*transcriptOption)
@@ -208,6 +301,21 @@ int mainOf(int argc, char **argv) {
     return runCommand(run);
   }
   if (planApp->parsed()) {
+    if (isBatch(planInputs, planBatchOptions)) {
+      refuseWithSeveralScenes({planSvgOption, planHtmlOption});
+      parseOptionRequests(planSettings);
+      parseHostSettings(planHosts);
+      planBatch.inputs = planInputs;
+      planBatch.self = self;
+      planBatch.json = plan.json;
+      passOn(planBatch.passOn, "--set", planSettings);
+      passOn(planBatch.passOn, "--host", planHosts);
+      passOn(planBatch.passOn, "--select", plan.select);
+      if (!plan.content.empty())
+        planBatch.passOn.push_back("--content=" + plan.content);
+      return batchCommand(planBatch);
+    }
+    plan.input = planInputs.front();
     plan.options = parseOptionRequests(planSettings);
     plan.host = parseHostSettings(planHosts);
     if (*planSvgOption)

@@ -11,10 +11,6 @@
 
 namespace tool {
 
-// The exit status of a run that went through with an object of the scene left out: its
-// object file not found, or found but not readable (the object kept without a mesh).
-inline constexpr int kObjectLeftOutStatus = 3;
-
 // The input of run and plan: a JSON scene, an object file or a Layout scene (with the
 // document its write-back needs), the objects to work on chosen by name, or for a Layout
 // scene every object with bones or skelegons. A Layout scene's warnings (object files not

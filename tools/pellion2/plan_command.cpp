@@ -31,8 +31,17 @@ plan::Plan planOf(const std::string &input, const standin::Scene &scene,
 } // namespace
 
 std::string planPageOf(const std::string &input, const standin::Scene &scene,
-                       const OptionRequests &options, const HostSettings &host) {
-  return plan::planPage(planOf(input, scene, options, host), input);
+                       const OptionRequests &options, const HostSettings &host,
+                       std::vector<PlanWarningText> *warnings) {
+  const plan::Plan planned = planOf(input, scene, options, host);
+  if (warnings != nullptr) {
+    for (const plan::Warning &w : planned.warnings)
+      warnings->push_back({w.code, w.subject, w.text});
+    for (const plan::ObjectPlan &object : planned.objects)
+      for (const plan::Warning &w : object.warnings)
+        warnings->push_back({w.code, w.subject, w.text});
+  }
+  return plan::planPage(planned, input);
 }
 
 int planCommand(const PlanArgs &args) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/pellion2/batch.h"
 #include "tools/pellion2/host_settings.h"
 #include "tools/pellion2/option_requests.h"
 
@@ -23,9 +24,11 @@ struct PlanArgs {
 };
 // Exit status as linters give it: 0 nothing to warn about, 1 warnings.
 int planCommand(const PlanArgs &args);
-// The page of the plan of a scene with the options asked for (plan --html, run --html).
+// The page of the plan of a scene with the options asked for (plan --html, run --html), and
+// the plan's warnings where asked for.
 std::string planPageOf(const std::string &input, const standin::Scene &scene,
-                       const OptionRequests &options, const HostSettings &host);
+                       const OptionRequests &options, const HostSettings &host,
+                       std::vector<PlanWarningText> *warnings = nullptr);
 
 } // namespace tool
 

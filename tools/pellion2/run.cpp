@@ -10,6 +10,8 @@
 
 #include "host/formats/input_file.h"
 #include "host/standin.h"
+#include "tools/pellion2/batch.h"
+#include "tools/pellion2/exit_status.h"
 #include "tools/pellion2/input.h"
 #include "tools/pellion2/layout_scene.h"
 #include "tools/pellion2/option_requests.h"
@@ -198,8 +200,10 @@ int runCommand(const RunArgs &args) {
   standin::RunSetup setup;
   applyHostSettings(args.host, setup, scene);
   // The page says what the run was planned to do with the scene it was given.
+  SceneRecord record;
   const std::optional<std::string> page =
-      args.html ? std::optional<std::string>(planPageOf(args.input, scene, args.options, args.host))
+      args.html ? std::optional<std::string>(
+                      planPageOf(args.input, scene, args.options, args.host, &record.warnings))
                 : std::nullopt;
   using Precision = standin::RunSetup::X87Precision;
   setup.x87Precision = args.x87Precision == "single"     ? Precision::Single
@@ -241,7 +245,21 @@ int runCommand(const RunArgs &args) {
   if (page)
     writeOutput(*args.html, *page);
 
-  if (!args.transcript && !args.out && !args.lws && !args.tree && !args.svg && !args.html) {
+  if (args.batchRecord) {
+    record.objects = selectedObjects.size();
+    record.ran = ran;
+    for (const standin::Handle o : worked) {
+      const standin::Item &object = host.scene().items[static_cast<std::size_t>(o)];
+      record.bones += object.bones.size();
+    }
+    record.goalNulls = host.scene().objects.size() - objectsBefore;
+    record.commands = run.transcript.size();
+    record.rejections = run.rejections.size();
+    record.faults = run.faults.size();
+    writeStdout(recordText(record));
+  }
+  if (!args.batchRecord && !args.transcript && !args.out && !args.lws && !args.tree && !args.svg &&
+      !args.html) {
     writeStdout(summary(host.scene(), worked, objectsBefore, run, args.cancel) +
                 (args.verbose && document ? objectFilesText(*document) : ""));
   } else if (!run.rejections.empty() || !run.faults.empty()) {
@@ -255,7 +273,7 @@ int runCommand(const RunArgs &args) {
       text += "  fault: " + printable(f) + "\n";
     std::fputs(text.c_str(), stderr);
   }
-  return objectLeftOut(input) ? kObjectLeftOutStatus : 0;
+  return objectLeftOut(input) ? kStatusObjectsLeftOut : kStatusDone;
 }
 
 } // namespace tool

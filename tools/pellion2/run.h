@@ -30,6 +30,8 @@ struct RunArgs {
   // The x87 precision the host leaves for the activation: "" (as it is), "single",
   // "double" or "extended"; only a 32-bit Windows build of the tool sets it.
   std::string x87Precision;
+  // For a call on several scenes: what the run did, as one JSON line on standard output.
+  bool batchRecord = false;
 };
 int runCommand(const RunArgs &args);
 
