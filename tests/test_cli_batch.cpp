@@ -121,7 +121,8 @@ TEST(ToolBatch, AFolderOfScenesIsRiggedInOneCallEachWhereItStands) {
     const std::string alone = project.dir.file("alone.lws");
     const testkit::Result single =
         tool("run " + quoted(project.scenes() + "/" + name) + " --lws " + quoted(alone));
-    ASSERT_EQ(single.status, 0) << single.err;
+    // 3: Layout's saved scenes come without their object files.
+    ASSERT_TRUE(single.status == 0 || single.status == 3) << single.status << single.err;
     EXPECT_EQ(written[name], testkit::readFile(alone)) << name;
   }
   // The rig is in the result: read back, the walk's object has its goal bones and goals.

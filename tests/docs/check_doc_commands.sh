@@ -36,7 +36,7 @@ while IFS=: read -r page line; do
   (cd "$scratch/work" && "$tool" "${words[@]}" >"$scratch/stdout" 2>"$scratch/stderr") || status=$?
   ran=$((ran + 1))
   case $subcommand:$status in
-  run:0 | panel:0 | plan:0) ;;
+  run:0 | panel:0 | plan:0 | --version:0) ;;
   plan:1)
     if [[ -s $scratch/stderr ]]; then
       fail "$page" "$command" "exit 1 with an error, not warnings"
