@@ -5,6 +5,8 @@
 #include "host_access/host_services.h"
 #include "options/rig_options.h"
 #include "rig/bone_table.h"
+#include "rig_rules/goal_rules.h"
+#include "rig_rules/named_commands.h"
 
 namespace {
 
@@ -66,7 +68,7 @@ void addGoalBones(LWItemID object, BoneTable &table) {
       continue;
     }
     if (!issueCommand("SelectItem %08x", entry.item) ||
-        !issueCommand("AddChildBone %sGoalBone", baseNameOf(table, e))) {
+        !issueCommand(rules::kAddGoalBoneCommand, baseNameOf(table, e))) {
       continue; // no goal bone was made: nothing to shorten, the bone holds its own goal
     }
     issueCommand("BoneRestLength 0");
@@ -92,7 +94,7 @@ void addGoalNull(LWItemID object, BoneTable &table, std::int32_t e, std::int32_t
   double position[3] = {0.0, 0.0, 0.0};
   hostServices.itemInfo->param(entry.goalHolder, LWIP_W_POSITION, 0.0, position);
   issueCommand("EditObjects");
-  if (!issueCommand("AddNull %sGoal", baseNameOf(table, e))) {
+  if (!issueCommand(rules::kAddGoalNullCommand, baseNameOf(table, e))) {
     return; // no null was made, so nothing may be positioned, parented or assigned
   }
   issueCommand("Position %lf %lf %lf", position[0], position[1], position[2]);
@@ -141,8 +143,8 @@ bool addGoalNulls(LWItemID object, BoneTable &table) {
       addGoalNull(object, table, step.entry, optimize ? step.goalParent : kNoEntry);
       const std::span<const std::int32_t> children = childrenOf(table, step.entry);
       for (auto child = children.rbegin(); child != children.rend(); ++child) {
-        const bool differs = !sameBaseName(table, *child, step.entry);
-        stack.push({*child, differs ? step.entry : step.goalParent});
+        stack.push({*child, rules::goalParentOfChild(sameBaseName(table, *child, step.entry),
+                                                     step.entry, step.goalParent)});
       }
     }
   }

@@ -4,6 +4,7 @@
 #include "host_access/host_services.h"
 #include "portable_math/portable_math.h"
 #include "rig/skelegon_table.h"
+#include "rig_rules/named_commands.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr std::int32_t kMaxPredictedBones = 0x4000;
 // (0): then nothing is parented by it, and its state is not read.
 bool addBone(const SkelegonEntry &entry, LWItemID predicted, LWItemID &bone) {
   bone = 0;
-  if (!issueCommand("AddBone %s", entry.partName)) {
+  if (!issueCommand(rules::kAddBoneCommand, entry.partName)) {
     return false;
   }
   bone = addedBoneShown(entry.partName);
@@ -45,7 +46,7 @@ bool addBone(const SkelegonEntry &entry, LWItemID predicted, LWItemID &bone) {
   issueCommand("RecordRestPosition");
   issueCommand("CreateKey 0");
   if (entry.weightMapName != nullptr) {
-    issueCommand("BoneWeightMapName %s", entry.weightMapName);
+    issueCommand(rules::kWeightMapCommand, entry.weightMapName);
   }
   return true;
 }
