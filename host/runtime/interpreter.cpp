@@ -158,7 +158,7 @@ std::int32_t HostCore::command(std::string_view text) {
   const bool injected = setup.rejectCommands.count(r.transcript.size()) != 0;
   CommandEffect effect;
   const std::size_t itemsBefore = scene().items.size();
-  if (logging()) {
+  if (keepingEffects()) {
     const Scene &s = scene();
     const Handle current = state.current;
     if (current >= 0 && static_cast<std::size_t>(current) < s.items.size() &&
@@ -183,7 +183,7 @@ std::int32_t HostCore::command(std::string_view text) {
     reason = execute(text);
   refreshSelItems();
 
-  if (logging()) {
+  if (keepingEffects()) {
     effect.done = !reason;
     effect.injected = injected;
     const Scene &s = scene();
@@ -198,7 +198,8 @@ std::int32_t HostCore::command(std::string_view text) {
         id = "null '" + made.name + "' " + std::to_string(++nullsMade[made.name]);
       }
       identities.push_back(std::move(id));
-      effect.made.push_back({static_cast<Handle>(h), made.name, identities.back()});
+      effect.made.push_back({static_cast<Handle>(h), made.name, identities.back(),
+                             s.effectiveParent(static_cast<Handle>(h))});
     }
     r.effects.push_back(std::move(effect));
   }

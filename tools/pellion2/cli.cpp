@@ -156,11 +156,14 @@ int mainOf(int argc, char **argv) {
   std::vector<std::string> planSettings;
   std::string planSvg;
   CLI::App *planApp = app.add_subcommand(
-      "plan", "Say what a run would do, and warn of naming mistakes, without running anything");
+      "plan", "Say what a run would do, and warn of naming mistakes: the plug-in runs once on a "
+              "copy of the scene, which is left as it is");
   planApp
       ->add_option("input", plan.input,
                    "Scene file (.json), LWO2 object (.lwo) or Layout scene (.lws)")
       ->required();
+  planApp->add_option("--module", plan.module, "The plug-in module the dry run loads")
+      ->default_str(defaultModule);
   addObjectOptions(*planApp, plan.content, plan.select, "Plan for");
   addSetOption(*planApp, planSettings);
   std::vector<std::string> planHosts;
@@ -205,6 +208,8 @@ int mainOf(int argc, char **argv) {
     return runCommand(run);
   }
   if (planApp->parsed()) {
+    if (plan.module.empty())
+      plan.module = defaultModule;
     plan.options = parseOptionRequests(planSettings);
     plan.host = parseHostSettings(planHosts);
     if (*planSvgOption)

@@ -1,4 +1,5 @@
-// pellion2 plan: what a run would do, and its warnings, without running anything.
+// pellion2 plan: what a run would do, and its warnings, from a dry run of the module on a
+// copy of the scene.
 #ifndef PELLION2_TOOLS_PELLION2_PLAN_COMMAND_H
 #define PELLION2_TOOLS_PELLION2_PLAN_COMMAND_H
 
@@ -6,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/runtime/module.h"
 #include "tools/pellion2/host_settings.h"
 #include "tools/pellion2/option_requests.h"
 
@@ -13,6 +15,7 @@ namespace tool {
 
 struct PlanArgs {
   std::string input;
+  std::string module;              // the plug-in module the dry run loads
   std::string content;             // Layout's content directory; empty: beside the scene
   std::vector<std::string> select; // the objects to plan for, by name, in this order
   OptionRequests options;
@@ -24,8 +27,9 @@ struct PlanArgs {
 // Exit status as linters give it: 0 nothing to warn about, 1 warnings.
 int planCommand(const PlanArgs &args);
 // The page of the plan of a scene with the options asked for (plan --html, run --html).
-std::string planPageOf(const std::string &input, const standin::Scene &scene,
-                       const OptionRequests &options, const HostSettings &host);
+std::string planPageOf(const standin::Module &module, const std::string &input,
+                       const standin::Scene &scene, const OptionRequests &options,
+                       const HostSettings &host);
 
 } // namespace tool
 
