@@ -104,7 +104,9 @@ std::int32_t orderSkelegons(std::int32_t count, Parent parent, std::span<std::in
                             const OrderRoom &room) {
   const auto n = static_cast<std::size_t>(count);
   // Children of each entry in scan order: childList[childStart[e] .. childStart[e + 1]).
-  std::fill(room.childStart.begin(), room.childStart.begin() + count + 1, 0);
+  for (std::size_t i = 0; i <= n; ++i) {
+    room.childStart[i] = 0;
+  }
   for (std::int32_t e = 0; e < count; ++e) {
     if (parent(e) >= 0) {
       ++room.childStart[static_cast<std::size_t>(parent(e)) + 1];
@@ -122,8 +124,10 @@ std::int32_t orderSkelegons(std::int32_t count, Parent parent, std::span<std::in
           e;
     }
   }
-  std::fill(room.placed.begin(), room.placed.begin() + count, std::uint8_t{0});
-  std::fill(room.seenFrom.begin(), room.seenFrom.begin() + count, -1);
+  for (std::size_t e = 0; e < n; ++e) {
+    room.placed[e] = 0;
+    room.seenFrom[e] = -1;
+  }
 
   std::int32_t placedCount = 0;
   for (std::int32_t e = 0; e < count; ++e) {
