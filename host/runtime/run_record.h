@@ -88,11 +88,11 @@ struct CommandEffect {
   bool namesItem = false;                     // the row's argument is an item ID
   std::optional<ItemId> namedId;              // its ID argument, none when that is not an ID
   Handle named = kNoItem;                     // the item the ID named, if it named one that existed
-  std::string subjectIdentity, namedIdentity; // "" for none
+  std::string subjectIdentity, namedIdentity; // "" for none; kept with the call log alone
   struct Made {
     Handle item = kNoItem;
-    std::string name; // as it was made
-    std::string identity;
+    std::string name;        // as it was made
+    std::string identity;    // kept with the call log alone
     Handle parent = kNoItem; // its effective parent as made (a bone's object when none)
   };
   std::vector<Made> made; // the items the command made (SkelegonsToBones: many)

@@ -114,7 +114,8 @@ public:
   explicit Frames(const Scene &scene)
       : scene_(scene), frames_(scene.items.size()), done_(scene.items.size(), 0) {}
   const Frame &of(Handle h) {
-    std::vector<Handle> chain;
+    std::vector<Handle> &chain = chain_;
+    chain.clear();
     for (Handle a = h; a != kNoItem && !done_[static_cast<std::size_t>(a)];
          a = scene_.effectiveParent(a)) {
       chain.push_back(a);
@@ -136,6 +137,7 @@ private:
   const Scene &scene_;
   std::vector<Frame> frames_;
   std::vector<char> done_;
+  std::vector<Handle> chain_; // the links not yet built, kept between calls
 };
 
 // ---------------------------------------------------------------- skelegons
@@ -241,132 +243,145 @@ struct Reader {
   Frames &frames;
 };
 
-// What the commands of a part of the run did, by the item they acted on.
-struct Acts {
-  std::vector<std::uint32_t> boneActive, fullTimeIK; // toggles, by handle
-  std::vector<char> renamed;
-  std::vector<std::size_t> goalBoneCommand; // the "AddChildBone" sent with the bone current
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-  explicit Acts(std::size_t items)
-      : boneActive(items, 0), fullTimeIK(items, 0), renamed(items, 0),
-        goalBoneCommand(items, kNone) {}
-};
-
 bool valid(Handle h, std::size_t size) {
   return h >= 0 && static_cast<std::size_t>(h) < size;
 }
 
-ObjectPlan readObject(const Reader &r, const Segment &segment) {
-  const RunView &view = r.view;
-  const Options &options = r.options;
-  const std::size_t items = r.after.items.size();
-  ObjectPlan object;
-  object.object = segment.object;
-  const Item &item = r.before.items[static_cast<std::size_t>(segment.object)];
-  object.name = item.name;
-  object.commands = segment.end - segment.begin;
+// One object's part of the run, read in steps: the conversion, the bones the rig phases
+// find, what those phases did to each, the goals, then the skelegons and the items hanging
+// on the bones.
+struct ObjectReading {
+  const Reader &r;
+  const Segment &segment;
+  ObjectPlan &object;
+  std::size_t items = 0;    // in the scene after the run
+  std::size_t rigStart = 0; // the first command after the conversion
+  std::size_t choosing = 0; // the first command of the goal choice
+  std::vector<int> index;   // by handle: the bone's index in object.bones, or -1
+  // The conversion: what it made, where it parented what, its "AddBone" commands.
+  std::unordered_map<Handle, const CommandEffect::Made *> made;
+  std::unordered_map<Handle, Handle> parentedTo;
+  std::vector<std::size_t> addBones;
+  const CommandEffect *hostConversion = nullptr;
+  // The rig phases, by the item each command acted on.
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::uint32_t> boneActive, fullTimeIK; // toggles
+  std::vector<char> renamed;
+  std::vector<std::size_t> goalBoneCommand;      // the "AddChildBone" sent with the bone current
+  std::unordered_map<Handle, Handle> goalBoneOf; // a goal bone made, its bone
+  std::vector<int> ruleGoalParent;               // by bone, by the rule
 
-  // The conversion runs up to the object's "SelectItem" again; the rig phases after it.
-  std::size_t rigStart = segment.begin + 1;
+  ObjectReading(const Reader &reader, const Segment &s, ObjectPlan &o)
+      : r(reader), segment(s), object(o), items(reader.after.items.size()), index(items, -1),
+        boneActive(items, 0), fullTimeIK(items, 0), renamed(items, 0),
+        goalBoneCommand(items, kNone) {}
+  int boneIndex(Handle h) const {
+    return valid(h, items) ? index[static_cast<std::size_t>(h)] : -1;
+  }
+};
+
+// The conversion runs up to the object's "SelectItem" again; the rig phases after it.
+void readConversion(ObjectReading &o) {
+  const RunView &view = o.r.view;
+  const Options &options = o.r.options;
+  const Segment &segment = o.segment;
+  o.rigStart = segment.begin + 1;
   if (options.processSkelegons)
     for (std::size_t i = segment.begin + 1; i < segment.end; ++i)
       if (view.is(i, "SelectItem") && view.effect(i).named == segment.object) {
-        rigStart = i + 1;
+        o.rigStart = i + 1;
         break;
       }
-
-  // What the conversion made, and where it parented it.
-  std::unordered_map<Handle, const CommandEffect::Made *> made;
-  std::unordered_map<Handle, Handle> parentedTo;
-  const CommandEffect *hostConversion = nullptr;
-  std::vector<std::size_t> addBones;
   bool converted = false;
-  for (std::size_t i = segment.begin + 1; i + 1 < rigStart; ++i) {
+  for (std::size_t i = segment.begin + 1; i + 1 < o.rigStart; ++i) {
     const CommandEffect &effect = view.effect(i);
     for (const CommandEffect::Made &m : effect.made)
-      made[m.item] = &m;
+      o.made[m.item] = &m;
     if (view.is(i, "ParentItem") && effect.done && effect.subject != kNoItem)
-      parentedTo[effect.subject] = effect.named;
+      o.parentedTo[effect.subject] = effect.named;
     if (view.is(i, "AddBone"))
-      addBones.push_back(i);
+      o.addBones.push_back(i);
     if (view.is(i, "SkelegonsToBones")) {
-      hostConversion = &effect;
+      o.hostConversion = &effect;
       converted = effect.done;
       if (!effect.done)
-        object.conversionRefusal = view.refusal(i);
+        o.object.conversionRefusal = view.refusal(i);
     }
   }
+  const Item &item = o.r.before.items[static_cast<std::size_t>(segment.object)];
   if (!options.processSkelegons)
-    object.conversion = Conversion::Off;
+    o.object.conversion = Conversion::Off;
   else if (options.convertSkelegonsInPlugin)
-    object.conversion = item.mesh ? Conversion::Plugin : Conversion::NoMesh;
+    o.object.conversion = item.mesh ? Conversion::Plugin : Conversion::NoMesh;
   else
-    object.conversion = converted ? Conversion::Host : Conversion::HostRejected;
+    o.object.conversion = converted ? Conversion::Host : Conversion::HostRejected;
+}
 
-  // The bones the rig phases find: those the run sets IK controllers on, in that order.
-  std::vector<int> index(items, -1);
-  std::size_t choosing = rigStart; // the goal choice begins after the last controller
-  for (std::size_t i = rigStart; i < segment.end; ++i) {
+// The bones the rig phases find: those the run sets IK controllers on, in that order, until
+// the goal choice begins; then what the phases did to each item.
+void findBones(ObjectReading &o) {
+  const RunView &view = o.r.view;
+  o.choosing = o.rigStart;
+  o.object.bones.reserve((o.segment.end - o.rigStart) / 4); // four commands a bone at least
+  for (std::size_t i = o.rigStart; i < o.segment.end; ++i) {
     if (view.is(i, "EditBones")) {
-      choosing = i;
+      o.choosing = i;
       break;
     }
     if (view.is(i, "SelectItem") && view.is(i + 1, "HController") &&
-        valid(view.effect(i).named, items)) {
+        valid(view.effect(i).named, o.items)) {
       const Handle h = view.effect(i).named;
-      index[static_cast<std::size_t>(h)] = static_cast<int>(object.bones.size());
+      o.index[static_cast<std::size_t>(h)] = static_cast<int>(o.object.bones.size());
       Bone bone;
       bone.handle = h;
-      object.bones.push_back(std::move(bone));
+      o.object.bones.push_back(std::move(bone));
     }
   }
-  std::vector<Bone> &bones = object.bones;
-
-  // What the rig phases did to each item.
-  Acts acts(items);
-  std::unordered_map<Handle, Handle> goalBoneOf; // a goal bone made, its bone
-  for (std::size_t i = choosing; i < segment.end; ++i) {
+  for (std::size_t i = o.choosing; i < o.segment.end; ++i) {
     const CommandEffect &effect = view.effect(i);
     const Handle subject = effect.subject;
-    if (!valid(subject, items))
+    if (!valid(subject, o.items))
       continue;
     const auto s = static_cast<std::size_t>(subject);
     if (view.is(i, "BoneActive") && effect.done)
-      ++acts.boneActive[s];
+      ++o.boneActive[s];
     else if (view.is(i, "FullTimeIK") && effect.done)
-      ++acts.fullTimeIK[s];
+      ++o.fullTimeIK[s];
     else if (view.is(i, "Rename") && effect.done)
-      acts.renamed[s] = 1;
-    else if (view.is(i, "AddChildBone") && acts.goalBoneCommand[s] == Acts::kNone) {
-      acts.goalBoneCommand[s] = i;
+      o.renamed[s] = 1;
+    else if (view.is(i, "AddChildBone") && o.goalBoneCommand[s] == ObjectReading::kNone) {
+      o.goalBoneCommand[s] = i;
       for (const CommandEffect::Made &m : effect.made)
-        goalBoneOf[m.item] = subject;
+        o.goalBoneOf[m.item] = subject;
     }
   }
+}
 
-  // Each bone as the rig phases find it, as it ends, and why.
-  const rules::GoalOptions goalOptions{options.goalAtEachTip, options.floatingDummies};
+// Each bone as the rig phases find it, as it ends, and why; the tree in display order.
+void readBones(ObjectReading &o) {
+  const Reader &r = o.r;
+  const Options &options = r.options;
+  std::vector<Bone> &bones = o.object.bones;
   for (Bone &bone : bones) {
     const Handle h = bone.handle;
     const auto at = static_cast<std::size_t>(h);
     const Item &now = r.after.items[at];
-    const auto wasMade = made.find(h);
-    bone.itemName = wasMade != made.end()             ? wasMade->second->name
+    const auto wasMade = o.made.find(h);
+    bone.itemName = wasMade != o.made.end()           ? wasMade->second->name
                     : valid(h, r.before.items.size()) ? r.before.items[at].name
                                                       : now.name;
     bone.name = hostText(bone.itemName);
     bone.reading = readName(bone.name);
-    Handle parent = wasMade != made.end() ? wasMade->second->parent : r.before.effectiveParent(h);
-    if (const auto moved = parentedTo.find(h); moved != parentedTo.end())
+    Handle parent = wasMade != o.made.end() ? wasMade->second->parent : r.before.effectiveParent(h);
+    if (const auto moved = o.parentedTo.find(h); moved != o.parentedTo.end())
       parent = moved->second;
-    bone.parent = valid(parent, items) ? index[static_cast<std::size_t>(parent)] : -1;
+    bone.parent = o.boneIndex(parent);
     bone.world = r.frames.of(h);
     bone.restLength = now.restLength;
     bone.activeAfter = now.active;
-    bone.activeBefore = now.active != (acts.boneActive[at] % 2 == 1);
+    bone.activeBefore = now.active != (o.boneActive[at] % 2 == 1);
     bone.fullTimeIKAfter = now.fullTimeIK;
-    bone.fullTimeIKBefore = now.fullTimeIK != (acts.fullTimeIK[at] % 2 == 1);
+    bone.fullTimeIKBefore = now.fullTimeIK != (o.fullTimeIK[at] % 2 == 1);
     bone.finalName = now.name;
     bone.meet(Fate::FloatingDummy, !now.alive);
   }
@@ -374,6 +389,7 @@ ObjectPlan readObject(const Reader &r, const Segment &segment) {
     if (bones[b].parent >= 0)
       bones[static_cast<std::size_t>(bones[b].parent)].children.push_back(static_cast<int>(b));
 
+  const rules::GoalOptions goalOptions{options.goalAtEachTip, options.floatingDummies};
   for (Bone &bone : bones) {
     const auto at = static_cast<std::size_t>(bone.handle);
     const std::int32_t flag = bone.reading.flag;
@@ -386,28 +402,27 @@ ObjectPlan readObject(const Reader &r, const Segment &segment) {
     bone.goal = choice.reason;
     bone.meet(Fate::MovesUp, bone.parent >= 0 && bones[static_cast<std::size_t>(bone.parent)].is(
                                                      Fate::FloatingDummy));
-    const bool toggled = acts.boneActive[at] > 0;
+    const bool toggled = o.boneActive[at] > 0;
     bone.meet(Fate::Deactivated, toggled && bone.activeBefore);
     bone.meet(Fate::Reactivated, toggled && !bone.activeBefore);
     bone.meet(Fate::InactiveAlready,
               choice.deactivate && options.deactivateFlagged && !bone.activeBefore);
     const std::size_t baseLength = bone.reading.baseName.size();
-    bone.meet(Fate::Renamed, acts.renamed[at] != 0);
+    bone.meet(Fate::Renamed, o.renamed[at] != 0);
     bone.meet(Fate::RenameRefused,
               rules::renamesToBaseName(options.stripNameFlags, flag, baseLength) &&
-                  acts.renamed[at] == 0);
+                  o.renamed[at] == 0);
     bone.meet(Fate::RenameSkipped,
               rules::keepsFlagOnlyName(options.stripNameFlags, flag, baseLength));
+    // A dummy's children went to its nearest ancestor that stays.
     const Item &now = r.after.items[at];
-    const Handle finalParent =
-        now.alive ? r.after.effectiveParent(bone.handle) : r.after.survivingParent(bone.handle);
-    bone.finalParent =
-        valid(finalParent, items) ? index[static_cast<std::size_t>(finalParent)] : -1;
+    bone.finalParent = o.boneIndex(now.alive ? r.after.effectiveParent(bone.handle)
+                                             : r.after.survivingParent(bone.handle));
   }
 
   // Parents before children, depth first in table order, carrying each bone's goal parent
   // by the rule down the tree.
-  std::vector<int> ruleGoalParent(bones.size(), -1);
+  o.ruleGoalParent.assign(bones.size(), -1);
   std::vector<int> stack;
   for (std::size_t root = 0; root < bones.size(); ++root) {
     if (bones[root].parent >= 0)
@@ -416,64 +431,72 @@ ObjectPlan readObject(const Reader &r, const Segment &segment) {
     while (!stack.empty()) {
       const int b = stack.back();
       stack.pop_back();
-      object.treeOrder.push_back(b);
+      o.object.treeOrder.push_back(b);
       Bone &bone = bones[static_cast<std::size_t>(b)];
       bone.depth = bone.parent >= 0 ? bones[static_cast<std::size_t>(bone.parent)].depth + 1 : 0;
       for (auto c = bone.children.rbegin(); c != bone.children.rend(); ++c) {
         const bool shares =
             bones[static_cast<std::size_t>(*c)].reading.baseName == bone.reading.baseName;
-        ruleGoalParent[static_cast<std::size_t>(*c)] =
-            rules::goalParentOfChild(shares, b, ruleGoalParent[static_cast<std::size_t>(b)]);
+        o.ruleGoalParent[static_cast<std::size_t>(*c)] =
+            rules::goalParentOfChild(shares, b, o.ruleGoalParent[static_cast<std::size_t>(b)]);
         stack.push_back(*c);
       }
     }
   }
+}
 
-  // The goals, one for each position the rig phases asked for: the holder's, which its goal
-  // null is given; the commands up to the next ask make the null and set the goal.
+// The goal bone asked for the bone: made, refused by the host, or never sent.
+void readGoalBone(const ObjectReading &o, const Bone &bone, Goal &goal) {
+  goal.goalBoneWanted = o.r.options.insertGoalBones;
+  const std::size_t i = o.goalBoneCommand[static_cast<std::size_t>(bone.handle)];
+  if (i == ObjectReading::kNone) {
+    goal.goalBoneProblem = goal.goalBoneWanted ? Problem::NotSent : Problem::None;
+    return;
+  }
+  const CommandEffect &effect = o.r.view.effect(i);
+  if (!effect.done || effect.made.empty()) {
+    goal.goalBoneProblem = Problem::Refused;
+    goal.goalBoneRefusal = o.r.view.refusal(i);
+    return;
+  }
+  const Handle g = effect.made.front().item;
+  goal.goalBoneMade = true;
+  goal.goalBoneName = effect.made.front().name;
+  goal.goalBoneActive = o.r.after.items[static_cast<std::size_t>(g)].active;
+  goal.goalBonePosition = o.r.frames.of(g).pos;
+}
+
+// The goals, one for each position the rig phases asked for: the holder's, which its goal
+// null is given; the commands up to the next ask make the null, parent it and set the goal.
+void readGoals(ObjectReading &o) {
+  const Reader &r = o.r;
+  const RunView &view = r.view;
+  const Options &options = r.options;
+  std::vector<Bone> &bones = o.object.bones;
   std::vector<const standin::PositionAsked *> asked;
   for (const standin::PositionAsked &q : view.run.positionsAsked)
-    if (q.commandsBefore >= choosing && q.commandsBefore < segment.end)
+    if (q.commandsBefore >= o.choosing && q.commandsBefore < o.segment.end)
       asked.push_back(&q);
-  const auto boneIndex = [&](Handle h) {
-    return valid(h, items) ? index[static_cast<std::size_t>(h)] : -1;
-  };
   for (std::size_t k = 0; k < asked.size(); ++k) {
     const Handle holder = asked[k]->item;
-    const auto goalBone = goalBoneOf.find(holder);
-    const int b = boneIndex(goalBone != goalBoneOf.end() ? goalBone->second : holder);
+    const auto goalBone = o.goalBoneOf.find(holder);
+    const int b = o.boneIndex(goalBone != o.goalBoneOf.end() ? goalBone->second : holder);
     if (b < 0)
       continue;
     Bone &bone = bones[static_cast<std::size_t>(b)];
-    const auto at = static_cast<std::size_t>(bone.handle);
     Goal goal;
     goal.bone = b;
     goal.position = asked[k]->position;
-    goal.holderIsGoalBone = goalBone != goalBoneOf.end();
-    goal.goalBoneWanted = options.insertGoalBones;
-    if (const std::size_t i = acts.goalBoneCommand[at]; i != Acts::kNone) {
-      const CommandEffect &effect = view.effect(i);
-      if (effect.done && !effect.made.empty()) {
-        const Handle g = effect.made.front().item;
-        goal.goalBoneMade = true;
-        goal.goalBoneName = effect.made.front().name;
-        goal.goalBoneActive = r.after.items[static_cast<std::size_t>(g)].active;
-        goal.goalBonePosition = r.frames.of(g).pos;
-      } else {
-        goal.goalBoneProblem = Problem::Refused;
-        goal.goalBoneRefusal = view.refusal(i);
-      }
-    } else if (goal.goalBoneWanted) {
-      goal.goalBoneProblem = Problem::NotSent;
-    }
+    goal.holderIsGoalBone = goalBone != o.goalBoneOf.end();
+    readGoalBone(o, bone, goal);
 
     const std::size_t from = asked[k]->commandsBefore;
-    const std::size_t to = k + 1 < asked.size() ? asked[k + 1]->commandsBefore : segment.end;
-    Handle null = kNoItem;
+    const std::size_t to = k + 1 < asked.size() ? asked[k + 1]->commandsBefore : o.segment.end;
     std::size_t addNull = to;
     for (std::size_t i = from; i < to && addNull == to; ++i)
       if (view.is(i, "AddNull"))
         addNull = i;
+    Handle null = kNoItem;
     if (addNull == to) {
       goal.nullProblem = Problem::NotSent;
     } else if (!view.effect(addNull).done || view.effect(addNull).made.empty()) {
@@ -485,20 +508,18 @@ ObjectPlan readObject(const Reader &r, const Segment &segment) {
       goal.nullName = view.effect(addNull).made.front().name;
     }
 
-    // Where the null hangs, and why: the rule's goal parent, where the run parented it.
-    int goalParent = options.optimizeGoalParents ? ruleGoalParent[static_cast<std::size_t>(b)] : -1;
-    bool goalItemSeen = false;
+    // Where the null hangs: the rule's goal parent, as the run parented it.
+    goal.goalParent =
+        options.optimizeGoalParents ? o.ruleGoalParent[static_cast<std::size_t>(b)] : -1;
+    bool goalItemSeen = false, parented = false;
     for (std::size_t i = addNull; null != kNoItem && i < to; ++i) {
       const CommandEffect &effect = view.effect(i);
       if (effect.subject == null && view.is(i, "Position") && effect.done)
         goal.positioned = true;
-      if (effect.subject == null && view.is(i, "ParentItem") && effect.done) {
-        goalParent = boneIndex(effect.named);
-        break;
+      if (!parented && effect.subject == null && view.is(i, "ParentItem") && effect.done) {
+        goal.goalParent = o.boneIndex(effect.named);
+        parented = true;
       }
-    }
-    for (std::size_t i = addNull; null != kNoItem && i < to; ++i) {
-      const CommandEffect &effect = view.effect(i);
       if (!goalItemSeen && view.is(i, "GoalItem") && effect.subject == holder) {
         goalItemSeen = true;
         goal.goalSet = effect.done && effect.named == null;
@@ -506,15 +527,14 @@ ObjectPlan readObject(const Reader &r, const Segment &segment) {
       if (view.is(i, "FullTimeIK") && effect.subject == holder && effect.done)
         goal.fullTimeIKSent = true;
     }
-    goal.goalParent = goalParent;
     goal.parentReason = !options.optimizeGoalParents ? GoalParentReason::OptionOff
                         : bone.parent < 0            ? GoalParentReason::Root
-                        : goalParent >= 0            ? GoalParentReason::OtherBaseName
+                        : goal.goalParent >= 0       ? GoalParentReason::OtherBaseName
                                                      : GoalParentReason::NoOtherBaseName;
     if (null != kNoItem) {
-      goal.finalParent = boneIndex(r.after.effectiveParent(null));
+      goal.finalParent = o.boneIndex(r.after.effectiveParent(null));
     } else {
-      int kept = goalParent;
+      int kept = goal.goalParent;
       while (kept >= 0 && bones[static_cast<std::size_t>(kept)].is(Fate::FloatingDummy))
         kept = bones[static_cast<std::size_t>(kept)].parent;
       goal.finalParent = kept;
@@ -522,60 +542,79 @@ ObjectPlan readObject(const Reader &r, const Segment &segment) {
     const Item &holderNow = r.after.items[static_cast<std::size_t>(holder)];
     goal.holderFullTimeIK = holderNow.fullTimeIK;
     goal.fullTimeIKBefore = holderNow.fullTimeIK != goal.fullTimeIKSent;
-    bone.goalIndex = static_cast<int>(object.goals.size());
-    object.goals.push_back(std::move(goal));
+    bone.goalIndex = static_cast<int>(o.object.goals.size());
+    o.object.goals.push_back(std::move(goal));
   }
+}
 
-  // The skelegons, and the bone each became.
-  if (item.mesh) {
-    readSkelegons(*item.mesh, object);
-    if (object.conversion == Conversion::Host || object.conversion == Conversion::HostRejected ||
-        object.conversion == Conversion::Off)
-      linkAsTheHostDoes(object, item.mesh->points.size());
-    else
-      linkAsThePluginDoes(object);
-  }
+// The skelegons of the mesh, and the bone each became.
+void readSkelegonBones(ObjectReading &o) {
+  ObjectPlan &object = o.object;
+  const Item &item = o.r.before.items[static_cast<std::size_t>(o.segment.object)];
+  if (!item.mesh)
+    return;
+  readSkelegons(*item.mesh, object);
+  if (object.conversion == Conversion::Plugin || object.conversion == Conversion::NoMesh)
+    linkAsThePluginDoes(object);
+  else
+    linkAsTheHostDoes(object, item.mesh->points.size());
   if (object.conversion == Conversion::Plugin) {
     // Each skelegon in the order its bone is made, against the "AddBone" commands sent: a
-    // name the channel cannot carry sent none.
+    // name the channel cannot carry sent none, and none is sent once the object is full.
     std::size_t next = 0;
     for (const int k : object.skelegonOrder) {
       Skelegon &s = object.skelegons[static_cast<std::size_t>(k)];
-      if (next >= addBones.size() || view.argument(addBones[next]) != s.name)
+      if (next >= o.addBones.size() || o.r.view.argument(o.addBones[next]) != s.name)
         continue;
-      const CommandEffect &effect = view.effect(addBones[next++]);
+      const CommandEffect &effect = o.r.view.effect(o.addBones[next++]);
       if (!effect.made.empty())
-        s.bone = boneIndex(effect.made.front().item);
+        s.bone = o.boneIndex(effect.made.front().item);
     }
-  } else if (object.conversion == Conversion::Host && hostConversion != nullptr) {
-    for (std::size_t k = 0; k < hostConversion->made.size() && k < object.skelegonOrder.size(); ++k)
+  } else if (object.conversion == Conversion::Host && o.hostConversion != nullptr) {
+    const auto &madeBones = o.hostConversion->made;
+    for (std::size_t k = 0; k < madeBones.size() && k < object.skelegonOrder.size(); ++k)
       object.skelegons[static_cast<std::size_t>(object.skelegonOrder[k])].bone =
-          boneIndex(hostConversion->made[k].item);
+          o.boneIndex(madeBones[k].item);
   }
   for (std::size_t k = 0; k < object.skelegons.size(); ++k)
     if (object.skelegons[k].bone >= 0)
-      bones[static_cast<std::size_t>(object.skelegons[k].bone)].skelegon = static_cast<int>(k);
+      object.bones[static_cast<std::size_t>(object.skelegons[k].bone)].skelegon =
+          static_cast<int>(k);
+}
 
-  // The object's bones the run deleted before the rig phases found any.
+// The object's bones deleted before the rig phases found any, and the items of the scene
+// hanging on its bones with where they end.
+void readClearedAndHanging(ObjectReading &o) {
+  const Reader &r = o.r;
+  const Item &item = r.before.items[static_cast<std::size_t>(o.segment.object)];
   for (const Handle h : item.bones)
     if (r.before.items[static_cast<std::size_t>(h)].alive &&
-        !r.after.items[static_cast<std::size_t>(h)].alive && index[static_cast<std::size_t>(h)] < 0)
-      object.clearedBones.push_back(h);
-
-  // Items of the scene hanging on the bones, and where they end.
+        !r.after.items[static_cast<std::size_t>(h)].alive && o.boneIndex(h) < 0)
+      o.object.clearedBones.push_back(h);
   for (std::size_t h = 0; h < r.before.items.size(); ++h) {
     const Item &other = r.before.items[h];
-    if (!other.alive || (other.type == ItemType::Bone && other.object == segment.object))
+    if (!other.alive || (other.type == ItemType::Bone && other.object == o.segment.object))
       continue;
-    const int on = boneIndex(other.parent);
-    if (on < 0 ||
-        bones[static_cast<std::size_t>(on)].handle >= static_cast<Handle>(r.before.items.size()))
-      continue;
-    object.hanging.push_back({static_cast<Handle>(h), other.name, on,
-                              boneIndex(r.after.effectiveParent(static_cast<Handle>(h)))});
+    const int on = o.boneIndex(other.parent);
+    if (on >= 0)
+      o.object.hanging.push_back({static_cast<Handle>(h), other.name, on,
+                                  o.boneIndex(r.after.effectiveParent(static_cast<Handle>(h)))});
   }
+}
 
-  for (const Bone &bone : bones) {
+ObjectPlan readObject(const Reader &r, const Segment &segment) {
+  ObjectPlan object;
+  object.object = segment.object;
+  object.name = r.before.items[static_cast<std::size_t>(segment.object)].name;
+  object.commands = segment.end - segment.begin;
+  ObjectReading reading(r, segment, object);
+  readConversion(reading);
+  findBones(reading);
+  readBones(reading);
+  readGoals(reading);
+  readSkelegonBones(reading);
+  readClearedAndHanging(reading);
+  for (const Bone &bone : object.bones) {
     object.renames += bone.is(Fate::Renamed) ? 1 : 0;
     object.deletions += bone.is(Fate::FloatingDummy) ? 1 : 0;
     object.deactivations += bone.is(Fate::Deactivated) ? 1 : 0;
@@ -686,14 +725,16 @@ standin::RunSetup dryRunSetup(const Options &options, const HostSetup &host,
 
 Plan makePlan(const standin::Module &module, const standin::Scene &scene, const Options &options,
               const std::vector<KnownWeightMaps> &weightMaps, const HostSetup &host) {
-  standin::Scene before = scene;
-  const standin::RunSetup setup = dryRunSetup(options, host, before);
-  standin::Host dry{standin::Scene(before)};
+  // The copy takes what the host setup changes (Parent In Place), which the reading of the
+  // run takes from the run itself: the scene given is the scene before.
+  standin::Scene copy = scene;
+  const standin::RunSetup setup = dryRunSetup(options, host, copy);
+  standin::Host dry{std::move(copy)};
   const RunResult &run = dry.activate(module, setup);
   if (run.result != 0 || run.panels.empty())
     throw std::runtime_error(module.path() + ": the dry run did not run (activation result " +
                              std::to_string(run.result) + ")");
-  return planOfRun(before, run, dry.scene(), options, host, weightMaps);
+  return planOfRun(scene, run, dry.scene(), options, host, weightMaps);
 }
 
 Plan planOfRun(const standin::Scene &before, const standin::RunResult &run,

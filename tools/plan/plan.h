@@ -123,7 +123,7 @@ struct Bone {
   int depth = 0;
   bool activeBefore = true; // when the rig phases find it
   bool fullTimeIKBefore = false;
-  standin::Frame world; // where it stands
+  standin::Frame world; // where it stands after the run (a dummy: where it was cleared)
   double restLength = 1.0;
 
   GoalReason goal = GoalReason::ChainContinues; // the rules' decision, with the reason
@@ -158,7 +158,7 @@ struct Goal {
   Problem goalBoneProblem = Problem::None; // why none was made though wanted
   std::string goalBoneRefusal;             // the host's reason, for Problem::Refused
   bool goalBoneActive = false;             // as the host adds it
-  standin::Vec3 goalBonePosition;
+  standin::Vec3 goalBonePosition;          // where it stands after the run
   bool nullMade = false;
   std::string nullName;
   Problem nullProblem = Problem::None;
