@@ -378,6 +378,43 @@ TEST(PlanIsRun, ExamplesAndFixtures) {
   EXPECT_GT(planned, 40u);
 }
 
+// The record the plan reads, kept without the call log: an effect per command, what each made
+// with its parent, and every position the plug-in asked for with the answer, which the goal
+// null is then given (to the six decimals the command carries).
+TEST(PlanIsRun, TheRecordKeepsEffectsAndPositionsWithoutTheCallLog) {
+  standin::RunSetup setup;
+  setup.keepCallLog = false;
+  setup.keepEffects = true;
+  const standin::RunResult run =
+      testkit::runWith(standin::loadSceneFile(testkit::examplePath("leg.json")), setup, {});
+  ASSERT_EQ(run.result, 0);
+  EXPECT_TRUE(run.callLog.empty());
+  ASSERT_EQ(run.effects.size(), run.transcript.size());
+  std::size_t goalBones = 0, nulls = 0;
+  for (std::size_t i = 0; i < run.effects.size(); ++i) {
+    const standin::CommandEffect &effect = run.effects[i];
+    EXPECT_EQ(effect.subjectIdentity, "") << run.transcript[i]; // kept with the call log
+    if (run.transcript[i].starts_with("AddChildBone ")) {
+      ASSERT_EQ(effect.made.size(), 1u);
+      EXPECT_EQ(effect.made[0].parent, effect.subject); // under the bone current
+      ++goalBones;
+    }
+    if (run.transcript[i].starts_with("AddNull "))
+      ++nulls;
+  }
+  EXPECT_EQ(goalBones, 4u);
+  ASSERT_EQ(run.positionsAsked.size(), nulls);
+  for (const standin::PositionAsked &asked : run.positionsAsked) {
+    // "EditObjects", "AddNull", then the position asked for.
+    ASSERT_LT(asked.commandsBefore + 2, run.transcript.size());
+    const std::string &position = run.transcript[asked.commandsBefore + 2];
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "Position %.6f %.6f %.6f", asked.position.x + 0.0,
+                  asked.position.y + 0.0, asked.position.z + 0.0);
+    EXPECT_EQ(position, expected);
+  }
+}
+
 TEST(PlanIsRun, RandomScenes) {
   const char *more = std::getenv("PELLION2_PLAN_SEEDS"); // for longer runs by hand
   const std::uint64_t seeds = more != nullptr ? std::strtoull(more, nullptr, 10) : 1000;
