@@ -365,10 +365,13 @@ void warnRigged(Context &c) {
   for (const Goal &goal : c.object.goals)
     if (goal.nullMade)
       nullNames.insert(goal.nullName);
+  // A goal bone's name is its bone's base name and what the template adds after it.
+  const std::string_view goalBoneTemplate = rules::kAddGoalBoneCommand;
+  const std::string_view added = goalBoneTemplate.substr(goalBoneTemplate.find("%s") + 2);
   std::string goalBone, goalNull;
   for (const Bone &bone : c.object.bones) {
     const std::string &base = bone.reading.baseName;
-    if (goalBone.empty() && base.size() > 8 && base.ends_with("GoalBone"))
+    if (goalBone.empty() && base.size() > added.size() && base.ends_with(added))
       goalBone = bone.name;
   }
   for (const standin::Handle h : c.scene.objects) {
