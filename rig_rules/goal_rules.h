@@ -61,6 +61,15 @@ inline bool keepsFlagOnlyName(bool stripNameFlags, std::int32_t flag, std::size_
   return stripNameFlags && flag != 0 && baseLength == 0;
 }
 
+// A bone that needs a goal gets a goal bone to hold it when insertGoalBones is on.
+inline bool addsGoalBone(bool insertGoalBones, bool needsGoal) {
+  return insertGoalBones && needsGoal;
+}
+// An "_I" bone is switched off only when deactivateFlagged is on.
+inline bool switchesOff(bool deactivateFlagged, bool deactivate) {
+  return deactivateFlagged && deactivate;
+}
+
 // The goal null of a bone hangs on the nearest ancestor whose base name differs from the
 // bone's (with optimizeGoalParents on; else on the object). Carried down the tree: a child
 // of a bone of another base name hangs on that bone, one of the same base name where that
@@ -68,6 +77,10 @@ inline bool keepsFlagOnlyName(bool stripNameFlags, std::int32_t flag, std::size_
 inline std::int32_t goalParentOfChild(bool childSharesBaseName, std::int32_t bone,
                                       std::int32_t bonesGoalParent) {
   return childSharesBaseName ? bonesGoalParent : bone;
+}
+// Where the null hangs: there, or on the object (-1) with optimizeGoalParents off.
+inline std::int32_t goalNullParent(bool optimizeGoalParents, std::int32_t goalParent) {
+  return optimizeGoalParents ? goalParent : -1;
 }
 
 } // namespace rules

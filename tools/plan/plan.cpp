@@ -406,7 +406,8 @@ void readBones(ObjectReading &o) {
     bone.meet(Fate::Deactivated, toggled && bone.activeBefore);
     bone.meet(Fate::Reactivated, toggled && !bone.activeBefore);
     bone.meet(Fate::InactiveAlready,
-              choice.deactivate && options.deactivateFlagged && !bone.activeBefore);
+              rules::switchesOff(options.deactivateFlagged, choice.deactivate) &&
+                  !bone.activeBefore);
     const std::size_t baseLength = bone.reading.baseName.size();
     bone.meet(Fate::Renamed, o.renamed[at] != 0);
     bone.meet(Fate::RenameRefused,
@@ -447,7 +448,7 @@ void readBones(ObjectReading &o) {
 
 // The goal bone asked for the bone: made, refused by the host, or never sent.
 void readGoalBone(const ObjectReading &o, const Bone &bone, Goal &goal) {
-  goal.goalBoneWanted = o.r.options.insertGoalBones;
+  goal.goalBoneWanted = rules::addsGoalBone(o.r.options.insertGoalBones, bone.needsGoal);
   const std::size_t i = o.goalBoneCommand[static_cast<std::size_t>(bone.handle)];
   if (i == ObjectReading::kNone) {
     goal.goalBoneProblem = goal.goalBoneWanted ? Problem::NotSent : Problem::None;
@@ -509,8 +510,8 @@ void readGoals(ObjectReading &o) {
     }
 
     // Where the null hangs: the rule's goal parent, as the run parented it.
-    goal.goalParent =
-        options.optimizeGoalParents ? o.ruleGoalParent[static_cast<std::size_t>(b)] : -1;
+    goal.goalParent = rules::goalNullParent(options.optimizeGoalParents,
+                                            o.ruleGoalParent[static_cast<std::size_t>(b)]);
     bool goalItemSeen = false, parented = false;
     for (std::size_t i = addNull; null != kNoItem && i < to; ++i) {
       const CommandEffect &effect = view.effect(i);
