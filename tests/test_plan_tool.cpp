@@ -109,8 +109,8 @@ TEST(PlanTool, JsonHasTheDocumentedShape) {
   ASSERT_EQ(object.at("goals").size(), expected.goals.size());
   for (const nlohmann::json &goal : object["goals"]) {
     EXPECT_TRUE(goal.at("goalBone").is_null()); // insertGoalBones is off
-    for (const char *key : {"bone", "goalNull", "goalParent", "goalParentReason", "finalParent",
-                            "position", "fullTimeIKAlready"})
+    for (const char *key : {"bone", "goalNull", "goalSet", "goalParent", "goalParentReason",
+                            "finalParent", "position", "fullTimeIKAlready"})
       EXPECT_TRUE(goal.contains(key)) << key;
   }
   for (const char *key : {"name", "conversion", "skelegons", "clearedBones", "totals", "warnings"})
