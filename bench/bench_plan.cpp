@@ -1,6 +1,7 @@
-// The plan beside the run it predicts, on one synthetic object: the plan alone, the plan and
-// its picture, and the run of the module in the stand-in. Items per second count bones, so
-// that the time per bone of two sizes can be compared.
+// The plan beside the run it reads, on one synthetic object: the plan alone (a dry run of the
+// module on a copy of the scene, and the reading of its record), the plan and its picture,
+// and the run of the module in the stand-in alone. Items per second count bones, so that the
+// time per bone of two sizes can be compared.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -66,7 +67,7 @@ void BM_Plan(benchmark::State &state) {
   const standin::Scene scene = chains(bones);
   std::size_t commands = 0;
   for (auto _ : state) {
-    const plan::Plan p = plan::makePlan(scene, options());
+    const plan::Plan p = plan::makePlan(bench::pellion2Module(), scene, options());
     commands = p.commands;
     benchmark::DoNotOptimize(commands);
   }
@@ -79,7 +80,8 @@ void BM_PlanAndPicture(benchmark::State &state) {
   const standin::Scene scene = chains(bones);
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const std::string svg = plan::pictureSvg(plan::pictureOfPlan(plan::makePlan(scene, options())));
+    const std::string svg = plan::pictureSvg(
+        plan::pictureOfPlan(plan::makePlan(bench::pellion2Module(), scene, options())));
     bytes = svg.size();
     benchmark::DoNotOptimize(bytes);
   }

@@ -1,4 +1,4 @@
-// The three rig phases (bone table, goal planning, goal construction) on one synthetic
+// The three rig phases (bone table, choosing goals, goal construction) on one synthetic
 // object, run through the stand-in as the host would run them. Items per second count
 // bones, so that the time per bone of two sizes can be compared.
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "interface/lwhost.h"
-#include "rig/commands.h"
+#include "rig_rules/commands.h"
 
 namespace bench {
 

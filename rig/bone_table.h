@@ -8,28 +8,20 @@
 
 #include "host_access/buffer.h"
 #include "interface/lwhost.h"
-
-// The instruction a bone's name carries in its last two characters.
-enum NameFlag : std::int32_t {
-  kPlainBone = 0,     // no suffix
-  kFloatingDummy = 1, // "_F"
-  kGoalWanted = 2,    // "_G"
-  kNoGoal = 3,        // "_N"
-  kInactiveBone = 4,  // "_I"
-};
+#include "rig_rules/bone_names.h"
 
 constexpr std::int32_t kNoEntry = -1;
 
 struct BoneEntry {
-  LWItemID item = 0;              // the bone
-  LWItemID parentItem = 0;        // the parent when it is a bone, else 0
-  LWItemID goalHolder = 0;        // the bone or its goal bone, which carries the IK goal
-  std::uint8_t needsGoal = 0;     // a goal null is to be built
-  std::uint8_t floatingDummy = 0; // cleared at the end, alone: what hangs on it moves up
-  std::uint8_t deactivate = 0;    // the name carried "_I"
-  std::int32_t nameFlag = kPlainBone;
-  LWItemID goalItem = 0;               // the goal null built for the bone
-  std::int32_t parentEntry = kNoEntry; // index of the parent bone's entry
+  LWItemID item = 0;                         // the bone
+  LWItemID parentItem = 0;                   // the parent when it is a bone, else 0
+  LWItemID goalHolder = 0;                   // the bone or its goal bone, which carries the IK goal
+  std::uint8_t needsGoal = 0;                // a goal null is to be built
+  std::uint8_t floatingDummy = 0;            // cleared at the end, alone: what hangs on it moves up
+  std::uint8_t deactivate = 0;               // the name carried "_I"
+  std::int32_t nameFlag = rules::kPlainBone; // rules::NameFlag
+  LWItemID goalItem = 0;                     // the goal null built for the bone
+  std::int32_t parentEntry = kNoEntry;       // index of the parent bone's entry
   // The base name: nameLength bytes at names[nameStart], followed by a zero byte.
   std::size_t nameStart = 0;
   std::size_t nameLength = 0;
@@ -72,17 +64,12 @@ bool sameBaseName(const BoneTable &table, std::int32_t a, std::int32_t b);
 // The entry of the bone, or kNoEntry.
 std::int32_t entryOfItem(const BoneTable &table, LWItemID item);
 
-// The name's length without one trailing duplicate number (a space, "(", decimal digits,
-// ")").
-std::size_t cutDuplicateNumber(const char *name, std::size_t length);
-// Reads a flag suffix and cuts it from the length; gives the NameFlag.
-std::int32_t takeNameFlag(const char *name, std::size_t &length);
-
 // IK controllers on every bone of the object, then its table; false when memory for the
 // table cannot be had (the controllers are set, the table is empty).
 bool buildBoneTable(LWItemID object, BoneTable &table);
-// Decides goals, dummies and deactivation; renames flagged bones.
-void planGoals(BoneTable &table);
+// Chooses the bones that get goals, the dummies and the bones to deactivate; renames flagged
+// bones.
+void chooseGoals(BoneTable &table);
 // Builds goal bones and nulls, re-parents, deactivates, clears dummies; releases the table.
 // False when memory ran short; what could not be done safely is left undone (a dummy whose
 // children cannot be walked stays).

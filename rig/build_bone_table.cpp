@@ -9,52 +9,7 @@ namespace {
 
 constexpr LWItemID kBoneIdMark = 0x40000000u;
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 } // namespace
-
-std::size_t cutDuplicateNumber(const char *name, std::size_t length) {
-  if (length == 0 || name[length - 1] != ')') {
-    return length;
-  }
-  // An opening parenthesis at position 0 never starts a group; a space there may.
-  for (std::size_t i = length - 1; i-- > 1;) {
-    if (name[i] == '(' && name[i - 1] == ' ') {
-      return i - 1;
-    }
-    if (!isDigit(name[i])) {
-      return length;
-    }
-  }
-  return length;
-}
-
-std::int32_t takeNameFlag(const char *name, std::size_t &length) {
-  if (length < 2 || name[length - 2] != '_') {
-    return kPlainBone;
-  }
-  std::int32_t flag = kPlainBone;
-  switch (name[length - 1]) {
-  case 'F':
-    flag = kFloatingDummy;
-    break;
-  case 'G':
-    flag = kGoalWanted;
-    break;
-  case 'N':
-    flag = kNoGoal;
-    break;
-  case 'I':
-    flag = kInactiveBone;
-    break;
-  default:
-    return kPlainBone;
-  }
-  length -= 2;
-  return flag;
-}
 
 bool sameBaseName(const BoneTable &table, std::int32_t a, std::int32_t b) {
   const BoneEntry &x = entryAt(table, a);
@@ -112,8 +67,9 @@ bool buildBoneTable(LWItemID object, BoneTable &table) {
     if (name == nullptr) {
       name = "";
     }
-    std::size_t length = cutDuplicateNumber(name, std::strlen(name));
-    entry.nameFlag = takeNameFlag(name, length);
+    const rules::NameReading reading = rules::readName(name, std::strlen(name));
+    const std::size_t length = reading.baseLength;
+    entry.nameFlag = reading.flag;
     entry.nameStart = table.names.size();
     entry.nameLength = length;
     if (!table.names.resize(entry.nameStart + length + 1)) {

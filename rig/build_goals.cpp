@@ -5,6 +5,7 @@
 #include "options/rig_options.h"
 #include "rig/bone_table.h"
 #include "rig/commands.h"
+#include "rig_rules/goal_rules.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ void addGoalBones(LWItemID object, BoneTable &table) {
   for (std::int32_t e = 0; e < size; ++e) {
     BoneEntry &entry = entryAt(table, e);
     entry.goalHolder = entry.item;
-    if (rigOptions.insertGoalBones == 0 || entry.needsGoal == 0) {
+    if (!rules::addsGoalBone(rigOptions.insertGoalBones != 0, entry.needsGoal != 0)) {
       continue;
     }
     if (!issue<Command::SelectItem>(entry.item) ||
@@ -118,6 +119,8 @@ namespace {
 // parent itself when the names differ, else the parent's own goal parent.
 // False, with nothing built, when memory for the walk cannot be had. Each entry is pushed
 // once, so room for all of them is all the walk needs.
+static_assert(kNoEntry == -1, "the rules name the object -1, as the table names no entry");
+
 bool addGoalNulls(LWItemID object, BoneTable &table) {
   const bool optimize = rigOptions.optimizeGoalParents != 0;
   struct Step {
@@ -137,11 +140,11 @@ bool addGoalNulls(LWItemID object, BoneTable &table) {
     while (!stack.empty()) {
       const Step step = stack.back();
       stack.pop();
-      addGoalNull(object, table, step.entry, optimize ? step.goalParent : kNoEntry);
+      addGoalNull(object, table, step.entry, rules::goalNullParent(optimize, step.goalParent));
       const std::span<const std::int32_t> children = childrenOf(table, step.entry);
       for (auto child = children.rbegin(); child != children.rend(); ++child) {
-        const bool differs = !sameBaseName(table, *child, step.entry);
-        stack.push({*child, differs ? step.entry : step.goalParent});
+        stack.push({*child, rules::goalParentOfChild(sameBaseName(table, *child, step.entry),
+                                                     step.entry, step.goalParent)});
       }
     }
   }
@@ -198,13 +201,13 @@ bool buildGoals(LWItemID object, BoneTable &table) {
   bool whole = addGoalNulls(object, table);
   issue<Command::EditBones>();
 
-  if (rigOptions.deactivateFlagged != 0) {
-    for (const BoneEntry &entry : table.entries) {
-      // A toggle: an inactive bone would be switched on, and any other bone harmed.
-      if (entry.deactivate != 0 && !(boneStateKnown() && !boneIsActive(entry.item))) {
-        if (issue<Command::SelectItem>(entry.item)) {
-          issue<Command::BoneActive>();
-        }
+  const bool deactivateFlagged = rigOptions.deactivateFlagged != 0;
+  for (const BoneEntry &entry : table.entries) {
+    // A toggle: an inactive bone would be switched on, and any other bone harmed.
+    if (rules::switchesOff(deactivateFlagged, entry.deactivate != 0) &&
+        !(boneStateKnown() && !boneIsActive(entry.item))) {
+      if (issue<Command::SelectItem>(entry.item)) {
+        issue<Command::BoneActive>();
       }
     }
   }

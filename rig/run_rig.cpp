@@ -60,7 +60,7 @@ void runRig() {
     if (!buildBoneTable(object, table)) {
       break;
     }
-    planGoals(table);
+    chooseGoals(table);
     if (!buildGoals(object, table)) {
       break;
     }

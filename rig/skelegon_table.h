@@ -15,14 +15,11 @@ struct SkelegonEntry {
   double tipPos[3] = {0.0, 0.0, 0.0};
   std::int32_t parentEntry = -1; // index in the skelegon table, -1 for none
   LWItemID boneId = 0;           // ID of the bone made from it, as the host showed it; 0: none
-  // The bone's name: the "PART" tag, else the "BONE" tag, else kDefaultBoneName; never
-  // empty. The mesh record owns the tag texts.
+  // The bone's name (rules::skelegonName): the "PART" tag, else the "BONE" tag, else
+  // "Bone"; never empty. The mesh record owns the tag texts.
   const char *partName = "";
   const char *weightMapName = nullptr; // the "BNWT" tag, or none (also for an empty one)
 };
-
-// The name of a skelegon that carries none.
-constexpr const char *kDefaultBoneName = "Bone";
 
 // The skelegon stage of one object, passed to the scan callbacks as their data. It owns
 // the object's mesh record for the whole stage: the entries' texts are the record's.

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "rig/bone_table.h"
+#include "rig_rules/bone_names.h"
 
 namespace {
+
+using namespace rules;
 
 TEST(BoneNames, BaseNameAndFlag) {
   const struct {

@@ -172,7 +172,8 @@ void expectColours(const testpng::Image &image, const std::vector<Sample> &list)
 TEST(PlanPicture, ChromiumShowsEachFateWhereTheLayoutPutsIt) {
   const standin::Scene scene =
       standin::loadSceneFile(testkit::sourceDir() + "/examples/character.json");
-  const plan::Picture picture = plan::pictureOfPlan(plan::makePlan(scene, plan::Options{}));
+  const plan::Picture picture =
+      plan::pictureOfPlan(plan::makePlan(testkit::sharedModule(), scene, plan::Options{}));
   const plan::PictureLayout layout(picture);
   const std::string svg = plan::pictureSvg(picture);
 
@@ -388,7 +389,7 @@ TEST(PlanPicture, LabelsKeepOffBonesNullsAndOneAnother) {
   scenes.emplace_back("a crowded rig", crowdedScene(7, 160));
   std::size_t labels = 0;
   for (const auto &[what, scene] : scenes) {
-    const plan::Plan p = plan::makePlan(scene, plan::Options{});
+    const plan::Plan p = plan::makePlan(testkit::sharedModule(), scene, plan::Options{});
     labels += expectPlacedWell(plan::pictureOfPlan(p), what + ", plan");
     standin::Host host{standin::Scene(scene)};
     const standin::RunResult &run = testkit::runRig(host, testkit::sharedModule());
@@ -399,8 +400,8 @@ TEST(PlanPicture, LabelsKeepOffBonesNullsAndOneAnother) {
   }
   EXPECT_GT(labels, 500u); // most bones keep their labels
 
-  const plan::Picture crowd =
-      plan::pictureOfPlan(plan::makePlan(crowdedScene(7, 160), plan::Options{}));
+  const plan::Picture crowd = plan::pictureOfPlan(
+      plan::makePlan(testkit::sharedModule(), crowdedScene(7, 160), plan::Options{}));
   const plan::PictureLayout layout(crowd);
   std::size_t led = 0;
   for (std::size_t v = 0; v < plan::kViews; ++v)
@@ -414,7 +415,8 @@ TEST(PlanPicture, LabelsKeepOffBonesNullsAndOneAnother) {
 TEST(PlanPicture, NamesComeOutEscapedAndDecoded) {
   standin::Scene scene = testkit::chainScene(
       {{"<Arm & \"Hand\">", -1}, {"\x94\x77\x8d\x9c", 0}, {"Caf\xe9", 1}, {"Tab\x01", 2}});
-  const plan::Picture picture = plan::pictureOfPlan(plan::makePlan(scene, plan::Options{}));
+  const plan::Picture picture =
+      plan::pictureOfPlan(plan::makePlan(testkit::sharedModule(), scene, plan::Options{}));
   testkit::TempDir dir;
   const std::string file = dir.write("names.svg", plan::pictureSvg(picture));
   const testkit::Result dom = chromium(dir, "--dump-dom " + testkit::quoted("file://" + file));

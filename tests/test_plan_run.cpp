@@ -1,8 +1,8 @@
-// The plan is the run: on every example and fixture scene and on random scenes with random
-// options, what the plan predicts (bones with their names, parents, activity, goals and
-// full-time IK; the goal bones and nulls made and where they hang and stand; the bones
-// deleted; the commands issued) is what the module then does in the stand-in, for the host
-// the tool runs and for hosts that give no bone record or make added bones active.
+// The plan is the run: on every example and fixture, under every host setting, and on random
+// scenes with random options, what the plan says (bones with their names, parents, activity,
+// goals and full-time IK; the goal bones and nulls made and where they hang and stand; the
+// bones deleted; the commands issued) is what the module then does in the stand-in. The plan
+// reads a dry run of its own, so this holds its reading of the record to a run of the scene.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,12 +15,15 @@
 #include <vector>
 
 #include <optional>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "host/formats/lws.h"
 #include "run_checks/random_scene.h"
 #include "tests/support/paths.h"
 #include "tests/support/rig_run.h"
+#include "tools/pellion2/layout_scene.h"
 #include "tools/plan/plan.h"
 #include "tools/plan/rig_picture.h"
 
@@ -104,7 +107,9 @@ Outcome planOutcome(const standin::Scene &before, const plan::Plan &p,
     std::vector<std::string> boneId(object.bones.size()), goalBoneId(object.goals.size()),
         nullId(object.goals.size());
     for (std::size_t b = 0; b < object.bones.size(); ++b)
-      boneId[b] = object.bones[b].handle != kNoItem ? identity(object.bones[b].handle, n) : next();
+      boneId[b] = static_cast<std::size_t>(object.bones[b].handle) < n
+                      ? identity(object.bones[b].handle, n)
+                      : next();
     for (const plan::Bone &bone : object.bones)
       if (bone.goalIndex >= 0 &&
           object.goals[static_cast<std::size_t>(bone.goalIndex)].goalBoneMade)
@@ -117,7 +122,7 @@ Outcome planOutcome(const standin::Scene &before, const plan::Plan &p,
     for (const Handle h : object.clearedBones)
       deleted[static_cast<std::size_t>(h)] = 1;
     for (const plan::Bone &bone : object.bones)
-      if (bone.is(plan::Fate::FloatingDummy) && bone.handle != kNoItem)
+      if (bone.is(plan::Fate::FloatingDummy) && static_cast<std::size_t>(bone.handle) < n)
         deleted[static_cast<std::size_t>(bone.handle)] = 1;
     for (std::size_t h = 0; h < deleted.size(); ++h)
       if (deleted[h])
@@ -129,20 +134,23 @@ Outcome planOutcome(const standin::Scene &before, const plan::Plan &p,
     for (std::size_t b = 0; b < object.bones.size(); ++b) {
       const plan::Bone &bone = object.bones[b];
       std::string goal = "none";
-      if (bone.handle != kNoItem) {
+      if (static_cast<std::size_t>(bone.handle) < n) {
         const Handle old = before.items[static_cast<std::size_t>(bone.handle)].goal;
         if (old != kNoItem && !deleted[static_cast<std::size_t>(old)])
           goal = identity(old, n);
       }
       if (bone.goalIndex >= 0) {
         const plan::Goal &g = object.goals[static_cast<std::size_t>(bone.goalIndex)];
+        // "GoalItem" goes to the holder once the null is made: the null, or none.
         const std::string null =
-            g.nullMade ? nullId[static_cast<std::size_t>(bone.goalIndex)] : "none";
+            g.nullMade && g.goalSet ? nullId[static_cast<std::size_t>(bone.goalIndex)] : "none";
+        const bool onGoalBone = g.goalBoneMade && g.holderIsGoalBone;
         if (g.goalBoneMade)
           goalBones +=
               boneLine(goalBoneId[static_cast<std::size_t>(bone.goalIndex)], g.goalBoneName,
-                       boneId[b], g.goalBoneActive, null, g.nullMade && g.holderFullTimeIK);
-        else if (g.nullMade)
+                       boneId[b], g.goalBoneActive, onGoalBone ? null : "none",
+                       onGoalBone && g.nullMade && g.holderFullTimeIK);
+        if (!onGoalBone && g.nullMade)
           goal = null;
       }
       if (!bone.is(plan::Fate::FloatingDummy)) {
@@ -203,51 +211,45 @@ private:
   std::vector<char> done_;
 };
 
-// The hosts the plan is held to: the tool's, and the set-ups that change what the run does.
-struct HostKind {
-  const char *name;
-  plan::HostSetup setup;
-};
-const HostKind kHosts[] = {
-    {"", {}},
-    {" (no bone record)", {false, false}},
-    {" (added bones active)", {true, true}},
-    {" (no bone record, added bones active)", {false, true}},
-};
-
 // Plans, runs, and compares; the scene's name goes into every failure.
 void expectPlanIsRun(const standin::Scene &scene, const plan::Options &options,
-                     const std::string &what, const plan::HostSetup &hostSetup = {}) {
-  const plan::Plan p = plan::makePlan(scene, options, {}, hostSetup);
+                     const std::string &what, const plan::HostSetup &host = {}) {
+  const plan::Plan p = plan::makePlan(testkit::sharedModule(), scene, options, {}, host);
   std::vector<Handle> objects;
   for (const plan::ObjectPlan &object : p.objects)
     objects.push_back(object.object);
 
-  standin::Host host{standin::Scene(scene)};
+  standin::Scene before = scene;
   standin::RunSetup setup;
+  plan::applyHostSetup(host, setup, before);
   setup.panelScript = testkit::scriptFor(optionMap(options));
   setup.keepCallLog = false;
-  if (!hostSetup.boneRecord)
-    setup.withheldServices.insert("LW Bone Info 3");
-  setup.addedBonesActive = hostSetup.addedBonesActive;
-  const standin::RunResult &run = host.activate(testkit::sharedModule(), setup);
-  ASSERT_EQ(run.result, 0) << what;
+  standin::Host run{standin::Scene(before)};
+  const standin::RunResult &record = run.activate(testkit::sharedModule(), setup);
+  ASSERT_EQ(record.result, 0) << what;
 
   std::vector<Placed> placed;
-  const Outcome expected = planOutcome(scene, p, placed);
-  const Outcome actual = runOutcome(scene, host.scene(), objects, run.transcript.size());
+  const Outcome expected = planOutcome(before, p, placed);
+  const Outcome actual = runOutcome(before, run.scene(), objects, record.transcript.size());
   EXPECT_EQ(expected.bones, actual.bones) << what;
   EXPECT_EQ(expected.nulls, actual.nulls) << what;
   EXPECT_EQ(expected.deleted, actual.deleted) << what;
   EXPECT_EQ(expected.commands, actual.commands) << what;
-  EXPECT_EQ(host.scene().parentInPlace, scene.parentInPlace) << what;
+  std::size_t objectCommands = 0;
+  for (const plan::ObjectPlan &object : p.objects)
+    objectCommands += object.commands;
+  // Beside the objects' own: "EditObjects", an "AddToSelection" each, Parent In Place twice.
+  EXPECT_EQ(p.commands - objectCommands, 1 + p.objects.size() + (p.parentInPlaceSwitched ? 2 : 0))
+      << what;
+  EXPECT_EQ(p.parentInPlaceSwitched, !before.parentInPlace && !p.objects.empty()) << what;
+  EXPECT_EQ(run.scene().parentInPlace, before.parentInPlace) << what;
   if (::testing::Test::HasFailure())
     return; // the items are not the plan's: their places say nothing more
 
   // Each bone and goal null stands where the plan puts it, Parent In Place on or off: the
   // bones at their skelegons or where they were, the nulls at their holders, kept in place
   // by every later parenting and clearing.
-  Worlds worlds(host.scene());
+  Worlds worlds(run.scene());
   for (const Placed &item : placed) {
     const standin::Vec3 at = worlds.position(item.item);
     const double scale = std::max(
@@ -255,6 +257,17 @@ void expectPlanIsRun(const standin::Scene &scene, const plan::Options &options,
     EXPECT_LT(testkit::distance(at, item.position), 1e-5 * scale)
         << what << ": " << standin::escapeBytes(item.name, standin::Escape::NonPrintable);
   }
+}
+
+// The tool's host and each of its settings alone, with their names.
+std::vector<std::pair<std::string, plan::HostSetup>> hostKinds() {
+  std::vector<std::pair<std::string, plan::HostSetup>> kinds{{"", {}}};
+  for (const plan::HostSetting &setting : plan::hostSettings()) {
+    plan::HostSetup host;
+    host.*setting.field = true;
+    kinds.emplace_back(std::string(" --host ") + setting.name, host);
+  }
+  return kinds;
 }
 
 std::string optionsText(const plan::Options &options) {
@@ -272,9 +285,11 @@ plan::Options randomOptions(standin::Choices &choose) {
   return options;
 }
 
-std::vector<std::string> sceneFiles() {
+// Every example and fixture the tool reads: scenes, LWO2 objects and Layout scenes.
+std::vector<std::string> inputFiles() {
   std::vector<std::string> files;
-  for (const char *dir : {"examples", "tests/fixtures/scenes", "tests/fixtures/lws"})
+  for (const char *dir :
+       {"examples", "tests/fixtures/scenes", "tests/fixtures/lws", "tests/fixtures/lwo"})
     for (const auto &entry :
          std::filesystem::directory_iterator(testkit::sourceDir() + "/" + dir)) {
       const std::string ext = entry.path().extension().string();
@@ -285,42 +300,59 @@ std::vector<std::string> sceneFiles() {
   return files;
 }
 
-// Read as the tool reads it; of a Layout scene, every object that holds bones or skelegons
-// is worked on, as the tool's default selection is. (Scenes of other versions are not read.)
-std::optional<standin::Scene> loadInput(const std::string &path) {
+// The fixtures the tool refuses to read, kept to show that it does.
+const std::vector<std::string> kRefusedInputs = {
+    "tests/fixtures/lwo/ConcavePolygon_LWOB.lwo",
+    "tests/fixtures/lwo/Cube03-ParentedLayers-PivotPoints_LWO3.lwo",
+    "tests/fixtures/lws/move_x_oldformat_56.lws",
+};
+
+// Read as the tool reads it; of a Layout scene, the objects the tool works on by default.
+standin::Scene loadInput(const std::string &path) {
   if (path.ends_with(".lwo"))
     return standin::sceneFromObjectFile(path);
   if (!path.ends_with(".lws"))
     return standin::loadSceneFile(path);
-  standin::Scene scene;
-  try {
-    scene = standin::loadLwsFile(path).scene;
-  } catch (const standin::InputError &) {
-    return std::nullopt;
-  }
-  for (const standin::Handle o : scene.objects) {
-    const standin::Item &object = scene.items[static_cast<std::size_t>(o)];
-    bool skelegons = false;
-    if (object.mesh)
-      for (const standin::Polygon &p : object.mesh->polygons)
-        skelegons = skelegons || (p.type == standin::kBoneType && p.points.size() == 2);
-    if (!object.bones.empty() || skelegons)
-      scene.selection.push_back(o);
-  }
-  return scene;
+  standin::LwsScene read = standin::loadLwsFile(path);
+  tool::selectObjects(read.scene, {}, &read.document);
+  return std::move(read.scene);
 }
 
-// Every shipped scene with every option on, each option off alone, and random sets; with
-// every option on also for the other hosts, and for both conversions with Parent In Place off.
+// Every shipped input with every option on, each option off alone, random sets and the
+// option sets of tests/fixtures/scenes/runs.txt; with every option on also under each host
+// setting, and with the host's conversion under Parent In Place off.
 TEST(PlanIsRun, ExamplesAndFixtures) {
-  const std::vector<std::string> files = sceneFiles();
-  ASSERT_GT(files.size(), 20u);
-  standin::Choices choose = standin::seededChoices(13);
-  for (const std::string &file : files) {
-    const std::optional<standin::Scene> read = loadInput(file);
-    if (!read)
+  const std::vector<std::string> files = inputFiles();
+  ASSERT_GT(files.size(), 40u);
+  std::multimap<std::string, plan::Options> runs;
+  std::ifstream list(testkit::sceneFixturePath("runs.txt"));
+  for (std::string line; std::getline(list, line);) {
+    std::istringstream words(line);
+    std::string file, setting;
+    if (!(words >> file) || file.starts_with("#"))
       continue;
-    const standin::Scene &scene = *read;
+    plan::Options options;
+    while (words >> setting)
+      ASSERT_TRUE(plan::setOption(options, setting.substr(0, setting.find('=')),
+                                  setting.substr(setting.find('=') + 1) == "1"))
+          << line;
+    runs.emplace(testkit::sceneFixturePath(file), options);
+  }
+  ASSERT_GT(runs.size(), 10u);
+  const auto kinds = hostKinds();
+  ASSERT_EQ(kinds.size(), 1 + plan::hostSettings().size());
+
+  standin::Choices choose = standin::seededChoices(13);
+  std::size_t planned = 0, refused = 0;
+  for (const std::string &file : files) {
+    const std::string relative = file.substr(testkit::sourceDir().size() + 1);
+    if (std::find(kRefusedInputs.begin(), kRefusedInputs.end(), relative) != kRefusedInputs.end()) {
+      EXPECT_THROW(loadInput(file), standin::InputError) << relative;
+      ++refused;
+      continue;
+    }
+    standin::Scene scene;
+    ASSERT_NO_THROW(scene = loadInput(file)) << relative;
     std::vector<plan::Options> sets(1);
     for (const plan::OptionField &field : plan::optionFields()) {
       plan::Options one;
@@ -329,16 +361,57 @@ TEST(PlanIsRun, ExamplesAndFixtures) {
     }
     for (int k = 0; k < 4; ++k)
       sets.push_back(randomOptions(choose));
+    for (auto [at, end] = runs.equal_range(file); at != end; ++at)
+      sets.push_back(at->second);
     for (const plan::Options &options : sets)
-      expectPlanIsRun(scene, options, file + optionsText(options));
-    for (const HostKind &host : kHosts)
-      expectPlanIsRun(scene, plan::Options{}, file + host.name, host.setup);
-    standin::Scene notInPlace = scene;
-    notInPlace.parentInPlace = false;
+      expectPlanIsRun(scene, options, relative + optionsText(options));
+    for (const auto &[name, host] : kinds)
+      expectPlanIsRun(scene, plan::Options{}, relative + name, host);
     plan::Options hostConversion;
     hostConversion.convertSkelegonsInPlugin = false;
-    for (const plan::Options &options : {plan::Options{}, hostConversion})
-      expectPlanIsRun(notInPlace, options, file + optionsText(options) + " Parent In Place off");
+    expectPlanIsRun(scene, hostConversion,
+                    relative + optionsText(hostConversion) + " --host parent-in-place-off",
+                    {.parentInPlaceOff = true});
+    ++planned;
+  }
+  EXPECT_EQ(refused, kRefusedInputs.size());
+  EXPECT_GT(planned, 40u);
+}
+
+// The record the plan reads, kept without the call log: an effect per command, what each made
+// with its parent, and every position the plug-in asked for with the answer, which the goal
+// null is then given (to the six decimals the command carries).
+TEST(PlanIsRun, TheRecordKeepsEffectsAndPositionsWithoutTheCallLog) {
+  standin::RunSetup setup;
+  setup.keepCallLog = false;
+  setup.keepEffects = true;
+  const standin::RunResult run =
+      testkit::runWith(standin::loadSceneFile(testkit::examplePath("leg.json")), setup, {});
+  ASSERT_EQ(run.result, 0);
+  EXPECT_TRUE(run.callLog.empty());
+  ASSERT_EQ(run.effects.size(), run.transcript.size());
+  std::size_t goalBones = 0, nulls = 0;
+  for (std::size_t i = 0; i < run.effects.size(); ++i) {
+    const standin::CommandEffect &effect = run.effects[i];
+    EXPECT_EQ(effect.subjectIdentity, "") << run.transcript[i]; // kept with the call log
+    if (run.transcript[i].starts_with("AddChildBone ")) {
+      ASSERT_EQ(effect.made.size(), 1u);
+      EXPECT_EQ(effect.made[0].parent, effect.subject); // under the bone current
+      ++goalBones;
+    }
+    if (run.transcript[i].starts_with("AddNull "))
+      ++nulls;
+  }
+  EXPECT_EQ(goalBones, 4u);
+  ASSERT_EQ(run.positionsAsked.size(), nulls);
+  for (const standin::PositionAsked &asked : run.positionsAsked) {
+    // "EditObjects", "AddNull", then the position asked for.
+    ASSERT_LT(asked.commandsBefore + 2, run.transcript.size());
+    const std::string &position = run.transcript[asked.commandsBefore + 2];
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "Position %.6f %.6f %.6f", asked.position.x + 0.0,
+                  asked.position.y + 0.0, asked.position.z + 0.0);
+    EXPECT_EQ(position, expected);
   }
 }
 
@@ -349,14 +422,15 @@ TEST(PlanIsRun, RandomScenes) {
     standin::Choices choose = standin::seededChoices(seed);
     const standin::Scene scene = standin::randomScene(choose);
     const plan::Options options = randomOptions(choose);
-    // The tool's host every time, and each other host on every third scene: cheap enough for
-    // the sanitizer build, and each meets hundreds of scenes.
+    // The tool's host every time, and one other host setting in turn: cheap enough for the
+    // sanitizer build, and each meets over a hundred scenes.
     const std::string what = "random scene " + std::to_string(seed) + optionsText(options);
-    const HostKind &other = kHosts[1 + seed % (std::size(kHosts) - 1)];
-    expectPlanIsRun(scene, options, what, kHosts[0].setup);
-    expectPlanIsRun(scene, options, what + other.name, other.setup);
+    static const auto kinds = hostKinds();
+    const auto &[otherName, other] = kinds[1 + seed % (kinds.size() - 1)];
+    expectPlanIsRun(scene, options, what);
+    expectPlanIsRun(scene, options, what + otherName, other);
     // Every output of any plan can be made: names of any bytes, in text, JSON and pictures.
-    const plan::Plan p = plan::makePlan(scene, options);
+    const plan::Plan p = plan::makePlan(testkit::sharedModule(), scene, options);
     EXPECT_FALSE(plan::planText(p).empty());
     EXPECT_NO_THROW(static_cast<void>(plan::planJson(p))) << seed;
     EXPECT_FALSE(plan::pictureSvg(plan::pictureOfPlan(p)).empty());
@@ -396,7 +470,7 @@ TEST(PlanIsRun, LimitsOfTheHost) {
   const standin::Scene full = testkit::chainScene(spec);
   plan::Options bonesOnly;
   bonesOnly.processSkelegons = false;
-  const plan::Plan p = plan::makePlan(full, bonesOnly);
+  const plan::Plan p = plan::makePlan(testkit::sharedModule(), full, bonesOnly);
   EXPECT_EQ(p.objects.at(0).goalBones, 4u);
   EXPECT_EQ(p.objects[0].goalNulls, 11u);
   expectPlanIsRun(full, bonesOnly, "16380 bones and 11 goals");
@@ -405,13 +479,15 @@ TEST(PlanIsRun, LimitsOfTheHost) {
   host.convertSkelegonsInPlugin = false;
   host.goalAtEachTip = false;
   const standin::Scene refused = fanOfSkelegons(16384, 1);
-  EXPECT_EQ(plan::makePlan(refused, host).objects.at(0).conversion, plan::Conversion::HostRejected);
+  EXPECT_EQ(plan::makePlan(testkit::sharedModule(), refused, host).objects.at(0).conversion,
+            plan::Conversion::HostRejected);
   expectPlanIsRun(refused, host, "SkelegonsToBones past the limit");
 
   plan::Options plugin;
   plugin.goalAtEachTip = false;
   const standin::Scene many = fanOfSkelegons(16385, 0);
-  EXPECT_EQ(plan::makePlan(many, plugin).objects.at(0).bones.size(), 16384u);
+  EXPECT_EQ(plan::makePlan(testkit::sharedModule(), many, plugin).objects.at(0).bones.size(),
+            16384u);
   expectPlanIsRun(many, plugin, "16385 skelegons in the plug-in's conversion");
 }
 
@@ -442,7 +518,7 @@ TEST(PlanIsRun, CharacterFromAModeller) {
   const Handle o = scene.addObject("Character", mesh);
   scene.selection = {o};
 
-  const plan::Plan p = plan::makePlan(scene, plan::Options{});
+  const plan::Plan p = plan::makePlan(testkit::sharedModule(), scene, plan::Options{});
   const plan::ObjectPlan &object = p.objects.at(0);
   ASSERT_EQ(object.bones.size(), 115u);
   for (const plan::Bone &bone : object.bones)

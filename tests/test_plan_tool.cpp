@@ -9,6 +9,7 @@
 
 #include "host/standin.h"
 #include "tests/support/file_fixtures.h"
+#include "tests/support/rig_run.h"
 #include "tests/support/tool_run.h"
 #include "tools/plan/plan.h"
 
@@ -73,7 +74,8 @@ TEST(PlanTool, JsonHasTheDocumentedShape) {
   const nlohmann::json doc = nlohmann::json::parse(run.out);
   plan::Options options;
   options.insertGoalBones = false;
-  const plan::Plan p = plan::makePlan(standin::loadSceneFile(input), options);
+  const plan::Plan p =
+      plan::makePlan(testkit::sharedModule(), standin::loadSceneFile(input), options);
 
   EXPECT_EQ(doc.at("options").at("insertGoalBones"), false);
   EXPECT_EQ(doc.at("options").size(), 11u);
@@ -98,7 +100,7 @@ TEST(PlanTool, JsonHasTheDocumentedShape) {
     }
     EXPECT_EQ(name, expected.bones[b].name);
     EXPECT_EQ(bone.at("goal"), expected.bones[b].getsGoal());
-    EXPECT_EQ(bone.at("flag"), plan::flagSuffix(expected.bones[b].reading.flag));
+    EXPECT_EQ(bone.at("flag"), rules::flagSuffix(expected.bones[b].reading.flag));
     for (const char *key :
          {"baseName", "parent", "parentName", "depth", "fromSkelegon", "reason", "floatingDummy",
           "movesUp", "deactivated", "inactiveAlready", "renamedTo", "finalParent"})
@@ -107,8 +109,8 @@ TEST(PlanTool, JsonHasTheDocumentedShape) {
   ASSERT_EQ(object.at("goals").size(), expected.goals.size());
   for (const nlohmann::json &goal : object["goals"]) {
     EXPECT_TRUE(goal.at("goalBone").is_null()); // insertGoalBones is off
-    for (const char *key : {"bone", "goalNull", "goalParent", "goalParentReason", "finalParent",
-                            "position", "fullTimeIKAlready"})
+    for (const char *key : {"bone", "goalNull", "goalSet", "goalParent", "goalParentReason",
+                            "finalParent", "position", "fullTimeIKAlready"})
       EXPECT_TRUE(goal.contains(key)) << key;
   }
   for (const char *key : {"name", "conversion", "skelegons", "clearedBones", "totals", "warnings"})
@@ -120,7 +122,7 @@ TEST(PlanTool, JsonHasTheDocumentedShape) {
 TEST(PlanTool, BonesShowUnderTheirParentsWhateverTheHostOrder) {
   const std::string input = testkit::sourceDir() + "/tests/fixtures/scenes/rig_out_of_order.json";
   const standin::Scene scene = standin::loadSceneFile(input);
-  const plan::Plan p = plan::makePlan(scene, plan::Options{});
+  const plan::Plan p = plan::makePlan(testkit::sharedModule(), scene, plan::Options{});
   const plan::ObjectPlan &expected = p.objects.at(0);
   ASSERT_EQ(expected.bones.size(), 22u);
   std::size_t childFirst = 0;

@@ -119,7 +119,7 @@ struct WarningCase {
 };
 
 // A host that gives no "LW Bone Info 3": the run cannot read before it toggles.
-constexpr plan::HostSetup kNoBoneRecord{false, false};
+constexpr plan::HostSetup kNoBoneRecord{.noBoneInfo = true};
 
 const std::string kLong(245, 'x');
 
@@ -370,8 +370,8 @@ const std::vector<WarningCase> &cases() {
        {},
        {},
        {},
-       plan::HostSetup{false, true},
-       plan::HostSetup{true, true}},
+       plan::HostSetup{.addsActive = true, .noBoneInfo = true},
+       plan::HostSetup{.addsActive = true}},
       {"GoalsOff",
        "idle-option",
        "goalAtEachTip",
@@ -418,7 +418,7 @@ TEST_P(PlanWarning, ShownAndNotShown) {
     std::vector<plan::KnownWeightMaps> maps;
     if (c.weightMaps && !scene.objects.empty())
       maps.push_back({scene.objects.front(), *c.weightMaps});
-    return plan::makePlan(scene, with(options), maps, host);
+    return plan::makePlan(testkit::sharedModule(), scene, with(options), maps, host);
   };
   const std::vector<plan::Warning> shown = warningsOf(planOf(c.shows(), c.options, c.host));
   bool found = false;
@@ -440,7 +440,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlanWarning, ::testing::ValuesIn(cases()),
 // The facts behind some warnings: what the run then does.
 TEST(PlanFacts, NamesTheChannelCannotCarry) {
   const plan::Plan p =
-      plan::makePlan(bones({{"Body", -1}, {kLong + "_N", 0}, {"Arm\x01_G", 0}}), plan::Options{});
+      plan::makePlan(testkit::sharedModule(),
+                     bones({{"Body", -1}, {kLong + "_N", 0}, {"Arm\x01_G", 0}}), plan::Options{});
   const std::vector<plan::Bone> &b = p.objects.at(0).bones;
   EXPECT_TRUE(b[1].is(plan::Fate::Renamed)); // "Rename " and 245 characters fit
   EXPECT_TRUE(b[2].is(plan::Fate::RenameRefused));
@@ -459,7 +460,7 @@ TEST(PlanFacts, StatesAlreadyAsWantedAreLeftAlone) {
   scene.items[1].fullTimeIK = true;
   scene.items[2].active = false;
   const plan::Options options = with({{"insertGoalBones", false}});
-  const plan::Plan p = plan::makePlan(scene, options);
+  const plan::Plan p = plan::makePlan(testkit::sharedModule(), scene, options);
   EXPECT_EQ(listed(warningsOf(p)), "");
   const plan::Bone &tail = p.objects.at(0).bones.at(1);
   EXPECT_TRUE(tail.is(plan::Fate::InactiveAlready));
@@ -483,7 +484,8 @@ TEST(PlanFacts, StatesAlreadyAsWantedAreLeftAlone) {
   EXPECT_EQ(doc["objects"][0]["goals"][0]["fullTimeIKAlready"], true);
   EXPECT_EQ(doc["objects"][0]["totals"]["deactivations"], 0);
 
-  const plan::Plan blind = plan::makePlan(scene, options, {}, kNoBoneRecord);
+  const plan::Plan blind =
+      plan::makePlan(testkit::sharedModule(), scene, options, {}, kNoBoneRecord);
   EXPECT_EQ(blind.commands, p.commands + 2); // SelectItem and BoneActive
   EXPECT_TRUE(blind.objects.at(0).bones.at(1).activeAfter);
   EXPECT_TRUE(blind.objects[0].goals.at(0).holderFullTimeIK);
@@ -494,7 +496,8 @@ TEST(PlanFacts, StatesAlreadyAsWantedAreLeftAlone) {
 // "Bone"; a bone whose name is only a flag keeps it; an empty "BNWT" tag names no map.
 TEST(PlanFacts, NamesTheHostCanTake) {
   const plan::Plan p =
-      plan::makePlan(standin::loadSceneFile(testkit::sceneFixturePath("skel_names.json")), {});
+      plan::makePlan(testkit::sharedModule(),
+                     standin::loadSceneFile(testkit::sceneFixturePath("skel_names.json")), {});
   ASSERT_EQ(p.objects.size(), 2u);
   std::vector<std::string> names;
   for (const plan::Bone &bone : p.objects[0].bones)
@@ -530,8 +533,8 @@ TEST(PlanFacts, ParentInPlaceOffIsSwitchedForTheRun) {
   Scene on = standin::loadSceneFile(testkit::examplePath("character_skelegons.json"));
   Scene off = on;
   off.parentInPlace = false;
-  const plan::Plan withOn = plan::makePlan(on, {});
-  const plan::Plan withOff = plan::makePlan(off, {});
+  const plan::Plan withOn = plan::makePlan(testkit::sharedModule(), on, {});
+  const plan::Plan withOff = plan::makePlan(testkit::sharedModule(), off, {});
   EXPECT_FALSE(withOn.parentInPlaceSwitched);
   EXPECT_TRUE(withOff.parentInPlaceSwitched);
   EXPECT_EQ(withOff.commands, withOn.commands + 2);
@@ -551,13 +554,14 @@ TEST(PlanFacts, ParentInPlaceOffIsSwitchedForTheRun) {
   EXPECT_EQ(nlohmann::json::parse(plan::planJson(withOff))["parentInPlaceSwitched"], true);
 
   off.selection.clear(); // nothing to work on: nothing is switched
-  EXPECT_FALSE(plan::makePlan(off, {}).parentInPlaceSwitched);
+  EXPECT_FALSE(plan::makePlan(testkit::sharedModule(), off, {}).parentInPlaceSwitched);
 }
 
 TEST(PlanFacts, LoopBrokenAtItsFirstSkelegon) {
   // In scan order B, C, A form a loop (each starts at another's tip), and D starts at B's
   // tip: the loop is broken at B, first in scan order.
   const plan::Plan p = plan::makePlan(
+      testkit::sharedModule(),
       skelegons({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 2, 0}},
                 {{1, 2, "B", ""}, {2, 0, "C", ""}, {0, 1, "A", ""}, {2, 3, "D", ""}}),
       plan::Options{});

@@ -1,4 +1,4 @@
-// The rig from existing bones: the planning examples and the construction example run
+// The rig from existing bones: the goal choice examples and the construction example run
 // through the built module in the stand-in, checked in the scene the run leaves.
 #include <map>
 #include <string>
@@ -94,7 +94,7 @@ const std::vector<GoalCase> &goalCases() {
                  {.before = "Hand", .parent = "Arm", .goal = "HandGoal", .goalParent = "Arm"},
                  {.before = "Tail_I", .after = "Tail", .parent = "Body", .active = false}},
             .nulls = {"BodyGoal", "ArmGoal", "HandGoal"}}},
-      // A "_F" bone on the object itself is no dummy: it is planned like a plain bone.
+      // A "_F" bone on the object itself is no dummy: its goal is chosen as a plain bone's.
       {.name = "RootDummyFlagIsAPlainBone",
        .fixture = "rig_goals_root_dummy.json",
        .expected = {.object = "Totem",
@@ -163,7 +163,7 @@ TEST_F(RigGoals, ConstructionCommandByCommand) {
       "SelectItem 40010000", "HController 3", "PController 3", "BController 3",
       "SelectItem 40020000", "HController 3", "PController 3", "BController 3",
       "SelectItem 40030000", "HController 3", "PController 3", "BController 3",
-      // planning
+      // choosing goals
       "EditBones", "SelectItem 40010000", "Rename Arm", "SelectItem 40030000", "Rename Tail",
       // goal bones
       "SelectItem 40000000", "AddChildBone BodyGoalBone", "BoneRestLength 0", "BoneStrength 0",

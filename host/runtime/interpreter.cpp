@@ -158,7 +158,7 @@ std::int32_t HostCore::command(std::string_view text) {
   const bool injected = setup.rejectCommands.count(r.transcript.size()) != 0;
   CommandEffect effect;
   const std::size_t itemsBefore = scene().items.size();
-  if (logging()) {
+  if (keepingEffects()) {
     const Scene &s = scene();
     const Handle current = state.current;
     if (current >= 0 && static_cast<std::size_t>(current) < s.items.size() &&
@@ -171,8 +171,11 @@ std::int32_t HostCore::command(std::string_view text) {
       effect.namedId = parseHexId(text.substr(blank + 1));
     if (effect.namedId && *effect.namedId != 0)
       effect.named = find(*effect.namedId);
-    effect.subjectIdentity = identity(effect.subject);
-    effect.namedIdentity = identity(effect.named);
+    // The identities are texts for reading the call log; they are kept with it alone.
+    if (logging()) {
+      effect.subjectIdentity = identity(effect.subject);
+      effect.namedIdentity = identity(effect.named);
+    }
   }
 
   std::optional<std::string> reason;
@@ -183,22 +186,25 @@ std::int32_t HostCore::command(std::string_view text) {
     reason = execute(text);
   refreshSelItems();
 
-  if (logging()) {
+  if (keepingEffects()) {
     effect.done = !reason;
     effect.injected = injected;
     const Scene &s = scene();
     for (std::size_t h = itemsBefore; h < s.items.size(); ++h) {
       const Item &made = s.items[h];
-      identity(static_cast<Handle>(h) - 1); // the items before it have theirs, so h comes next
       std::string id;
-      if (made.type == ItemType::Bone) {
-        id = "bone '" + made.name + "' under " +
-             identity(made.parent != kNoItem ? made.parent : made.object);
-      } else {
-        id = "null '" + made.name + "' " + std::to_string(++nullsMade[made.name]);
+      if (logging()) {
+        identity(static_cast<Handle>(h) - 1); // the items before it have theirs, so h comes next
+        if (made.type == ItemType::Bone) {
+          id = "bone '" + made.name + "' under " +
+               identity(made.parent != kNoItem ? made.parent : made.object);
+        } else {
+          id = "null '" + made.name + "' " + std::to_string(++nullsMade[made.name]);
+        }
+        identities.push_back(id);
       }
-      identities.push_back(std::move(id));
-      effect.made.push_back({static_cast<Handle>(h), made.name, identities.back()});
+      effect.made.push_back({static_cast<Handle>(h), made.name, std::move(id),
+                             s.effectiveParent(static_cast<Handle>(h))});
     }
     r.effects.push_back(std::move(effect));
   }

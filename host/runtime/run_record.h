@@ -63,6 +63,7 @@ struct RunSetup {
   std::set<std::size_t> rejectCommands;
   std::vector<CallFault> callFaults; // members must be named as record_members.h names them
   bool keepCallLog = true;           // off: no call log (a long run's log is most of its memory)
+  bool keepEffects = false;          // the command effects and positions asked, even without it
   // The server activated: the module's first of the class unless a name is given, as a
   // module that registers one generic plug-in needs nothing more.
   std::string serverClass = "LayoutGeneric";
@@ -87,13 +88,21 @@ struct CommandEffect {
   bool namesItem = false;                     // the row's argument is an item ID
   std::optional<ItemId> namedId;              // its ID argument, none when that is not an ID
   Handle named = kNoItem;                     // the item the ID named, if it named one that existed
-  std::string subjectIdentity, namedIdentity; // "" for none
+  std::string subjectIdentity, namedIdentity; // "" for none; kept with the call log alone
   struct Made {
     Handle item = kNoItem;
-    std::string name; // as it was made
-    std::string identity;
+    std::string name;        // as it was made
+    std::string identity;    // kept with the call log alone
+    Handle parent = kNoItem; // its effective parent as made (a bone's object when none)
   };
   std::vector<Made> made; // the items the command made (SkelegonsToBones: many)
+};
+
+// A world position the plug-in asked for ("LWItemInfo.param"), and the answer it was given.
+struct PositionAsked {
+  std::size_t commandsBefore = 0; // the transcript's length when it was asked
+  Handle item = kNoItem;          // kNoItem for an ID the host does not show
+  Vec3 position;
 };
 
 struct ControlRecord {
@@ -120,8 +129,9 @@ struct RunResult {
   std::vector<Rejection> rejections;
   std::vector<std::string> faults;    // plug-in faults: misuse of the host interface
   std::vector<std::string> callLog;   // every call into a host record, "Record.member(args)"
-  std::vector<CommandEffect> effects; // per transcript line, when the call log is kept
-  std::vector<PanelRecord> panels;    // every panel created, in order
+  std::vector<CommandEffect> effects; // per transcript line, when the call log or effects are kept
+  std::vector<PositionAsked> positionsAsked; // in order, kept with the effects
+  std::vector<PanelRecord> panels;           // every panel created, in order
 };
 
 } // namespace standin

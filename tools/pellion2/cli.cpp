@@ -211,12 +211,15 @@ int mainOf(int argc, char **argv) {
   std::string planSvg;
   std::vector<std::string> planInputs;
   CLI::App *planApp = app.add_subcommand(
-      "plan", "Say what a run would do, and warn of naming mistakes, without running anything");
+      "plan", "Say what a run would do, and warn of naming mistakes: the plug-in runs once on a "
+              "copy of the scene, which is left as it is");
   planApp
       ->add_option("input", planInputs,
                    "Scene file (.json), LWO2 object (.lwo) or Layout scene (.lws); several, or "
                    "a folder (searched for .lws), plan each")
       ->required();
+  planApp->add_option("--module", plan.module, "The plug-in module the dry run loads")
+      ->default_str(defaultModule);
   addObjectOptions(*planApp, plan.content, plan.select, "Plan for");
   addSetOption(*planApp, planSettings);
   std::vector<std::string> planHosts;
@@ -301,6 +304,8 @@ int mainOf(int argc, char **argv) {
     return runCommand(run);
   }
   if (planApp->parsed()) {
+    if (plan.module.empty())
+      plan.module = defaultModule;
     if (isBatch(planInputs, planBatchOptions)) {
       refuseWithSeveralScenes({planSvgOption, planHtmlOption});
       parseOptionRequests(planSettings);
@@ -308,6 +313,7 @@ int mainOf(int argc, char **argv) {
       planBatch.inputs = planInputs;
       planBatch.self = self;
       planBatch.json = plan.json;
+      planBatch.passOn.push_back("--module=" + plan.module);
       passOn(planBatch.passOn, "--set", planSettings);
       passOn(planBatch.passOn, "--host", planHosts);
       passOn(planBatch.passOn, "--select", plan.select);

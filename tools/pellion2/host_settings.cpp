@@ -1,53 +1,30 @@
 #include "tools/pellion2/host_settings.h"
 
-#include <array>
-
 #include "tools/pellion2/option_requests.h"
 #include "tools/pellion2/output.h"
 
 namespace tool {
 
-namespace {
-
-// One row a setting: its name on the command line, its field, what it makes the host do.
-struct HostSettingRow {
-  const char *name;
-  bool HostSettings::*field;
-  const char *help;
-};
-
-constexpr std::array<HostSettingRow, 6> kHostSettings = {{
-    {"adds-active", &HostSettings::addsActive, "added bones are active"},
-    {"no-bone-info", &HostSettings::noBoneInfo, "no \"LW Bone Info 3\""},
-    {"clears-descendants", &HostSettings::clearsDescendants,
-     "\"ClearSelected\" deletes descendants too"},
-    {"numbers-bones-otherwise", &HostSettings::numbersBonesOtherwise,
-     "added bones get IDs other than the predicted ones"},
-    {"selects-nothing-added", &HostSettings::selectsNothingAdded,
-     "nothing shown selected after adding"},
-    {"parent-in-place-off", &HostSettings::parentInPlaceOff, "the scene has Parent In Place off"},
-}};
-
-} // namespace
-
 std::string hostSettingsHelp() {
   std::string help = "Run against a host variant of the stand-in (repeatable):";
-  for (std::size_t i = 0; i < kHostSettings.size(); ++i)
-    help += std::string(i == 0 ? " " : ", ") + kHostSettings[i].name + " (" +
-            kHostSettings[i].help + ")";
+  bool first = true;
+  for (const plan::HostSetting &row : plan::hostSettings()) {
+    help += std::string(first ? " " : ", ") + row.name + " (" + row.help + ")";
+    first = false;
+  }
   return help;
 }
 
 HostSettings parseHostSettings(const std::vector<std::string> &names) {
   HostSettings settings;
   for (const std::string &name : names) {
-    const HostSettingRow *row = nullptr;
-    for (const HostSettingRow &r : kHostSettings)
+    const plan::HostSetting *row = nullptr;
+    for (const plan::HostSetting &r : plan::hostSettings())
       if (name == r.name)
         row = &r;
     if (row == nullptr) {
       std::string known;
-      for (const HostSettingRow &r : kHostSettings)
+      for (const plan::HostSetting &r : plan::hostSettings())
         known += std::string(known.empty() ? "" : ", ") + r.name;
       throw UsageError("--host " + printable(name) + ": no such host setting (the settings are " +
                        known + ")");
@@ -55,18 +32,6 @@ HostSettings parseHostSettings(const std::vector<std::string> &names) {
     settings.*(row->field) = true;
   }
   return settings;
-}
-
-void applyHostSettings(const HostSettings &settings, standin::RunSetup &setup,
-                       standin::Scene &scene) {
-  setup.addedBonesActive = settings.addsActive;
-  if (settings.noBoneInfo)
-    setup.withheldServices.insert("LW Bone Info 3");
-  setup.clearsDescendants = settings.clearsDescendants;
-  setup.numbersBonesOtherwise = settings.numbersBonesOtherwise;
-  setup.selectsNothingAdded = settings.selectsNothingAdded;
-  if (settings.parentInPlaceOff)
-    scene.parentInPlace = false;
 }
 
 } // namespace tool

@@ -1,5 +1,5 @@
-// pellion2 plan: what a run with these options would do, and the naming mistakes to mend,
-// worked out from the scene; nothing is run.
+// pellion2 plan: what a run with these options would do, and the naming mistakes to mend:
+// the module runs once on a copy of the scene, and the plan reads its record.
 #include "tools/pellion2/plan_command.h"
 #include "host/standin.h"
 #include "tools/pellion2/input.h"
@@ -14,26 +14,22 @@ namespace tool {
 
 namespace {
 
-// The rig does not depend on how the host clears dummies or numbers bones; what it shows
-// selected after adding is not planned.
-plan::Plan planOf(const std::string &input, const standin::Scene &scene,
-                  const OptionRequests &requests, const HostSettings &settings) {
-  plan::HostSetup host;
-  host.boneRecord = !settings.noBoneInfo;
-  host.addedBonesActive = settings.addsActive;
+plan::Plan planOf(const standin::Module &module, const std::string &input,
+                  const standin::Scene &scene, const OptionRequests &requests,
+                  const HostSettings &host) {
   plan::Options options;
   for (std::size_t i = 0; i < kOptionCount; ++i)
     if (requests[i])
       plan::setOption(options, optionNames()[i], *requests[i] != 0);
-  return plan::makePlan(scene, options, plan::knownWeightMaps(input, scene), host);
+  return plan::makePlan(module, scene, options, plan::knownWeightMaps(input, scene), host);
 }
 
 } // namespace
 
-std::string planPageOf(const std::string &input, const standin::Scene &scene,
-                       const OptionRequests &options, const HostSettings &host,
-                       std::vector<PlanWarningText> *warnings) {
-  const plan::Plan planned = planOf(input, scene, options, host);
+std::string planPageOf(const standin::Module &module, const std::string &input,
+                       const standin::Scene &scene, const OptionRequests &options,
+                       const HostSettings &host, std::vector<PlanWarningText> *warnings) {
+  const plan::Plan planned = planOf(module, input, scene, options, host);
   if (warnings != nullptr) {
     for (const plan::Warning &w : planned.warnings)
       warnings->push_back({w.code, w.subject, w.text});
@@ -45,12 +41,11 @@ std::string planPageOf(const std::string &input, const standin::Scene &scene,
 }
 
 int planCommand(const PlanArgs &args) {
-  standin::Scene &scene =
+  const standin::Scene &scene =
       keptToExit<standin::Scene>(loadInput(args.input, args.content, args.select).scene);
-  standin::RunSetup setup;
-  applyHostSettings(args.host, setup, scene);
+  const std::unique_ptr<standin::Module> module = standin::Module::load(args.module);
   const plan::Plan &result =
-      keptToExit<plan::Plan>(planOf(args.input, scene, args.options, args.host));
+      keptToExit<plan::Plan>(planOf(*module, args.input, scene, args.options, args.host));
   if (args.svg)
     writeOutput(*args.svg, plan::pictureSvg(plan::pictureOfPlan(result)));
   if (args.html)

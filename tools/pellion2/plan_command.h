@@ -1,4 +1,5 @@
-// pellion2 plan: what a run would do, and its warnings, without running anything.
+// pellion2 plan: what a run would do, and its warnings, from a dry run of the module on a
+// copy of the scene.
 #ifndef PELLION2_TOOLS_PELLION2_PLAN_COMMAND_H
 #define PELLION2_TOOLS_PELLION2_PLAN_COMMAND_H
 
@@ -6,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/runtime/module.h"
 #include "tools/pellion2/batch.h"
 #include "tools/pellion2/host_settings.h"
 #include "tools/pellion2/option_requests.h"
@@ -14,6 +16,7 @@ namespace tool {
 
 struct PlanArgs {
   std::string input;
+  std::string module;              // the plug-in module the dry run loads
   std::string content;             // Layout's content directory; empty: beside the scene
   std::vector<std::string> select; // the objects to plan for, by name, in this order
   OptionRequests options;
@@ -26,9 +29,9 @@ struct PlanArgs {
 int planCommand(const PlanArgs &args);
 // The page of the plan of a scene with the options asked for (plan --html, run --html), and
 // the plan's warnings where asked for.
-std::string planPageOf(const std::string &input, const standin::Scene &scene,
-                       const OptionRequests &options, const HostSettings &host,
-                       std::vector<PlanWarningText> *warnings = nullptr);
+std::string planPageOf(const standin::Module &module, const std::string &input,
+                       const standin::Scene &scene, const OptionRequests &options,
+                       const HostSettings &host, std::vector<PlanWarningText> *warnings = nullptr);
 
 } // namespace tool
 

@@ -197,14 +197,14 @@ int runCommand(const RunArgs &args) {
       selectedObjects.push_back(h);
   const std::size_t objectsBefore = scene.objects.size();
 
+  // The page is the plan of the scene given, made after the run: a dry run first would leave
+  // the module's options as it set them, and the run's panel script starts from a fresh load.
+  std::optional<standin::Scene> planned;
+  if (args.html)
+    planned = scene;
   standin::RunSetup setup;
-  applyHostSettings(args.host, setup, scene);
-  // The page says what the run was planned to do with the scene it was given.
+  plan::applyHostSetup(args.host, setup, scene);
   SceneRecord record;
-  const std::optional<std::string> page =
-      args.html ? std::optional<std::string>(
-                      planPageOf(args.input, scene, args.options, args.host, &record.warnings))
-                : std::nullopt;
   using Precision = standin::RunSetup::X87Precision;
   setup.x87Precision = args.x87Precision == "single"     ? Precision::Single
                        : args.x87Precision == "double"   ? Precision::Double
@@ -242,8 +242,9 @@ int runCommand(const RunArgs &args) {
   if (args.svg)
     writeOutput(*args.svg, plan::pictureSvg(plan::pictureOfScene(host.scene(), worked, run)));
 
-  if (page)
-    writeOutput(*args.html, *page);
+  if (planned)
+    writeOutput(*args.html, planPageOf(*module, args.input, *planned, args.options, args.host,
+                                       &record.warnings));
 
   if (args.batchRecord) {
     record.objects = selectedObjects.size();

@@ -1,8 +1,8 @@
-// What a run of the plug-in would do to a scene, worked out before the run: the skelegon
-// conversion, every bone's base name, flag and fate, every goal with its names and parent,
-// and the commands issued. It reads the rules from the scene alone, with the stand-in's
-// model, and shares no code with the plug-in but its list of options: the two readings are
-// checked against each other by running both.
+// What a run of the plug-in does to a scene, said before it is run on the scene itself: the
+// module runs once in the stand-in on a copy of the scene (a dry run), and its record says
+// what it did (every bone's fate, every goal with its names and parent, where each item
+// ends, the commands issued); the rig's own rules (rig_rules/) say why (each bone's base
+// name and flag, the rule that gave it its fate).
 #ifndef PELLION2_TOOLS_PLAN_PLAN_H
 #define PELLION2_TOOLS_PLAN_PLAN_H
 
@@ -10,12 +10,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/model/scene.h"
+#include "host/runtime/module.h"
+#include "host/runtime/run_record.h"
 #include "options/option_list.h"
+#include "rig_rules/bone_names.h"
+#include "rig_rules/goal_rules.h"
 
 namespace plan {
 
@@ -35,37 +40,36 @@ const std::array<OptionField, kRigOptionCount> &optionFields();
 // False for an unknown name.
 bool setOption(Options &options, std::string_view name, bool value);
 
-// The suffix a base name lost.
-enum class Flag { None, Floating, Goal, NoGoal, Inactive };
-const char *flagSuffix(Flag flag); // "", "_F", "_G", "_N", "_I"
-
-// The host the run meets, where it changes what the run does. The defaults are the host
-// the tool runs: it gives "LW Bone Info 3", so the run reads a bone's state before each
-// toggle, and "AddBone" and "AddChildBone" make inactive bones.
+// The host the run meets: the stand-in as the tool runs it unless a setting says otherwise,
+// each a way the real host may behave (the tool's --host names them).
 struct HostSetup {
-  bool boneRecord = true;        // without it the toggles go out without a look first
-  bool addedBonesActive = false; // a host may make the bones it adds active
+  bool addsActive = false;            // added bones are active
+  bool noBoneInfo = false;            // no "LW Bone Info 3"
+  bool clearsDescendants = false;     // "ClearSelected" deletes descendants too
+  bool numbersBonesOtherwise = false; // added bones get IDs other than the predicted ones
+  bool selectsNothingAdded = false;   // nothing shown selected after adding
+  bool parentInPlaceOff = false;      // the scene has Parent In Place off
 };
+struct HostSetting {
+  const char *name; // as --host takes it
+  bool HostSetup::*field;
+  const char *help;
+};
+// In the order --help lists them.
+std::span<const HostSetting> hostSettings();
+// The run's set-up and the scene as the host setup makes them.
+void applyHostSetup(const HostSetup &host, standin::RunSetup &setup, standin::Scene &scene);
 
-// A bone name as the rule reads it: one duplicate number " (n)" cut, then one flag.
+using rules::NameFlag;
+// A bone name as the bone table reads it: one duplicate number " (n)" cut, then one flag.
 struct NameReading {
   std::string baseName;
-  Flag flag = Flag::None;
+  NameFlag flag = rules::kPlainBone;
   bool numberCut = false;
 };
 NameReading readName(std::string_view name);
 
-// Why a bone gets a goal, or why not.
-enum class GoalReason {
-  None,           // no goal
-  ChainEnd,       // no child shares its base name
-  GoalFlag,       // "_G"
-  ChainContinues, // a child shares its base name
-  NoGoalFlag,     // "_N"
-  InactiveFlag,   // "_I"
-  Dummy,          // a floating dummy
-  OptionOff,      // goalAtEachTip is off
-};
+using rules::GoalReason;
 
 // How the skelegons of an object are turned into bones.
 enum class Conversion {
@@ -73,22 +77,19 @@ enum class Conversion {
   NoMesh,       // the plug-in's conversion on a null: nothing to convert, the bones stay
   Plugin,       // the plug-in's own: "ClearAllBones", then one "AddBone" per skelegon
   Host,         // "SkelegonsToBones": the host's bones are added beside the old ones
-  HostRejected, // "SkelegonsToBones" would pass the bone limit: the host refuses it
+  HostRejected, // the host refused "SkelegonsToBones" (ObjectPlan::conversionRefusal says why)
 };
 
 // Where the plug-in's conversion takes a skelegon's name from.
 enum class NameSource { Part, BoneTag, Default };
-
-// The name of a skelegon that carries none in its tags.
-constexpr const char *kDefaultBoneName = "Bone";
 
 struct Skelegon {
   std::size_t polygon = 0;                   // index among the mesh's polygons
   std::uint32_t basePoint = 0, tipPoint = 0; // point indexes
   standin::Vec3 base, tip;                   // object frame
   std::string part;                          // the "PART" tag as stored (the host's conversion)
-  // The plug-in's conversion: the "PART" tag, else the "BONE" tag, else kDefaultBoneName,
-  // each as the host hands it out (up to a zero byte); an empty tag counts as none.
+  // The plug-in's conversion: the "PART" tag, else the "BONE" tag, else "Bone", each as the
+  // host hands it out (up to a zero byte); an empty tag counts as none.
   std::string name;
   NameSource nameFrom = NameSource::Part;
   std::optional<std::string> weightMap; // the "BNWT" tag as handed out; none when empty
@@ -101,7 +102,7 @@ struct Skelegon {
 // value one change and the reason for it. A bone meets any number of them: a dummy under a
 // dummy is deleted and moves up first, a flagged bone is renamed and deactivated.
 enum class Fate : unsigned {
-  FloatingDummy = 1u << 0,   // "_F" with a parent bone: cleared at the end
+  FloatingDummy = 1u << 0,   // deleted at the end as a floating dummy
   MovesUp = 1u << 1,         // its parent is a floating dummy: it moves one level up
   Deactivated = 1u << 2,     // an active "_I" bone: "BoneActive" switches it off
   InactiveAlready = 1u << 3, // an "_I" bone inactive before: the run leaves it so
@@ -112,7 +113,7 @@ enum class Fate : unsigned {
 };
 
 struct Bone {
-  standin::Handle handle = standin::kNoItem; // an existing bone; none for one the run makes
+  standin::Handle handle = standin::kNoItem; // in the run's scene (a converted bone's is new)
   int skelegon = -1;                         // made from this skelegon
   std::string itemName;                      // as stored (may hold a zero byte)
   std::string name;                          // as the host hands it out: up to a zero byte
@@ -122,15 +123,16 @@ struct Bone {
   int depth = 0;
   bool activeBefore = true; // when the rig phases find it
   bool fullTimeIKBefore = false;
-  standin::Frame world; // where the rig phases find it
+  standin::Frame world; // where it stands after the run (a dummy: where it was cleared)
   double restLength = 1.0;
 
-  GoalReason goal = GoalReason::None; // its decision, with the reason
-  int chainChild = -1;                // the child that continues its chain
-  unsigned fates = 0;                 // the Fate values it meets, or'ed
+  GoalReason goal = GoalReason::ChainContinues; // the rules' decision, with the reason
+  bool needsGoal = false;                       // that decision
+  int chainChild = -1;                          // the child that continues its chain
+  unsigned fates = 0;                           // the Fate values it meets, or'ed
   bool is(Fate fate) const { return (fates & static_cast<unsigned>(fate)) != 0; }
   void meet(Fate fate, bool when = true) { fates |= when ? static_cast<unsigned>(fate) : 0u; }
-  bool getsGoal() const { return goal == GoalReason::ChainEnd || goal == GoalReason::GoalFlag; }
+  bool getsGoal() const { return needsGoal; }
   int goalIndex = -1;   // into ObjectPlan::goals
   int finalParent = -1; // after re-parenting and clearing; -1 for the object
   bool activeAfter = true;
@@ -141,23 +143,39 @@ struct Bone {
 // Why a goal null hangs where it does.
 enum class GoalParentReason { OtherBaseName, NoOtherBaseName, Root, OptionOff };
 
+// Why an item the run asked for was not made.
+enum class Problem {
+  None,
+  NotSent, // the command channel cannot carry its name: the command never reached the host
+  Refused, // the host refused the command (the refusal says why)
+};
+
 struct Goal {
   int bone = -1; // the bone that needs it
   bool goalBoneWanted = false;
   bool goalBoneMade = false;
   std::string goalBoneName;
-  std::string goalBoneProblem; // why none was made though wanted
-  bool goalBoneActive = false; // as the host adds it
+  Problem goalBoneProblem = Problem::None; // why none was made though wanted
+  std::string goalBoneRefusal;             // the host's reason, for Problem::Refused
+  bool goalBoneActive = false;             // as the host adds it
+  standin::Vec3 goalBonePosition;          // where it stands after the run
   bool nullMade = false;
   std::string nullName;
-  std::string nullProblem;
+  Problem nullProblem = Problem::None;
+  std::string nullRefusal;
   int goalParent = -1; // bone index, -1 for the object
   GoalParentReason parentReason = GoalParentReason::Root;
-  int finalParent = -1; // after dummies are cleared
-  standin::Vec3 position;
+  int finalParent = -1;    // after dummies are cleared
+  standin::Vec3 position;  // the holder's, which the null is given
   bool positioned = false; // "Position" could be sent
-  // The holder (its goal bone, else the bone) before and after; "FullTimeIK" is a toggle,
-  // sent only to a holder without full-time IK unless the host gives no bone record.
+  // The holder: its goal bone, unless the host did not show the goal bone selected after
+  // adding it; then the bone holds its goal itself.
+  bool holderIsGoalBone = false;
+  // "GoalItem" named the null: false when the host did not show the null selected after
+  // adding it (the goal is then set to none).
+  bool goalSet = false;
+  // The holder before and after; "FullTimeIK" is a toggle, sent only to a holder without
+  // full-time IK unless the host gives no bone record.
   bool fullTimeIKBefore = false;
   bool fullTimeIKSent = false;
   bool holderFullTimeIK = false;
@@ -194,8 +212,9 @@ struct ObjectPlan {
   standin::Handle object = standin::kNoItem;
   std::string name;
   Conversion conversion = Conversion::Off;
-  std::vector<Skelegon> skelegons;           // in scan order; read only when the run converts them
-  std::vector<int> skelegonOrder;            // skelegon indexes, parents first
+  std::string conversionRefusal;             // the host's reason, for Conversion::HostRejected
+  std::vector<Skelegon> skelegons;           // in scan order
+  std::vector<int> skelegonOrder;            // skelegon indexes, in the order bones are made
   std::vector<std::vector<int>> loops;       // skelegons on each closed loop, in scan order
   std::vector<standin::Handle> clearedBones; // deleted by "ClearAllBones"
   std::vector<Bone> bones;                   // in host order, as the rig phases find them
@@ -217,7 +236,7 @@ struct KnownWeightMaps {
 struct Plan {
   Options options;
   HostSetup host;
-  std::vector<ObjectPlan> objects; // the selected objects, in selection order
+  std::vector<ObjectPlan> objects; // the objects the run works on, in selection order
   // Parent In Place is off: the run switches it on before its first "SelectItem" and off
   // again after its last command.
   bool parentInPlaceSwitched = false;
@@ -226,24 +245,38 @@ struct Plan {
   std::size_t warningCount() const;
 };
 
-// The plan of one activation confirmed with OK.
-Plan makePlan(const standin::Scene &scene, const Options &options,
+// The run's set-up for a dry run with these options on this host: the panel script sets
+// every option (whatever the loaded module remembers) and presses OK, and the run keeps the
+// command effects the plan reads. The scene is changed as the host setup says.
+standin::RunSetup dryRunSetup(const Options &options, const HostSetup &host, standin::Scene &scene);
+
+// The plan of one activation confirmed with OK: the module run on a copy of the scene.
+// Throws std::runtime_error when the module does not run to its end (no panel, a result
+// other than 0).
+Plan makePlan(const standin::Module &module, const standin::Scene &scene, const Options &options,
               const std::vector<KnownWeightMaps> &weightMaps = {}, const HostSetup &host = {});
 
-// The warnings (called by makePlan; apart so that each reads on its own).
+// The plan read from a recorded run (with its command effects kept) of the scene `before`,
+// which left `after`.
+Plan planOfRun(const standin::Scene &before, const standin::RunResult &run,
+               const standin::Scene &after, const Options &options, const HostSetup &host,
+               const std::vector<KnownWeightMaps> &weightMaps = {});
+
+// The warnings (called by planOfRun; apart so that each reads on its own).
 void addWarnings(const standin::Scene &scene, Plan &plan,
                  const std::vector<KnownWeightMaps> &weightMaps);
 
-// The longest texts the command channel carries in each template's "%s".
-constexpr std::size_t kCommandLimit = 255;
-// Whether "prefix text suffix" can be sent: short enough, no control byte in the text.
-bool sendable(std::string_view prefix, std::string_view text, std::string_view suffix);
+// Whether the plug-in's command channel carries the command the template (one "%s") makes
+// with the text, by the channel's own formatter.
+bool channelCarries(const char *commandTemplate, std::string_view text);
+// Why it does not: the text's control byte, or the command's length and the channel's limit.
+std::string whyNotCarried(const char *commandTemplate, std::string_view text);
 // The text up to its first zero byte, as the host hands names out.
 std::string hostText(std::string_view bytes);
 
 // Words for the outputs.
 const char *goalReasonText(GoalReason reason);
-const char *conversionText(Conversion conversion);
+std::string conversionText(const ObjectPlan &object);
 
 // A bone's fate and a goal in words, as the text says them; `quote` writes each name.
 using NameQuote = std::string (*)(std::string_view name);

@@ -109,21 +109,37 @@ std::string parentReasonText(GoalParentReason reason) {
 
 } // namespace
 
+namespace {
+
+std::string problemText(Problem problem, const std::string &refusal) {
+  return problem == Problem::NotSent ? "the command channel cannot carry its name" : refusal;
+}
+
+} // namespace
+
 std::string goalText(const ObjectPlan &object, const Goal &goal, NameQuote quote) {
   const Bone &bone = object.bones[static_cast<std::size_t>(goal.bone)];
   std::string text = quote(bone.name) + ": ";
   if (goal.goalBoneMade)
-    text += "goal bone " + quote(goal.goalBoneName) + ", ";
+    text += "goal bone " + quote(goal.goalBoneName) +
+            (goal.holderIsGoalBone ? std::string()
+                                   : " (not shown selected once added, so the bone holds its "
+                                     "goal itself)") +
+            ", ";
   else if (goal.goalBoneWanted)
-    text += "no goal bone (" + goal.goalBoneProblem + "), ";
+    text += "no goal bone (" + problemText(goal.goalBoneProblem, goal.goalBoneRefusal) + "), ";
   if (!goal.nullMade)
-    return text + "no goal null (" + goal.nullProblem + "), so no goal";
+    return text + "no goal null (" + problemText(goal.nullProblem, goal.nullRefusal) +
+           "), so no goal";
   text += "goal null " + quote(goal.nullName) + " under " +
           parentName(object, goal.goalParent, quote) + " (" + parentReasonText(goal.parentReason) +
           ")";
   if (goal.finalParent != goal.goalParent)
     text += ", then under " + parentName(object, goal.finalParent, quote) +
             " once the dummy is deleted";
+  if (!goal.goalSet)
+    text += "; no goal is set: the null is not shown selected once added, so \"GoalItem\" "
+            "names none";
   if (goal.fullTimeIKBefore && goal.fullTimeIKSent)
     text += "; in full-time IK already, and with no bone record \"FullTimeIK\" turns it off";
   else if (goal.fullTimeIKBefore && goal.holderFullTimeIK)
@@ -149,10 +165,23 @@ std::string bytesAsText(std::string_view bytes) {
 }
 
 const char *reasonCode(GoalReason reason) {
-  static const char *const codes[] = {
-      "none",         "chain-end",     "goal-flag",      "chain-continues",
-      "no-goal-flag", "inactive-flag", "floating-dummy", "option-off"};
-  return codes[static_cast<int>(reason)];
+  switch (reason) {
+  case GoalReason::ChainEnd:
+    return "chain-end";
+  case GoalReason::GoalFlag:
+    return "goal-flag";
+  case GoalReason::ChainContinues:
+    return "chain-continues";
+  case GoalReason::NoGoalFlag:
+    return "no-goal-flag";
+  case GoalReason::InactiveFlag:
+    return "inactive-flag";
+  case GoalReason::Dummy:
+    return "floating-dummy";
+  case GoalReason::OptionOff:
+    return "option-off";
+  }
+  return "";
 }
 
 const char *conversionCode(Conversion conversion) {
@@ -206,7 +235,7 @@ nlohmann::json objectJson(const ObjectPlan &object) {
     bones.push_back({
         {"name", bytesAsText(bone.name)},
         {"baseName", bytesAsText(bone.reading.baseName)},
-        {"flag", flagSuffix(bone.reading.flag)},
+        {"flag", rules::flagSuffix(bone.reading.flag)},
         {"parent", at(bone.parent)},
         {"parentName", bone.parent < 0
                            ? nlohmann::json(nullptr)
@@ -233,6 +262,7 @@ nlohmann::json objectJson(const ObjectPlan &object) {
         {"goalBone",
          goal.goalBoneMade ? nlohmann::json(bytesAsText(goal.goalBoneName)) : nlohmann::json()},
         {"goalNull", goal.nullMade ? nlohmann::json(bytesAsText(goal.nullName)) : nlohmann::json()},
+        {"goalSet", goal.goalSet},
         {"goalParent", at(goal.goalParent)},
         {"goalParentReason", parentReasonCode(goal.parentReason)},
         {"finalParent", at(goal.finalParent)},
@@ -284,7 +314,7 @@ std::string planText(const Plan &plan) {
   for (const ObjectPlan &object : plan.objects) {
     line("");
     line(quote(object.name) + ": " + count(object.bones.size(), "bone", "bones") + ", " +
-         conversionText(object.conversion));
+         conversionText(object));
     if (!object.clearedBones.empty())
       line("  " + count(object.clearedBones.size(), "old bone is", "old bones are") +
            " deleted first (\"ClearAllBones\")");
@@ -296,9 +326,9 @@ std::string planText(const Plan &plan) {
       std::string head(static_cast<std::size_t>(4 + 2 * depth), ' ');
       if (bone.depth > kShownDepth)
         head += "[depth " + std::to_string(bone.depth) + "] ";
-      std::string flag = bone.reading.flag == Flag::None
+      std::string flag = bone.reading.flag == rules::kPlainBone
                              ? std::string()
-                             : std::string(" ") + flagSuffix(bone.reading.flag);
+                             : std::string(" ") + rules::flagSuffix(bone.reading.flag);
       line(head + quote(bone.name) + " [" + quote(bone.reading.baseName) + flag + "] " +
            fateText(object, bone, quote));
     }

@@ -193,10 +193,10 @@ std::string planPage(const Plan &plan, const std::string &source) {
     for (const int b : object.treeOrder) {
       const Bone &bone = object.bones[static_cast<std::size_t>(b)];
       const int depth = std::min(bone.depth, kShownDepth);
-      const std::string reading =
-          quoted(bone.reading.baseName) + (bone.reading.flag == Flag::None
-                                               ? std::string()
-                                               : std::string(" ") + flagSuffix(bone.reading.flag));
+      const std::string reading = quoted(bone.reading.baseName) +
+                                  (bone.reading.flag == rules::kPlainBone
+                                       ? std::string()
+                                       : std::string(" ") + rules::flagSuffix(bone.reading.flag));
       const std::string parent =
           bone.parent < 0 ? "the object"
                           : quoted(object.bones[static_cast<std::size_t>(bone.parent)].name);

@@ -4,6 +4,8 @@
 #include <set>
 #include <utility>
 
+#include "host/model/scene.h"
+#include "rig_rules/commands.h"
 #include "tools/plan/internal/words.h"
 #include "tools/plan/plan.h"
 
@@ -18,19 +20,6 @@ std::string quote(std::string_view name) {
     return "\"" + std::string(name) + "\"";
   return "\"" + std::string(name.substr(0, kShown)) + "...\" (" + std::to_string(name.size()) +
          " characters)";
-}
-
-// Why "prefix text suffix" cannot be sent.
-std::string whyUnsendable(std::string_view prefix, std::string_view text, std::string_view suffix) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      static const char hex[] = "0123456789ABCDEF";
-      return std::string("it holds the control byte \\x") + hex[byte >> 4] + hex[byte & 0xF];
-    }
-  }
-  return "the command would be " + std::to_string(prefix.size() + text.size() + suffix.size()) +
-         " characters long; the channel carries " + std::to_string(kCommandLimit);
 }
 
 // A base name ending in something that reads like a flag to a person but not to the rule:
@@ -91,7 +80,7 @@ void warnFlags(Context &c) {
   for (const Bone &bone : c.object.bones) {
     const NameReading &r = bone.reading;
     const std::string name = quote(bone.name);
-    if (r.flag == Flag::Floating && options.floatingDummies && bone.parent < 0)
+    if (r.flag == rules::kFloatingDummy && options.floatingDummies && bone.parent < 0)
       c.add("flag-does-nothing", bone.name,
             name + " has no parent bone, so \"_F\" does not make it a floating dummy: it is "
                    "rigged as a plain bone; parent it to a bone, or drop the \"_F\"");
@@ -99,7 +88,7 @@ void warnFlags(Context &c) {
       c.add("flag-does-nothing", bone.name,
             name + " is a floating dummy without children: nothing floats, the run only deletes "
                    "it; delete the bone, or drop the \"_F\"");
-    if (r.flag == Flag::Goal && !options.goalAtEachTip)
+    if (r.flag == rules::kGoalWanted && !options.goalAtEachTip)
       c.add("flag-does-nothing", bone.name,
             name + " asks for a goal, but goalAtEachTip is off, so no bone gets one; turn "
                    "goalAtEachTip on");
@@ -110,19 +99,19 @@ void warnFlags(Context &c) {
                 quote(r.baseName) +
                 ": the flags are \"_F\", \"_G\", \"_N\" and \"_I\", in capitals, as the "
                 "last two characters before a duplicate number");
-    if (r.flag != Flag::None) {
+    if (r.flag != rules::kPlainBone) {
       const NameReading inner = readName(r.baseName);
       if (inner.numberCut)
         c.add("not-a-flag", bone.name,
               name + ": the flag comes after the duplicate number, so the base name is " +
                   quote(r.baseName) + ", not " + quote(inner.baseName) + "; name it " +
-                  quote(inner.baseName + flagSuffix(r.flag) +
+                  quote(inner.baseName + rules::flagSuffix(r.flag) +
                         r.baseName.substr(inner.baseName.size())));
-      else if (inner.flag != Flag::None)
+      else if (inner.flag != rules::kPlainBone)
         c.add("not-a-flag", bone.name,
-              name + " carries two flags: only the last one, \"" + flagSuffix(r.flag) +
-                  "\", counts, and the base name keeps \"" + flagSuffix(inner.flag) + "\" (" +
-                  quote(r.baseName) + ")");
+              name + " carries two flags: only the last one, \"" + rules::flagSuffix(r.flag) +
+                  "\", counts, and the base name keeps \"" + rules::flagSuffix(inner.flag) +
+                  "\" (" + quote(r.baseName) + ")");
     }
     // With the bone record the run reads first and leaves such a bone as it is.
     if (bone.is(Fate::Reactivated))
@@ -145,20 +134,19 @@ void warnNames(Context &c) {
     // What the channel refuses for this bone, in one warning: the run goes on without it.
     std::vector<std::string> lost;
     std::string why;
-    auto refused = [&](std::string_view prefix, std::string_view suffix, const std::string &what) {
+    auto refused = [&](const char *commandTemplate, const std::string &what) {
       lost.push_back(what);
       if (why.empty())
-        why = whyUnsendable(prefix, base, suffix);
+        why = whyNotCarried(commandTemplate, base);
     };
     if (bone.is(Fate::RenameRefused))
-      refused("Rename ", "", "keeps its name (not " + quote(base) + ")");
+      refused(rowOf(Command::Rename).text, "keeps its name (not " + quote(base) + ")");
     if (bone.goalIndex >= 0) {
       const Goal &goal = c.object.goals[static_cast<std::size_t>(bone.goalIndex)];
-      if (goal.goalBoneWanted && !goal.goalBoneMade &&
-          goal.goalBoneProblem.find("channel") != std::string::npos)
-        refused("AddChildBone ", "GoalBone", "gets no goal bone (it holds its goal itself)");
-      if (!goal.nullMade && goal.nullProblem.find("channel") != std::string::npos)
-        refused("AddNull ", "Goal", "gets no goal null, so no goal");
+      if (goal.goalBoneProblem == Problem::NotSent)
+        refused(rowOf(Command::AddGoalBone).text, "gets no goal bone (it holds its goal itself)");
+      if (goal.nullProblem == Problem::NotSent)
+        refused(rowOf(Command::AddGoalNull).text, "gets no goal null, so no goal");
     }
     if (!lost.empty()) {
       std::string consequences;
@@ -168,18 +156,21 @@ void warnNames(Context &c) {
             "the command channel cannot carry the name of " + name + " (" + why + "): it " +
                 consequences + "; shorten the name or take the byte out");
     }
-    if (base.empty() && (bone.is(Fate::RenameSkipped) || bone.getsGoal())) {
+    const Goal *goal =
+        bone.goalIndex >= 0 ? &c.object.goals[static_cast<std::size_t>(bone.goalIndex)] : nullptr;
+    const bool namedNull = goal != nullptr && goal->nullMade;
+    if (base.empty() && (bone.is(Fate::RenameSkipped) || namedNull)) {
       std::string what;
       if (bone.is(Fate::RenameSkipped))
         what = "its name is only a flag, and the run does not rename it to nothing (Layout "
                "would ask the animator for a name), so it stays " +
                name;
-      if (bone.getsGoal())
+      if (namedNull)
         what += (what.empty() ? "its" : ", and its") + std::string(" goal null is named just ") +
-                "\"Goal\"";
+                quote(goal->nullName);
       c.add("empty-name", bone.name,
             name + " has an empty base name: " + what + "; give it a name" +
-                (bone.reading.flag != Flag::None ? " before the flag" : ""));
+                (bone.reading.flag != rules::kPlainBone ? " before the flag" : ""));
     }
   }
 }
@@ -199,9 +190,10 @@ void warnSkelegons(Context &c, const std::vector<KnownWeightMaps> &weightMaps) {
                 " not converted, and the rig is made from the bones it has");
     if (object.conversion == Conversion::HostRejected)
       c.add("bone-limit", object.name,
-            "SkelegonsToBones is refused: its bones and skelegons together pass 16384 bones, so "
-            "nothing is converted; convert in the plug-in (convertSkelegonsInPlugin), which "
-            "replaces the old bones");
+            "SkelegonsToBones is refused: its bones and skelegons together pass " +
+                std::to_string(standin::kMaxBonesPerObject) +
+                " bones, so nothing is converted; convert in the plug-in "
+                "(convertSkelegonsInPlugin), which replaces the old bones");
     return;
   }
   const std::vector<Skelegon> &skelegons = object.skelegons;
@@ -220,7 +212,7 @@ void warnSkelegons(Context &c, const std::vector<KnownWeightMaps> &weightMaps) {
     return plugin ? skelegons[k].name : hostText(skelegons[k].part);
   };
   std::map<std::pair<std::uint32_t, std::uint32_t>, int> byPoints;
-  std::size_t notMade = 0, unknownMaps = 0, firstUnknown = 0;
+  std::size_t notMade = 0, unsent = 0, unknownMaps = 0, firstUnknown = 0;
   for (std::size_t k = 0; k < skelegons.size(); ++k) {
     const Skelegon &s = skelegons[k];
     const std::string name = quote(boneNameOf(k));
@@ -233,14 +225,15 @@ void warnSkelegons(Context &c, const std::vector<KnownWeightMaps> &weightMaps) {
                      : std::string()) +
                 "; rename it");
     if (plugin && s.bone < 0) {
-      if (!sendable("AddBone ", s.name, ""))
+      // Not sent, or sent no more once the object held all the bones it takes.
+      const bool carried = channelCarries(rowOf(Command::AddBone).text, s.name);
+      if (!carried)
         c.add("unsendable-name", s.part,
               "skelegon " + name + " becomes no bone, because " +
-                  whyUnsendable("AddBone ", s.name, "") +
+                  whyNotCarried(rowOf(Command::AddBone).text, s.name) +
                   "; its child skelegons become bones of the object; shorten the name or take "
                   "the byte out");
-      else
-        notMade += 1;
+      (carried ? notMade : unsent) += 1;
     }
     if (plugin && s.nameFrom == NameSource::Default)
       c.add("empty-name", s.name,
@@ -259,10 +252,11 @@ void warnSkelegons(Context &c, const std::vector<KnownWeightMaps> &weightMaps) {
                      ? " (it reads no \"BONE\" tag; the plug-in's conversion does)"
                      : std::string()) +
                 "; name the skelegon in the modeller");
-    if (s.weightMap && plugin && !sendable("BoneWeightMapName ", *s.weightMap, ""))
+    if (s.weightMap && plugin &&
+        !channelCarries(rowOf(Command::BoneWeightMapName).text, *s.weightMap))
       c.add("unsendable-name", s.part,
             "the weight map name of skelegon " + name + " cannot be sent, because " +
-                whyUnsendable("BoneWeightMapName ", *s.weightMap, "") +
+                whyNotCarried(rowOf(Command::BoneWeightMapName).text, *s.weightMap) +
                 ": its bone gets no weight map");
     if (s.weightMap && known && known->count(*s.weightMap) == 0) {
       if (unknownMaps++ == 0)
@@ -312,7 +306,8 @@ void warnSkelegons(Context &c, const std::vector<KnownWeightMaps> &weightMaps) {
   }
   if (notMade > 0)
     c.add("bone-limit", object.name,
-          "only 16384 of its " + std::to_string(object.skelegonOrder.size()) +
+          "only " + std::to_string(object.skelegonOrder.size() - notMade - unsent) + " of its " +
+              std::to_string(object.skelegonOrder.size()) +
               " skelegons become bones: an object holds no more; the last " +
               count(notMade, "skelegon is", "skelegons are") + " left out");
   if (object.conversion == Conversion::Plugin && !object.clearedBones.empty())
@@ -325,14 +320,17 @@ void warnSkelegons(Context &c, const std::vector<KnownWeightMaps> &weightMaps) {
                                     : std::to_string(object.bones.size()) +
                                           " from the skelegons; turn processSkelegons off to "
                                           "keep them"));
-  const HostSetup &host = c.plan.host;
-  if (plugin && !object.bones.empty() && !host.boneRecord && host.addedBonesActive)
+  std::size_t switchedOff = 0;
+  for (const Bone &bone : object.bones)
+    switchedOff += plugin && bone.skelegon >= 0 && !bone.activeBefore ? 1 : 0;
+  if (switchedOff > 0)
     c.add("toggle-reverses", object.name,
           "the host makes the bones it adds active and gives no bone record to read that by: "
           "the \"BoneActive\" after each \"AddBone\" switches " +
-              (object.bones.size() == 1
-                   ? std::string("the converted bone")
-                   : "all " + std::to_string(object.bones.size()) + " converted bones") +
+              (switchedOff == 1 && object.bones.size() == 1 ? std::string("the converted bone")
+               : switchedOff == object.bones.size()
+                   ? "all " + std::to_string(switchedOff) + " converted bones"
+                   : std::to_string(switchedOff) + " converted bones") +
               " off; convert with SkelegonsToBones (convertSkelegonsInPlugin off), or make "
               "them active after the run");
   if (object.conversion == Conversion::Host) {
@@ -351,27 +349,29 @@ void warnLimits(Context &c) {
   std::size_t held = 0;
   std::string first;
   for (const Goal &goal : c.object.goals) {
-    if (goal.goalBoneWanted && !goal.goalBoneMade &&
-        goal.goalBoneProblem.find("16384") != std::string::npos) {
+    if (goal.goalBoneProblem == Problem::Refused) {
       if (held++ == 0)
         first = c.object.bones[static_cast<std::size_t>(goal.bone)].name;
     }
   }
   if (held > 0)
     c.add("bone-limit", c.object.name,
-          count(held, "goal bone does", "goal bones do") +
-              " not fit: an object holds at most 16384 bones, so from " + quote(first) +
+          count(held, "goal bone does", "goal bones do") + " not fit: an object holds at most " +
+              std::to_string(standin::kMaxBonesPerObject) + " bones, so from " + quote(first) +
               " on each bone holds its own goal; turn insertGoalBones off, or rig fewer bones");
 }
 
 void warnRigged(Context &c) {
   std::set<std::string> nullNames;
   for (const Goal &goal : c.object.goals)
-    nullNames.insert(goal.nullName);
+    if (goal.nullMade)
+      nullNames.insert(goal.nullName);
+  // A goal bone's name is its bone's base name and what the template adds after it.
+  const std::string_view added = textAfterName(Command::AddGoalBone);
   std::string goalBone, goalNull;
   for (const Bone &bone : c.object.bones) {
     const std::string &base = bone.reading.baseName;
-    if (goalBone.empty() && base.size() > 8 && base.ends_with("GoalBone"))
+    if (goalBone.empty() && base.size() > added.size() && base.ends_with(added))
       goalBone = bone.name;
   }
   for (const standin::Handle h : c.scene.objects) {
@@ -398,7 +398,8 @@ void warnJoints(Context &c) {
   std::size_t joints = 0;
   std::string first;
   for (const Bone &bone : c.object.bones)
-    if (bone.getsGoal() && bone.handle != standin::kNoItem &&
+    // Bones the run made are no joints; the others are the scene's.
+    if (bone.getsGoal() && static_cast<std::size_t>(bone.handle) < c.scene.items.size() &&
         c.scene.items[static_cast<std::size_t>(bone.handle)].boneType == 1 && joints++ == 0)
       first = bone.name;
   if (joints > 0)
@@ -454,10 +455,10 @@ void warnOptions(Plan &plan) {
     std::size_t dummies = 0, inactive = 0;
     std::string firstDummy, firstInactive;
     for (const Bone &bone : object.bones) {
-      if (bone.reading.flag == Flag::Floating && bone.parent >= 0 && !o.floatingDummies &&
+      if (bone.reading.flag == rules::kFloatingDummy && bone.parent >= 0 && !o.floatingDummies &&
           dummies++ == 0)
         firstDummy = bone.name;
-      if (bone.reading.flag == Flag::Inactive && !o.deactivateFlagged && inactive++ == 0)
+      if (bone.reading.flag == rules::kInactiveBone && !o.deactivateFlagged && inactive++ == 0)
         firstInactive = bone.name;
     }
     // "OPTION is off: FIRST (and N other bones) named FLAG ..."

@@ -692,12 +692,15 @@ Picture pictureOfPlan(const Plan &plan) {
     for (const Goal &goal : object.goals) {
       int holder = goal.bone;
       if (goal.goalBoneMade) {
-        holder = static_cast<int>(out.bones.size());
-        out.bones.push_back(
-            {goal.goalBoneName, goal.position, goal.position, BoneLook::GoalBone, goal.bone});
+        if (goal.holderIsGoalBone)
+          holder = static_cast<int>(out.bones.size());
+        // Where the run found the goal bone when it placed the null, if it held the goal.
+        const Vec3 at = goal.holderIsGoalBone ? goal.position : goal.goalBonePosition;
+        out.bones.push_back({goal.goalBoneName, at, at, BoneLook::GoalBone, goal.bone});
       }
+      // A null the goal was not set to is no one's goal.
       if (goal.nullMade)
-        out.nulls.push_back({goal.nullName, goal.position, holder});
+        out.nulls.push_back({goal.nullName, goal.position, goal.goalSet ? holder : -1});
     }
     picture.objects.push_back(std::move(out));
   }

@@ -110,6 +110,8 @@ struct HostCore {
   void fault(std::string text) { record().faults.push_back(std::move(text)); }
   // Call-log texts are built only when the run keeps a call log.
   bool logging() const { return setup.keepCallLog; }
+  // Command effects and positions asked are kept with the call log, or on their own.
+  bool keepingEffects() const { return setup.keepCallLog || setup.keepEffects; }
   void log(std::string text) { record().callLog.push_back(std::move(text)); }
 
   // A run's start and end: the scene's selection and Parent In Place become the working

@@ -143,6 +143,9 @@ void LWCALL itemParam(LWItemID item, std::int32_t parameter, double time, double
           out[1] = p.y;
           out[2] = p.z;
         }
+        if (parameter == LWIP_W_POSITION && h.keepingEffects())
+          h.record().positionsAsked.push_back(
+              {h.record().transcript.size(), it, Vec3{out[0], out[1], out[2]}});
       },
       [&] {
         if (out != nullptr)

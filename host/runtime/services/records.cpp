@@ -65,6 +65,8 @@ void HostCore::beginActivation(const RunSetup &s) {
   // A run issues some commands per item of its scene; room for them once rather than the
   // transcript copied each time it doubles (untouched room costs nothing).
   record().transcript.reserve(16 * scene().items.size() + 64);
+  if (keepingEffects())
+    record().effects.reserve(record().transcript.capacity());
   identities.clear();
   nullsMade.clear();
   meshByPointer.clear();
