@@ -3,7 +3,7 @@
 # summary, tree, transcript and scene after the run (JSON, and Layout scene for a Layout scene
 # read), and the plan as text and JSON under every host setting. Two snapshots taken before
 # and after a change are compared with `diff -r`, for a change that must leave outputs as they
-# were.
+# were. The checkout's folder is written REPO, so that snapshots of two checkouts compare.
 #
 # usage: scripts/snapshot-outputs.sh PELLION2 OUTDIR
 set -uo pipefail
@@ -51,4 +51,6 @@ while read -r file settings; do
   n=$((n + 1))
   snap "runs.$n.$file" "tests/fixtures/scenes/$file" "${sets[@]}"
 done <tests/fixtures/scenes/runs.txt
+# The folder a checkout stands in shows in warnings (the places looked in); it is not output.
+grep -rlF "$PWD" "$out" | while read -r file; do sed -i "s|$PWD|REPO|g" "$file"; done
 echo "snapshot in $out"

@@ -285,7 +285,8 @@ plan::Options randomOptions(standin::Choices &choose) {
   return options;
 }
 
-// Every example and fixture the tool reads: scenes, LWO2 objects and Layout scenes.
+// Every example and fixture the tool reads: scenes, object files and Layout scenes, and the
+// scenes of the fixture projects (their objects are inputs of those scenes).
 std::vector<std::string> inputFiles() {
   std::vector<std::string> files;
   for (const char *dir :
@@ -296,14 +297,16 @@ std::vector<std::string> inputFiles() {
       if (ext == ".json" || ext == ".lwo" || ext == ".lws")
         files.push_back(entry.path().string());
     }
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(
+           testkit::sourceDir() + "/tests/fixtures/projects"))
+    if (entry.path().extension() == ".lws")
+      files.push_back(entry.path().string());
   std::sort(files.begin(), files.end());
   return files;
 }
 
 // The fixtures the tool refuses to read, kept to show that it does.
 const std::vector<std::string> kRefusedInputs = {
-    "tests/fixtures/lwo/ConcavePolygon_LWOB.lwo",
-    "tests/fixtures/lwo/Cube03-ParentedLayers-PivotPoints_LWO3.lwo",
     "tests/fixtures/lws/move_x_oldformat_56.lws",
 };
 
