@@ -11,6 +11,7 @@
 #include "host/formats/input_file.h"
 #include "host/standin.h"
 #include "tools/pellion2/batch.h"
+#include "tools/pellion2/chains_command.h"
 #include "tools/pellion2/exit_status.h"
 #include "tools/pellion2/input.h"
 #include "tools/pellion2/layout_scene.h"
@@ -197,6 +198,10 @@ int runCommand(const RunArgs &args) {
       selectedObjects.push_back(h);
   const std::size_t objectsBefore = scene.objects.size();
 
+  // The names the run reads: the plug-in runs unchanged on the chains' names.
+  const chains::RunNames chainNames = args.chains == "shape" && !args.cancel
+                                          ? nameChainsForRun(scene, selectedObjects, args.options)
+                                          : chains::RunNames{};
   standin::RunSetup setup;
   applyHostSettings(args.host, setup, scene);
   // The page says what the run was planned to do with the scene it was given.
@@ -214,8 +219,9 @@ int runCommand(const RunArgs &args) {
   setup.panelScript = panelScript(args.options, args.cancel);
   // The log (and the command effects kept with it) is most of a long run's memory; only the
   // picture of the run reads it.
-  setup.keepCallLog = args.svg.has_value();
+  setup.keepCallLog = args.svg.has_value() || chainNames.needsEffects();
   const standin::RunResult &run = host.activate(*module, setup);
+  chains::giveNamesBack(host.scene(), chainNames, run);
   const bool ran = run.result == 0 && !run.panels.empty() && !args.cancel;
   const std::vector<standin::Handle> worked =
       ran ? selectedObjects : std::vector<standin::Handle>{};
@@ -261,6 +267,7 @@ int runCommand(const RunArgs &args) {
   if (!args.batchRecord && !args.transcript && !args.out && !args.lws && !args.tree && !args.svg &&
       !args.html) {
     writeStdout(summary(host.scene(), worked, objectsBefore, run, args.cancel) +
+                chainsSummaryLine(chainNames) +
                 (args.verbose && document ? objectFilesText(*document) : ""));
   } else if (!run.rejections.empty() || !run.faults.empty()) {
     // The summary is not printed, but what went wrong should not pass unseen.
