@@ -173,8 +173,6 @@ Skeleton skeletonOf(const standin::Scene &scene, standin::Handle object, Convers
         Member member;
         member.bone = b;
         member.name = scene.items[static_cast<std::size_t>(b)].name;
-        if (!sendable(member.name))
-          member.fate = Fate::UnsendableName;
         skeleton.members.push_back(std::move(member));
       }
     for (Member &member : skeleton.members) {
@@ -206,7 +204,7 @@ void findChains(Skeleton &skeleton) {
     member.chain = -1;
     member.runName = member.name;
     if (member.fate != Fate::NoPartTag && member.fate != Fate::UnsendableName)
-      member.fate = Fate::ChainNamed;
+      member.fate = sendable(member.name) ? Fate::ChainNamed : Fate::UnsendableName;
     bool shares =
         member.parent >= 0 &&
         readings[static_cast<std::size_t>(member.parent)].baseName == readings[m].baseName;
@@ -278,8 +276,11 @@ void findChains(Skeleton &skeleton) {
     for (std::size_t k = 2; taken.count(name) != 0; ++k)
       name = wanted[c] + "_" + std::to_string(k);
     if (!fitsAsChainName(name, chain.length())) {
-      for (const int m : chain.members)
+      // Its bones keep their names, which the chains after it must not take.
+      for (const int m : chain.members) {
         members[static_cast<std::size_t>(m)].fate = Fate::NoNameFits;
+        taken.insert(readings[static_cast<std::size_t>(m)].baseName);
+      }
       continue;
     }
     taken.insert(name);
