@@ -1,8 +1,10 @@
 // Chains by shape: which bones keep their names, the chains the others make, and the names
 // those chains take.
 #include <array>
+#include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/runtime/skelegons_to_bones.h"
@@ -166,18 +168,18 @@ Skeleton skeletonOf(const standin::Scene &scene, standin::Handle object, Convers
   skeleton.object = object;
   const standin::Item &item = scene.items[static_cast<std::size_t>(object)];
   if (conversion != Conversion::Plugin) {
-    std::vector<int> memberOf(scene.items.size(), -1);
+    std::unordered_map<standin::Handle, int> memberOf; // of the object's bones alone
     for (const standin::Handle b : item.bones)
       if (scene.items[static_cast<std::size_t>(b)].alive) {
-        memberOf[static_cast<std::size_t>(b)] = static_cast<int>(skeleton.members.size());
+        memberOf[b] = static_cast<int>(skeleton.members.size());
         Member member;
         member.bone = b;
         member.name = scene.items[static_cast<std::size_t>(b)].name;
         skeleton.members.push_back(std::move(member));
       }
     for (Member &member : skeleton.members) {
-      const standin::Handle parent = scene.items[static_cast<std::size_t>(member.bone)].parent;
-      member.parent = parent == standin::kNoItem ? -1 : memberOf[static_cast<std::size_t>(parent)];
+      const auto parent = memberOf.find(scene.items[static_cast<std::size_t>(member.bone)].parent);
+      member.parent = parent == memberOf.end() ? -1 : parent->second;
     }
   }
   if (conversion != Conversion::None && item.mesh)
@@ -268,13 +270,15 @@ void findChains(Skeleton &skeleton) {
   for (std::size_t m = 0; m < n; ++m)
     if (members[m].fate != Fate::ChainNamed)
       taken.insert(readings[m].baseName);
+  std::map<std::string, std::size_t> nextNumber; // of each name wanted, past those tried
   for (std::size_t c = 0; c < skeleton.chains.size(); ++c) {
     Chain &chain = skeleton.chains[c];
     if (wanted[c].empty())
       continue;
     std::string name = wanted[c];
-    for (std::size_t k = 2; taken.count(name) != 0; ++k)
-      name = wanted[c] + "_" + std::to_string(k);
+    std::size_t &number = nextNumber.emplace(name, 2).first->second;
+    while (taken.count(name) != 0)
+      name = wanted[c] + "_" + std::to_string(number++);
     if (!fitsAsChainName(name, chain.length())) {
       // Its bones keep their names, which the chains after it must not take.
       for (const int m : chain.members) {
