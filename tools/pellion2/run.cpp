@@ -218,7 +218,7 @@ int runCommand(const RunArgs &args) {
   standin::Host &host = keptToExit<standin::Host>(std::move(scene));
   setup.panelScript = panelScript(args.options, args.cancel);
   // The log (and the command effects kept with it) is most of a long run's memory; only the
-  // picture of the run reads it.
+  // picture of the run reads it, and the names given back to bones made from skelegons.
   setup.keepCallLog = args.svg.has_value() || chainNames.needsEffects();
   const standin::RunResult &run = host.activate(*module, setup);
   chains::giveNamesBack(host.scene(), chainNames, run);
