@@ -38,6 +38,8 @@ set(PELLION2_PACKAGE_FILES
   "windows,linux|examples/character.lwo|examples/character.lwo|copy"
   "windows,linux|examples/character.json|examples/character.json|copy"
   "windows,linux|examples/leg.json|examples/leg.json|copy"
+  "windows,linux|examples/figure.lwo|examples/figure.lwo|copy"
+  "windows,linux|examples/figure.lws|examples/figure.lws|copy"
   "windows,linux|examples/project/Scenes/walk.lws|examples/project/Scenes/walk.lws|copy"
   "windows,linux|examples/project/Scenes/walk_v5.lws|examples/project/Scenes/walk_v5.lws|copy"
   "windows,linux|examples/project/Scenes/sets/stage.lws|examples/project/Scenes/sets/stage.lws|copy"

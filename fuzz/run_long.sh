@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A long fuzz run: fuzz/run_long.sh TARGET [WORKERS] [SECONDS]
-#   TARGET   scene_json, lwo2, lwo3, lwob, lws or activation (built by the fuzz preset)
+#   TARGET   scene_json, lwo2, lwo3, lwob, lwo_tags, lws or activation (built by the fuzz preset)
 #   WORKERS  fuzzing processes sharing one working corpus (default: the cores, less one)
 #   SECONDS  how long each runs (default 3600)
 # The working corpus starts from the committed one, in build/fuzz/long/TARGET; inputs that

@@ -48,6 +48,23 @@ Scene sceneFromObjectFile(const std::string &lwoPath);
 // more than 1023 points, a layer number above 65535).
 std::string writeObjectFile(const std::vector<ObjectLayer> &layers);
 
+// A polygon tag to give a new text: the polygon by its layer (index in file order, as
+// readObject gives the layers) and its index in the layer's mesh.
+struct PolygonTagRename {
+  std::size_t layer = 0;
+  std::size_t polygon = 0;
+  std::uint32_t type = 0; // the tag type ("PART", "BONE", ...)
+  std::string text;
+};
+// The bytes of an object file (LWO2 or LWO3) with those tags renamed, and no other byte
+// changed but the TAGS strings and sizes that this takes: a string that only the renamed
+// tags use is rewritten where it stands; otherwise the new text is added at the end of the
+// (last) TAGS chunk and the renamed PTAG entries point at it. Throws InputError for a file
+// readObject refuses, a polygon without a tag of the type, a text holding a zero byte, and
+// what the format cannot hold (more than 65536 tag strings).
+std::string renamePolygonTags(const std::string &bytes, const std::string &path,
+                              const std::vector<PolygonTagRename> &renames);
+
 } // namespace standin
 
 #endif

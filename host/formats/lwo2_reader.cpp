@@ -1,5 +1,6 @@
 // LightWave object files of every format: layers, points, polygons and polygon tags.
 // Everything else in the file (surfaces, vertex maps, images) is stepped over.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "host/formats/input_file.h"
+#include "host/formats/internal/object_tags.h"
 #include "host/formats/lwo2.h"
 #include "host/model/text.h"
 
@@ -24,9 +26,9 @@ bool printableId(const unsigned char *p) {
 
 class ObjectReader {
 public:
-  ObjectReader(const std::string &path, std::string bytes)
+  ObjectReader(const std::string &path, std::string bytes, ObjectTagPlaces *places = nullptr)
       : path_(path), bytes_(std::move(bytes)),
-        data_(reinterpret_cast<const unsigned char *>(bytes_.data())) {}
+        data_(reinterpret_cast<const unsigned char *>(bytes_.data())), places_(places) {}
 
   ObjectFile read() {
     if (bytes_.size() < 12 || std::memcmp(data_, "FORM", 4) != 0)
@@ -70,6 +72,8 @@ public:
         readTags(body);
       else if (std::memcmp(id, "PTAG", 4) == 0 && !older)
         readPolygonTags(body);
+      else if (places_ != nullptr && !older)
+        noteSurface(id, body);
       at = chunkEnd_ + (size & 1); // odd chunks carry a pad byte
     }
     return {format_, std::move(layers_)};
@@ -154,8 +158,32 @@ private:
   }
 
   void readTags(std::size_t at) {
-    while (at < chunkEnd_)
+    if (places_ != nullptr)
+      places_->tagChunks.push_back({chunkAt_, chunkEnd_ - at, tags_.size()});
+    while (at < chunkEnd_) {
+      const std::size_t begin = at;
       tags_.push_back(s0(at));
+      if (places_ != nullptr)
+        places_->tags.push_back({tags_.back(), begin, std::min(at, chunkEnd_)});
+    }
+  }
+
+  // A surface's name: LWO2's SURF chunk begins with it, LWO3's FORM SURF holds it first in
+  // a sub-chunk of four blanks. Only noted: the reading steps over surfaces as before.
+  void noteSurface(const unsigned char *id, std::size_t body) {
+    std::size_t at = body;
+    if (std::memcmp(id, "FORM", 4) == 0) {
+      if (chunkEnd_ - body < 12 || std::memcmp(data_ + body, "SURF    ", 8) != 0)
+        return;
+      at = body + 12;
+    } else if (std::memcmp(id, "SURF", 4) != 0) {
+      return;
+    }
+    const std::size_t start = at;
+    while (at < chunkEnd_ && data_[at] != 0)
+      ++at;
+    if (at < chunkEnd_)
+      places_->surfaces.emplace_back(bytes_, start, at - start);
   }
 
   void readLayer(std::size_t at) {
@@ -260,6 +288,8 @@ private:
         fail(tagAt, "tag index " + std::to_string(tag) + " is out of range (TAGS holds " +
                         std::to_string(tags_.size()) + " strings)");
       mesh.polygons[polsStart_ + poly].tags[type] = tags_[tag];
+      if (places_ != nullptr)
+        places_->polygonTags.push_back({layers_.size() - 1, polsStart_ + poly, type, tag, tagAt});
     }
   }
 
@@ -273,6 +303,7 @@ private:
   std::size_t chunkAt_ = 0, chunkEnd_ = 0;
   std::size_t polsStart_ = 0, polsCount_ = 0; // polygons of the most recent POLS chunk
   bool havePols_ = false;
+  ObjectTagPlaces *places_; // noted as the file is read, when asked for
 };
 
 } // namespace
@@ -297,6 +328,12 @@ ObjectFile readObject(const std::string &path) {
 
 ObjectFile parseObject(const std::string &bytes, const std::string &path) {
   return ObjectReader(path, bytes).read();
+}
+
+ObjectTagPlaces readObjectTagPlaces(const std::string &bytes, const std::string &path) {
+  ObjectTagPlaces places;
+  ObjectReader(path, bytes, &places).read();
+  return places;
 }
 
 std::vector<ObjectLayer> loadObjectFile(const std::string &path) {

@@ -151,20 +151,26 @@ void expectRig(const standin::Scene &before, const standin::Scene &after,
   }
 }
 
-void expectSameRig(const standin::Scene &got, const standin::Scene &want,
-                   const std::string &object) {
+void expectSameRig(const standin::Scene &got, const standin::Scene &want, const std::string &object,
+                   const std::map<std::string, std::string> &names) {
   const standin::Handle a = objectNamed(got, object), b = objectNamed(want, object);
   ASSERT_NE(a, standin::kNoItem) << "no object " << object;
   ASSERT_NE(b, standin::kNoItem) << "no object " << object << " to compare with";
+  const auto as = [&names](const std::string &name) {
+    const auto it = names.find(name);
+    return it == names.end() ? name : it->second;
+  };
   const std::vector<standin::Handle> bones = liveBones(got, a), wanted = liveBones(want, b);
-  ASSERT_EQ(namesOf(got, bones), namesOf(want, wanted)) << "bones of " << object;
+  std::vector<std::string> gotNames = namesOf(got, bones);
+  std::transform(gotNames.begin(), gotNames.end(), gotNames.begin(), as);
+  ASSERT_EQ(gotNames, namesOf(want, wanted)) << "bones of " << object;
   const auto same = [](const standin::Vec3 &x, const standin::Vec3 &y) {
     return x.x == y.x && x.y == y.y && x.z == y.z;
   };
   for (std::size_t i = 0; i < bones.size(); ++i) {
     const standin::Item &x = at(got, bones[i]), &y = at(want, wanted[i]);
     const std::string what = "bone \"" + x.name + "\"";
-    EXPECT_EQ(parentName(got, bones[i]), parentName(want, wanted[i])) << what << ": parent";
+    EXPECT_EQ(as(parentName(got, bones[i])), parentName(want, wanted[i])) << what << ": parent";
     EXPECT_EQ(x.active, y.active) << what << ": active";
     EXPECT_EQ(x.controllers, y.controllers) << what << ": controllers";
     EXPECT_EQ(x.weightMap, y.weightMap) << what << ": weight map";
@@ -177,8 +183,8 @@ void expectSameRig(const standin::Scene &got, const standin::Scene &want,
     ASSERT_EQ(x.goal == standin::kNoItem, y.goal == standin::kNoItem) << what << ": goal";
     if (x.goal == standin::kNoItem)
       continue;
-    EXPECT_EQ(at(got, x.goal).name, at(want, y.goal).name) << what << ": goal's name";
-    EXPECT_EQ(parentName(got, x.goal), parentName(want, y.goal)) << what << ": goal's parent";
+    EXPECT_EQ(as(at(got, x.goal).name), at(want, y.goal).name) << what << ": goal's name";
+    EXPECT_EQ(as(parentName(got, x.goal)), parentName(want, y.goal)) << what << ": goal's parent";
     EXPECT_TRUE(same(got.worldPosition(x.goal), want.worldPosition(y.goal)))
         << what << ": goal's place";
   }

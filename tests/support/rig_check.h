@@ -43,9 +43,10 @@ void expectRig(const standin::Scene &before, const standin::Scene &after,
 // live bones in host order (names, parents' names, active flags, controllers, weight maps,
 // world positions of base and tip, full-time IK) and the goal each holds (its name, its
 // parent's name, its world position), whatever else either scene holds. For the same
-// character read from two files.
-void expectSameRig(const standin::Scene &got, const standin::Scene &want,
-                   const std::string &object);
+// character read from two files, or named otherwise: names maps a name in got to the name
+// it stands for in want (a name it does not hold stands for itself).
+void expectSameRig(const standin::Scene &got, const standin::Scene &want, const std::string &object,
+                   const std::map<std::string, std::string> &names = {});
 
 // No command rejected, no misuse of the host interface, no text over 255 characters.
 void expectCleanRun(const standin::RunResult &run);

@@ -13,6 +13,7 @@
 
 #include "host/standin.h"
 #include "tools/pellion2/batch.h"
+#include "tools/pellion2/chains_command.h"
 #include "tools/pellion2/exit_status.h"
 #include "tools/pellion2/host_settings.h"
 #include "tools/pellion2/option_requests.h"
@@ -175,6 +176,13 @@ int mainOf(int argc, char **argv) {
                        "(Layout 9.x and later); a Layout scene read keeps its own")
           ->check(CLI::IsMember({3, 5}));
   addObjectOptions(*runApp, run.content, run.select, "Work on");
+  CLI::Option *chainsOption =
+      runApp
+          ->add_option("--chains", run.chains,
+                       "How the plug-in finds chains: names (as the bones are named, the "
+                       "default) or shape (each chain by the skeleton's shape takes one "
+                       "numbered name for the run; every bone gets its own name back)")
+          ->check(CLI::IsMember({"names", "shape"}));
   std::vector<std::string> runHosts;
   runApp->add_option("--host", runHosts, hostSettingsHelp());
   runApp
@@ -241,6 +249,25 @@ int mainOf(int argc, char **argv) {
           ->check(CLI::Range(1, 1024)),
   };
 
+  ChainsArgs chainsArgs;
+  std::vector<std::string> chainsSettings;
+  std::string chainsLwo, chainsLws, chainsOut;
+  CLI::App *chainsApp = app.add_subcommand(
+      "chains", "Say the chains of the skeletons by their shape, and write a copy whose "
+                "skelegons or bones carry the chain names, for the plug-in in Layout");
+  chainsApp
+      ->add_option("input", chainsArgs.input,
+                   "Object file (.lwo), Layout scene (.lws) or scene file (.json)")
+      ->required();
+  CLI::Option *chainsLwoOption = chainsApp->add_option(
+      "--lwo", chainsLwo, "Write a copy of the object file whose skelegons carry the chain names");
+  CLI::Option *chainsLwsOption = chainsApp->add_option(
+      "--lws", chainsLws, "Write a copy of the Layout scene whose bones carry the chain names");
+  CLI::Option *chainsOutOption = chainsApp->add_option(
+      "--out", chainsOut, "Write the scene with the chain names to FILE (JSON)");
+  addObjectOptions(*chainsApp, chainsArgs.content, chainsArgs.select, "Name the chains of");
+  addSetOption(*chainsApp, chainsSettings);
+
   PanelArgs panel;
   std::vector<std::string> panelSettings;
   CLI::App *panelApp =
@@ -248,7 +275,7 @@ int mainOf(int argc, char **argv) {
   panelApp->add_option("--module", panel.module, "The plug-in module")->default_str(defaultModule);
   addSetOption(*panelApp, panelSettings);
 
-  for (CLI::App *help : {&app, runApp, planApp})
+  for (CLI::App *help : {&app, runApp, planApp, chainsApp})
     help->footer(exitStatusHelp());
   try {
     app.parse(argc, argv);
@@ -284,6 +311,8 @@ int mainOf(int argc, char **argv) {
         runBatch.passOn.push_back("--x87-precision=" + run.x87Precision);
       if (*lwsVersionOption)
         runBatch.passOn.push_back("--lws-version=" + std::to_string(lwsVersion));
+      if (*chainsOption)
+        runBatch.passOn.push_back("--chains=" + run.chains);
       return batchCommand(runBatch);
     }
     run.input = runInputs.front();
@@ -329,6 +358,16 @@ int mainOf(int argc, char **argv) {
     if (*planHtmlOption)
       plan.html = planHtml;
     return planCommand(plan);
+  }
+  if (chainsApp->parsed()) {
+    chainsArgs.options = parseOptionRequests(chainsSettings);
+    if (*chainsLwoOption)
+      chainsArgs.lwo = chainsLwo;
+    if (*chainsLwsOption)
+      chainsArgs.lws = chainsLws;
+    if (*chainsOutOption)
+      chainsArgs.out = chainsOut;
+    return chainsCommand(chainsArgs);
   }
   if (panel.module.empty())
     panel.module = defaultModule;

@@ -11,6 +11,7 @@
 #include "host/formats/input_file.h"
 #include "host/standin.h"
 #include "tools/pellion2/batch.h"
+#include "tools/pellion2/chains_command.h"
 #include "tools/pellion2/exit_status.h"
 #include "tools/pellion2/input.h"
 #include "tools/pellion2/layout_scene.h"
@@ -197,8 +198,13 @@ int runCommand(const RunArgs &args) {
       selectedObjects.push_back(h);
   const std::size_t objectsBefore = scene.objects.size();
 
-  // The page is the plan of the scene given, made after the run: a dry run first would leave
-  // the module's options as it set them, and the run's panel script starts from a fresh load.
+  // The names the run reads: the plug-in runs unchanged on the chains' names.
+  const chains::RunNames chainNames = args.chains == "shape" && !args.cancel
+                                          ? nameChainsForRun(scene, selectedObjects, args.options)
+                                          : chains::RunNames{};
+  // The page is the plan of the scene given (on the chains' names), made after the run: a dry run
+  // first would leave the module's options as it set them, and the run's panel script starts from a
+  // fresh load.
   std::optional<standin::Scene> planned;
   if (args.html)
     planned = scene;
@@ -213,9 +219,10 @@ int runCommand(const RunArgs &args) {
   standin::Host &host = keptToExit<standin::Host>(std::move(scene));
   setup.panelScript = panelScript(args.options, args.cancel);
   // The log (and the command effects kept with it) is most of a long run's memory; only the
-  // picture of the run reads it.
-  setup.keepCallLog = args.svg.has_value();
+  // picture of the run reads it, and the names given back to bones made from skelegons.
+  setup.keepCallLog = args.svg.has_value() || chainNames.needsEffects();
   const standin::RunResult &run = host.activate(*module, setup);
+  chains::giveNamesBack(host.scene(), chainNames, run);
   const bool ran = run.result == 0 && !run.panels.empty() && !args.cancel;
   const std::vector<standin::Handle> worked =
       ran ? selectedObjects : std::vector<standin::Handle>{};
@@ -262,6 +269,7 @@ int runCommand(const RunArgs &args) {
   if (!args.batchRecord && !args.transcript && !args.out && !args.lws && !args.tree && !args.svg &&
       !args.html) {
     writeStdout(summary(host.scene(), worked, objectsBefore, run, args.cancel) +
+                chainsSummaryLine(chainNames) +
                 (args.verbose && document ? objectFilesText(*document) : ""));
   } else if (!run.rejections.empty() || !run.faults.empty()) {
     // The summary is not printed, but what went wrong should not pass unseen.

@@ -27,6 +27,9 @@ struct RunArgs {
   std::string content;             // Layout's content directory; empty: beside the scene
   std::vector<std::string> select; // the objects to work on, by name, in this order
   HostSettings host;
+  // "shape": chains found by the skeleton's shape take numbered names for the run, and every
+  // bone its own name back after it; "names" (the default): the names as they are.
+  std::string chains = "names";
   // The x87 precision the host leaves for the activation: "" (as it is), "single",
   // "double" or "extended"; only a 32-bit Windows build of the tool sets it.
   std::string x87Precision;
