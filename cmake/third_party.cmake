@@ -1,6 +1,11 @@
-# The header-only libraries of the stand-in and the tools (never of the plug-in).
+# The libraries of the stand-in and the tools (never of the plug-in): the header-only ones,
+# and simdjson, whose library the JSON scene reader links where the build machine's is built
+# for the target.
 find_package(nlohmann_json REQUIRED)
 find_package(CLI11 REQUIRED)
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(simdjson REQUIRED)
+endif()
 if(CMAKE_CROSSCOMPILING)
   # The build machine's header-only libraries live in /usr/include beside its own C library's
   # headers, which must not shadow the target's: hand the compiler just these two trees.

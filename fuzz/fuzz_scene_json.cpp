@@ -1,41 +1,50 @@
-// The scene file reader on any bytes: a scene, or a refusal that names the place. A scene
-// it reads is written back and read again, and must come out the same; what the quick reader
-// reads, the careful one reads to the same scene.
+// The scene file reader on any bytes: a scene, or a refusal that names the file, the place and
+// its line and column. A scene it reads is written back and read again, and must come out the
+// same; it refuses as not JSON exactly what nlohmann's parser, the outside judge of the syntax,
+// does not take (nesting too deep it refuses either way).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "host/formats/scene_json_fast.h"
+#include <nlohmann/json.hpp>
+
 #include "host/standin.h"
+
+namespace {
+
+[[noreturn]] void broken(const char *what, const std::string &detail) {
+  std::fprintf(stderr, "%s:\n%s\n", what, detail.c_str());
+  std::abort();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const std::string text(reinterpret_cast<const char *>(data), size);
+  const bool json = nlohmann::json::accept(text);
   standin::Scene scene;
   try {
     scene = standin::parseScene(text, "fuzz.json");
   } catch (const standin::InputError &e) {
-    if (std::string(e.what()).rfind("fuzz.json", 0) != 0) {
-      std::fprintf(stderr, "a refusal that does not name the file: %s\n", e.what());
-      std::abort();
-    }
+    const std::string message = e.what();
+    if (message.rfind("fuzz.json: ", 0) != 0 || message.find(" (line ") == std::string::npos)
+      broken("a refusal that does not name the file and the line", message);
+    // Nesting too deep is refused whichever it is.
+    if (message.find("fuzz.json: nested too deeply (at byte ") != 0 &&
+        (message.find("fuzz.json: not JSON (at byte ") == 0) == json)
+      broken(json ? "JSON refused as not JSON" : "not JSON refused otherwise", message);
     return 0;
   }
+  if (!json)
+    broken("a scene read from text that is not JSON", text);
   std::string written;
   try {
     written = standin::writeScene(scene);
   } catch (const standin::InputError &) {
     return 0; // read, but not writable (a name with a zero byte): refused on the way out
   }
-  if (standin::readSceneQuickly(text, "fuzz.json") &&
-      standin::writeScene(standin::parseSceneCarefully(text, "fuzz.json")) != written) {
-    std::fprintf(stderr, "the quick and the careful reader read different scenes\n");
-    std::abort();
-  }
   const std::string again = standin::writeScene(standin::parseScene(written, "written.json"));
-  if (again != written) {
-    std::fprintf(stderr, "a scene changed on its way through a file:\n%s\n----\n%s\n",
-                 written.c_str(), again.c_str());
-    std::abort();
-  }
+  if (again != written)
+    broken("a scene changed on its way through a file", written + "\n----\n" + again);
   return 0;
 }
