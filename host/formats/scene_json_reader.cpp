@@ -305,7 +305,8 @@ public:
       refuseText(quote, "not JSON", "parse error: the string does not end");
     refuseText(text.size(), "not JSON",
                e == simdjson::EMPTY ? std::string("parse error: unexpected end of input")
-                                    : std::string("parse error: ") + simdjson::error_message(e));
+                                    : "parse error: the text cannot be read (simdjson's error " +
+                                          std::to_string(static_cast<int>(e)) + ")");
   }
 
 private:
@@ -520,11 +521,12 @@ private:
     return a;
   }
 
-  static od::value element(simdjson::simdjson_result<od::value> result) {
-    od::value e;
-    if (result.get(e))
+  // The element the iteration gave, where it stands (a copy of simdjson's iterators costs
+  // more than the value's reading).
+  static od::value &element(simdjson::simdjson_result<od::value> &result) {
+    if (result.error())
       throw NotJson{};
-    return e;
+    return result.value_unsafe();
   }
 
   bool isNull(od::value &v) {
@@ -648,7 +650,7 @@ private:
     std::size_t n = 0;
     std::optional<InputError> first;
     for (auto result : a) {
-      od::value x = element(result);
+      od::value &x = element(result);
       if (n < 3) {
         try {
           readElement(x, path.at(n), n);
@@ -682,7 +684,7 @@ private:
   void times(od::value &v, const Path &path, int depth, std::vector<double> &out) {
     std::size_t i = 0;
     for (auto result : array(v, path, depth)) {
-      od::value x = element(result);
+      od::value &x = element(result);
       out.push_back(number(x, path.at(i++), depth + 1));
     }
   }
@@ -732,9 +734,9 @@ private:
     std::vector<std::pair<std::string, const char *>> unknown;
     std::size_t next = 0; // files list an object's keys in one order, mostly the table's
     for (auto member : o) {
-      od::field f;
-      if (std::move(member).get(f))
+      if (member.error())
         throw NotJson{};
+      od::field &f = member.value_unsafe();
       const char *key = f.key().raw();
       int row = -1;
       for (std::size_t k = 0; k < table.size(); ++k, ++next) {
@@ -814,7 +816,7 @@ private:
       const char *listAt = at(v);
       std::size_t k = 0;
       for (auto result : array(v, path, 2)) {
-        od::value e = element(result);
+        od::value &e = element(result);
         readObject(e, path.at(k++), path, listAt);
       }
       break;
@@ -824,7 +826,7 @@ private:
       std::vector<Other> &list = row.kind == Kind::Lights ? lights_ : cameras_;
       std::size_t k = 0;
       for (auto result : array(v, path, 2)) {
-        od::value e = element(result);
+        od::value &e = element(result);
         const Path p = path.at(k++);
         const char *start = at(e);
         od::object o = object(e, p, 3);
@@ -840,7 +842,7 @@ private:
     case Kind::Selection: {
       std::size_t k = 0;
       for (auto result : array(v, path, 2)) {
-        od::value e = element(result);
+        od::value &e = element(result);
         selection_.push_back(reference(e, path.at(k++), 3));
       }
       break;
@@ -951,7 +953,7 @@ private:
     const char *listAt = at(v);
     std::size_t i = 0;
     for (auto result : array(v, path, 4)) {
-      od::value e = element(result);
+      od::value &e = element(result);
       const Path p = path.at(i++);
       const char *start = at(e);
       od::object o = this->object(e, p, 5);
@@ -988,7 +990,7 @@ private:
                  if (row.kind == Kind::Points) {
                    std::size_t i = 0;
                    for (auto result : array(value, p, depth + 1)) {
-                     od::value x = element(result);
+                     od::value &x = element(result);
                      const Path pp = p.at(i++);
                      std::array<const char *, 3> where{};
                      const Vec3 c = vector(x, pp, depth + 2, &where);
@@ -1003,7 +1005,7 @@ private:
                  } else {
                    std::size_t i = 0;
                    for (auto result : array(value, p, depth + 1)) {
-                     od::value x = element(result);
+                     od::value &x = element(result);
                      m.polygons.push_back(
                          polygon(x, p.at(i), depth + 2, m.points.size(), pointsRead, i, early));
                      ++i;
@@ -1036,7 +1038,7 @@ private:
                  } else if (row.kind == Kind::PointIndexes) {
                    std::size_t i = 0;
                    for (auto result : array(value, p, depth + 1)) {
-                     od::value x = element(result);
+                     od::value &x = element(result);
                      const Path vp = p.at(i);
                      const std::uint64_t n = index(x, vp, depth + 2);
                      if (!pointsRead)
@@ -1118,10 +1120,11 @@ private:
     return {};
   }
 
-  Handle resolve(const Reference &r, const std::string &pointer) const {
+  // The pointer of the reference is worked out for a message only.
+  template <class Pointer> Handle resolve(const Reference &r, Pointer &&pointer) const {
     const auto there = [&](const std::vector<Handle> &list, const char *kind) {
       if (r.k >= list.size())
-        fail(pointer + "/" + kind,
+        fail(pointer() + "/" + kind,
              std::string("there is no ") + kind + " " + std::to_string(r.k) + " (the scene has " +
                  std::to_string(list.size()) + ")",
              r.kAt);
@@ -1135,7 +1138,7 @@ private:
     case Reference::Bone: {
       const Item &object = scene_.items[static_cast<std::size_t>(there(scene_.objects, "object"))];
       if (r.bone >= object.bones.size())
-        fail(pointer + "/bone",
+        fail(pointer() + "/bone",
              "object " + std::to_string(r.k) + " has no bone " + std::to_string(r.bone) +
                  " (it has " + std::to_string(object.bones.size()) + ")",
              r.boneAt);
@@ -1155,9 +1158,8 @@ private:
     std::size_t next = 0;
     for (std::size_t k = 0; k < scene_.objects.size(); ++k) {
       const Handle object = scene_.objects[k];
-      const std::string pointer = "/objects/" + std::to_string(k);
       scene_.items[static_cast<std::size_t>(object)].parent =
-          resolve(objectParents_[k], pointer + "/parent");
+          resolve(objectParents_[k], [&] { return pointerOf(object) + "/parent"; });
       const std::vector<Handle> &bones = scene_.items[static_cast<std::size_t>(object)].bones;
       for (std::size_t i = 0; i < bones.size(); ++i) {
         const BoneLinks &links = boneLinks_[next++];
@@ -1170,7 +1172,7 @@ private:
                  links.parentAt);
           bone.parent = bones[static_cast<std::size_t>(links.parent)];
         }
-        bone.goal = resolve(links.goal, pointerOf(links.bone) + "/goal");
+        bone.goal = resolve(links.goal, [&] { return pointerOf(links.bone) + "/goal"; });
       }
     }
     for (const auto &[others, list] :
@@ -1178,7 +1180,7 @@ private:
       for (std::size_t k = 0; k < others->size(); ++k) {
         const Handle h = (*list)[k];
         scene_.items[static_cast<std::size_t>(h)].parent =
-            resolve((*others)[k].parent, pointerOf(h) + "/parent");
+            resolve((*others)[k].parent, [&] { return pointerOf(h) + "/parent"; });
       }
 
     // Parent links must end at an item without a parent.
@@ -1194,12 +1196,12 @@ private:
 
     std::vector<bool> selected(scene_.items.size(), false);
     for (std::size_t k = 0; k < selection_.size(); ++k) {
-      const std::string pointer = "/selection/" + std::to_string(k);
+      const auto pointer = [k] { return "/selection/" + std::to_string(k); };
       const Handle h = resolve(selection_[k], pointer);
       if (h == kNoItem)
-        fail(pointer, "a selection entry must name an item, not null", selection_[k].at);
+        fail(pointer(), "a selection entry must name an item, not null", selection_[k].at);
       if (selected[static_cast<std::size_t>(h)])
-        fail(pointer, "the item is already selected by an earlier entry", selection_[k].at);
+        fail(pointer(), "the item is already selected by an earlier entry", selection_[k].at);
       selected[static_cast<std::size_t>(h)] = true;
       scene_.selection.push_back(h);
     }
