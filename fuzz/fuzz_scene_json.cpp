@@ -1,13 +1,15 @@
 // The scene file reader on any bytes: a scene, or a refusal that names the file, the place and
 // its line and column. A scene it reads is written back and read again, and must come out the
 // same; it refuses as not JSON exactly what nlohmann's parser, the outside judge of the syntax,
-// does not take (nesting too deep it refuses either way).
+// does not take (nesting too deep it refuses either way); and it reads every input alike on
+// simdjson's library and on the parts of it the Windows tool builds itself.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "host/formats/json_portable.h"
 #include "host/standin.h"
 
 namespace {
@@ -17,10 +19,29 @@ namespace {
   std::abort();
 }
 
+// The scene written out, or the refusal.
+std::string outcome(const std::string &text) {
+  try {
+    return standin::writeScene(standin::parseScene(text, "fuzz.json"));
+  } catch (const standin::InputError &e) {
+    return e.what();
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const std::string text(reinterpret_cast<const char *>(data), size);
+  {
+    static const simdjson::implementation *const library = simdjson::get_active_implementation();
+    const std::string native = outcome(text);
+    simdjson::get_active_implementation() = &standin::json::portableImplementation();
+    const std::string portable = outcome(text);
+    simdjson::get_active_implementation() = library;
+    if (portable != native)
+      broken("the library and the portable parts read the text differently",
+             native + "\n----\n" + portable);
+  }
   const bool json = nlohmann::json::accept(text);
   standin::Scene scene;
   try {

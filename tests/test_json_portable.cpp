@@ -77,6 +77,7 @@ std::vector<std::string> texts() {
       R"({"objects": [{"name": "ab)",
       R"({"a": "\x", "b": "\ud800", "c": "\udc00", "d": "\u12g4"})",
       R"({"objects": [{"name": "A"}]} x)",
+      "{\"a\": 0\x1A, \"b\": [1\x0C 2], \x1A\"c\": tru\x0C}",
   };
   for (const char *name :
        {"leg.json", "two_objects.json", "character.json", "character_skelegons.json"})

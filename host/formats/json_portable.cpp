@@ -15,8 +15,12 @@ namespace {
 
 using simdjson::error_code;
 
+// The SIMD kernels find operators by their low four bits and the byte with 0x20 set, which
+// takes form feed and SUB (0x0C, 0x1A) for ',' and ':' too; the walk then refuses them where
+// it meets them.
 bool isOperator(std::uint8_t c) {
-  return c == '{' || c == '}' || c == '[' || c == ']' || c == ':' || c == ',';
+  return c == '{' || c == '}' || c == '[' || c == ']' || c == ':' || c == ',' || c == 0x0C ||
+         c == 0x1A;
 }
 
 bool isBlank(std::uint8_t c) {
