@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       broken("the library and the portable parts read the text differently",
              native + "\n----\n" + portable);
   }
-  const bool json = nlohmann::json::accept(text);
+  // nlohmann's parser ends the text at a zero byte, which JSON never holds unescaped.
+  const bool json = text.find('\0') == std::string::npos && nlohmann::json::accept(text);
   standin::Scene scene;
   try {
     scene = standin::parseScene(text, "fuzz.json");

@@ -732,7 +732,8 @@ TEST(SceneFile, RefusalsSayTheLineAndColumn) {
 // scene.
 TEST(SceneFile, RefusesAsNotJsonWhatIsNotJson) {
   const auto judged = [](const std::string &text, const std::string &path) {
-    const bool json = nlohmann::json::accept(text);
+    // nlohmann's parser ends the text at a zero byte, which JSON never holds unescaped.
+    const bool json = text.find('\0') == std::string::npos && nlohmann::json::accept(text);
     try {
       const Scene s = parseScene(text, path);
       EXPECT_TRUE(json) << "read text that is not JSON";
@@ -750,7 +751,7 @@ TEST(SceneFile, RefusesAsNotJsonWhatIsNotJson) {
       return false;
     }
   };
-  const char *const notJson[] = {
+  const std::string notJson[] = {
       R"({"objects": [{"name": "A", "keys": [01]}]})",
       R"({"objects": [{"name": "A", "keys": [1.]}]})",
       R"({"objects": [{"name": "A", "keys": [.5]}]})",
@@ -779,8 +780,9 @@ TEST(SceneFile, RefusesAsNotJsonWhatIsNotJson) {
       R"({"objects": [{"name": "A})",
       R"([1, 2)",
       "",
+      std::string("{\"objects\": []}\0 and more", 26),
   };
-  for (const char *text : notJson) {
+  for (const std::string &text : notJson) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(judged(text, "scene.json"));
   }

@@ -1,6 +1,7 @@
 // Scene and object files are read whole through here.
 #include "host/formats/input_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -127,11 +128,26 @@ InputBytes mapInputFile(const std::string &path, const char *what, std::uintmax_
       const char *bytes = static_cast<const char *>(at);
       return {std::shared_ptr<const char>(
                   bytes, [whole](const char *p) { ::munmap(const_cast<char *>(p), whole); }),
-              std::string_view(bytes, size)};
+              std::string_view(bytes, size), true};
     }
   }
 #endif
   return copied(readInputFile(path, what, limit));
+}
+
+void releaseInputBytes(const InputBytes &bytes, std::size_t upTo) {
+#ifdef PELLION2_MAP_FILES
+  if (!bytes.mapped)
+    return;
+  // The mapping starts on a page.
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t pages = std::min(upTo, bytes.bytes.size()) / page * page;
+  if (pages > 0)
+    ::madvise(const_cast<char *>(bytes.bytes.data()), pages, MADV_DONTNEED);
+#else
+  (void)bytes;
+  (void)upTo;
+#endif
 }
 
 bool hasExtension(const std::string &path, std::string_view extension) {

@@ -137,6 +137,46 @@ std::string quotedFloat(double v) {
   return out + std::to_string(magnitude);
 }
 
+// A key of a table as the text gives it after its opening quote: its bytes and the closing
+// quote, compared sixteen bytes at a time (the text is padded past its end).
+struct KeyWords {
+  std::uint64_t word[2] = {}, mask[2] = {};
+  constexpr explicit KeyWords(std::string_view key) {
+    for (std::size_t i = 0; i <= key.size() && i < 16; ++i) {
+      const auto c = static_cast<std::uint8_t>(i < key.size() ? key[i] : '"');
+      const std::size_t shift =
+          8 * (std::endian::native == std::endian::little ? i % 8 : 7 - i % 8);
+      word[i / 8] |= std::uint64_t{c} << shift;
+      mask[i / 8] |= std::uint64_t{0xFF} << shift;
+    }
+  }
+  bool at(const char *raw) const {
+    std::uint64_t text[2];
+    std::memcpy(text, raw, sizeof text);
+    return (((text[0] ^ word[0]) & mask[0]) | ((text[1] ^ word[1]) & mask[1])) == 0;
+  }
+};
+
+template <std::size_t N> constexpr std::array<KeyWords, N> wordsOf(const Field (&table)[N]) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    static_assert(sizeof...(I) == N);
+    return std::array<KeyWords, N>{KeyWords(table[I].key)...};
+  }
+  (std::make_index_sequence<N>());
+}
+
+constexpr bool keysFitAWord() {
+  for (const std::span<const Field> table :
+       {std::span<const Field>(kSceneFields), std::span<const Field>(kItemFields),
+        std::span<const Field>(kMeshFields), std::span<const Field>(kPolygonFields),
+        std::span<const Field>(kReferenceFields)})
+    for (const Field &row : table)
+      if (row.key.size() > 15)
+        return false;
+  return true;
+}
+static_assert(keysFitAWord(), "a key and its quote are compared in sixteen bytes");
+
 // Key text for a message, with non-printable bytes shown as escapes.
 std::string escaped(std::string_view text) {
   return escapeBytes(text, Escape::NonPrintable);
@@ -183,8 +223,10 @@ struct Keys {
 
 class Reader {
 public:
-  Reader(std::string_view json, std::size_t skipped, const std::string &file)
-      : json_(json), skipped_(skipped), file_(file) {}
+  // source: the file's mapping, whose pages the walk hands back as it passes them, or null.
+  Reader(std::string_view json, std::size_t skipped, const std::string &file,
+         const InputBytes *source = nullptr)
+      : json_(json), skipped_(skipped), file_(file), source_(source) {}
 
   Scene read(od::document &doc) {
     // Room for every item and a run's additions, as the host takes it, so that neither the
@@ -206,8 +248,8 @@ public:
     od::object top;
     if (doc.get_object().get(top))
       throw NotJson{};
-    readFields(top, json_.data(), kTopLevel, 1, kSceneFields, Carrier::Object,
-               [&](const Field &row, od::value &v) { readSceneField(row, v); });
+    readFields<kSceneFields>(top, json_.data(), kTopLevel, 1, Carrier::Object,
+                             [&](const Field &row, od::value &v) { readSceneField(row, v); });
     const char *rest = nullptr;
     if (doc.current_location().get(rest) != simdjson::OUT_OF_BOUNDS)
       throw NotJson{}; // text after the scene
@@ -696,12 +738,11 @@ private:
       return r;
     od::object o = object(v, path, depth);
     std::uint64_t value[std::size(kReferenceFields)] = {};
-    const Keys keys = readFields(o, r.at, path, depth, kReferenceFields, Carrier::Object,
-                                 [&](const Field &row, od::value &m) {
-                                   const std::size_t i =
-                                       static_cast<std::size_t>(&row - kReferenceFields);
-                                   value[i] = index(m, path.field(row.key), depth + 1);
-                                 });
+    const Keys keys = readFields<kReferenceFields>(
+        o, r.at, path, depth, Carrier::Object, [&](const Field &row, od::value &m) {
+          const std::size_t i = static_cast<std::size_t>(&row - kReferenceFields);
+          value[i] = index(m, path.field(row.key), depth + 1);
+        });
     const bool object = keys.has(0), bone = keys.has(1), light = keys.has(2), camera = keys.has(3);
     if (static_cast<int>(object) + static_cast<int>(light) + static_cast<int>(camera) != 1 ||
         (bone && !object))
@@ -727,9 +768,11 @@ private:
   // Reads an object of the file by the rows of its table that the carrier has: calls
   // field(row, value) for each key, in the file's order; refuses a key given twice, names
   // every key it does not know once the object is read, then holds it to the rows' rules.
-  template <class F>
-  Keys readFields(od::object &o, const char *start, const Path &path, int depth,
-                  std::span<const Field> table, Carrier carrier, F &&field) {
+  template <const auto &Table, class F>
+  Keys readFields(od::object &o, const char *start, const Path &path, int depth, Carrier carrier,
+                  F &&field) {
+    static constexpr auto words = wordsOf(Table);
+    const std::span<const Field> table(Table);
     Keys keys;
     std::vector<std::pair<std::string, const char *>> unknown;
     std::size_t next = 0; // files list an object's keys in one order, mostly the table's
@@ -743,9 +786,7 @@ private:
         if (next >= table.size())
           next = 0;
         const Field &candidate = table[next];
-        if (carries(candidate.carriers, carrier) &&
-            std::memcmp(key, candidate.key.data(), candidate.key.size()) == 0 &&
-            key[candidate.key.size()] == '"') {
+        if (carries(candidate.carriers, carrier) && words[next].at(key)) {
           row = static_cast<int>(next);
           break;
         }
@@ -831,11 +872,11 @@ private:
         const char *start = at(e);
         od::object o = object(e, p, 3);
         Other &other = list.emplace_back();
-        readFields(o, start, p, 3, kItemFields, Carrier::Other,
-                   [&](const Field &field, od::value &value) {
-                     readItemField(field, value, p.field(field.key), 4, other.item, &other.parent,
-                                   nullptr);
-                   });
+        readFields<kItemFields>(o, start, p, 3, Carrier::Other,
+                                [&](const Field &field, od::value &value) {
+                                  readItemField(field, value, p.field(field.key), 4, other.item,
+                                                &other.parent, nullptr);
+                                });
       }
       break;
     }
@@ -917,8 +958,8 @@ private:
     objectParents_.emplace_back();
     std::string lwo;
     std::uint64_t layer = 0;
-    const Keys keys = readFields(
-        o, start, path, 3, kItemFields, Carrier::Object, [&](const Field &row, od::value &value) {
+    const Keys keys = readFields<kItemFields>(
+        o, start, path, 3, Carrier::Object, [&](const Field &row, od::value &value) {
           Item &item = scene_.items[static_cast<std::size_t>(h)];
           const Path p = path.field(row.key);
           switch (row.kind) {
@@ -963,12 +1004,26 @@ private:
       } catch (const SceneLimitError &fault) {
         fail(path, fault.what(), listAt);
       }
-      boneLinks_.push_back({h, false, 0, nullptr, {}});
-      readFields(
-          o, start, p, 5, kItemFields, Carrier::Bone, [&](const Field &row, od::value &value) {
+      BoneLinks links{h, false, 0, nullptr, {}};
+      readFields<kItemFields>(
+          o, start, p, 5, Carrier::Bone, [&](const Field &row, od::value &value) {
             readItemField(row, value, p.field(row.key), 6,
-                          scene_.items[static_cast<std::size_t>(h)], nullptr, &boneLinks_.back());
+                          scene_.items[static_cast<std::size_t>(h)], nullptr, &links);
           });
+      // A parent among the bones read so far is one of the object's: linked now. Any other
+      // link waits for every item of the scene.
+      const std::vector<Handle> &read = scene_.items[static_cast<std::size_t>(object)].bones;
+      if (links.hasParent) {
+        bonesParentAt_.emplace_back(h, links.parentAt);
+        if (links.parent < read.size()) {
+          scene_.items[static_cast<std::size_t>(h)].parent =
+              read[static_cast<std::size_t>(links.parent)];
+          links.hasParent = false;
+        }
+      }
+      if (links.hasParent || links.goal.kind != Reference::None)
+        boneLinks_.push_back(links);
+      release(start);
     }
   }
 
@@ -984,34 +1039,34 @@ private:
     };
     std::vector<Early> early;
     bool pointsRead = false;
-    readFields(o, start, path, depth, kMeshFields, Carrier::Object,
-               [&](const Field &row, od::value &value) {
-                 const Path p = path.field(row.key);
-                 if (row.kind == Kind::Points) {
-                   std::size_t i = 0;
-                   for (auto result : array(value, p, depth + 1)) {
-                     od::value &x = element(result);
-                     const Path pp = p.at(i++);
-                     std::array<const char *, 3> where{};
-                     const Vec3 c = vector(x, pp, depth + 2, &where);
-                     const std::array<float, 3> f{static_cast<float>(c.x), static_cast<float>(c.y),
-                                                  static_cast<float>(c.z)};
-                     for (std::size_t a = 0; a < 3; ++a)
-                       if (!std::isfinite(f[a]))
-                         fail(pp.at(a), "the coordinate does not fit a 32-bit float", where[a]);
-                     m.points.push_back(f);
-                   }
-                   pointsRead = true;
-                 } else {
-                   std::size_t i = 0;
-                   for (auto result : array(value, p, depth + 1)) {
-                     od::value &x = element(result);
-                     m.polygons.push_back(
-                         polygon(x, p.at(i), depth + 2, m.points.size(), pointsRead, i, early));
-                     ++i;
-                   }
-                 }
-               });
+    readFields<kMeshFields>(
+        o, start, path, depth, Carrier::Object, [&](const Field &row, od::value &value) {
+          const Path p = path.field(row.key);
+          if (row.kind == Kind::Points) {
+            std::size_t i = 0;
+            for (auto result : array(value, p, depth + 1)) {
+              od::value &x = element(result);
+              const Path pp = p.at(i++);
+              std::array<const char *, 3> where{};
+              const Vec3 c = vector(x, pp, depth + 2, &where);
+              const std::array<float, 3> f{static_cast<float>(c.x), static_cast<float>(c.y),
+                                           static_cast<float>(c.z)};
+              for (std::size_t a = 0; a < 3; ++a)
+                if (!std::isfinite(f[a]))
+                  fail(pp.at(a), "the coordinate does not fit a 32-bit float", where[a]);
+              m.points.push_back(f);
+            }
+            pointsRead = true;
+          } else {
+            std::size_t i = 0;
+            for (auto result : array(value, p, depth + 1)) {
+              od::value &x = element(result);
+              m.polygons.push_back(
+                  polygon(x, p.at(i), depth + 2, m.points.size(), pointsRead, i, early));
+              ++i;
+            }
+          }
+        });
     for (const Early &e : early)
       if (e.n >= m.points.size())
         fail(path.field("polygons").at(e.polygon).field("points").at(e.vertex),
@@ -1030,49 +1085,49 @@ private:
     const char *start = at(v);
     od::object o = object(v, path, depth);
     Polygon poly;
-    readFields(o, start, path, depth, kPolygonFields, Carrier::Object,
-               [&](const Field &row, od::value &value) {
-                 const Path p = path.field(row.key);
-                 if (row.kind == Kind::Code) {
-                   poly.type = code(value, p, depth + 1);
-                 } else if (row.kind == Kind::PointIndexes) {
-                   std::size_t i = 0;
-                   for (auto result : array(value, p, depth + 1)) {
-                     od::value &x = element(result);
-                     const Path vp = p.at(i);
-                     const std::uint64_t n = index(x, vp, depth + 2);
-                     if (!pointsRead)
-                       early.push_back({number, i, n, at(x)});
-                     else if (n >= points)
-                       fail(vp, pointOutOfRange(n, points), at(x));
-                     poly.points.push_back(static_cast<std::uint32_t>(n));
-                     ++i;
-                   }
-                 } else {
-                   od::object tags = object(value, p, depth + 1);
-                   for (auto member : tags) {
-                     od::field f;
-                     if (std::move(member).get(f))
-                       throw NotJson{};
-                     const char *keyAt = f.key().raw() - 1;
-                     std::string_view utf8;
-                     if (f.unescaped_key().get(utf8))
-                       throw NotJson{};
-                     const std::string raw(utf8);
-                     const Path tp = p.field(raw);
-                     decodeBytes(raw, text_, tp, keyAt);
-                     if (!isFourCCText(text_))
-                       fail(tp,
-                            "\"" + escaped(text_) +
-                                "\" is not a four-character code (four printable ASCII characters)",
-                            keyAt);
-                     const std::uint32_t tag = fourCC(text_);
-                     if (poly.tags.count(tag) != 0)
-                       fail(p, "the tag \"" + escaped(text_) + "\" is given twice", keyAt);
-                     name(f.value(), tp, depth + 2, poly.tags[tag]);
-                   }
-                 }
-               });
+    readFields<kPolygonFields>(
+        o, start, path, depth, Carrier::Object, [&](const Field &row, od::value &value) {
+          const Path p = path.field(row.key);
+          if (row.kind == Kind::Code) {
+            poly.type = code(value, p, depth + 1);
+          } else if (row.kind == Kind::PointIndexes) {
+            std::size_t i = 0;
+            for (auto result : array(value, p, depth + 1)) {
+              od::value &x = element(result);
+              const Path vp = p.at(i);
+              const std::uint64_t n = index(x, vp, depth + 2);
+              if (!pointsRead)
+                early.push_back({number, i, n, at(x)});
+              else if (n >= points)
+                fail(vp, pointOutOfRange(n, points), at(x));
+              poly.points.push_back(static_cast<std::uint32_t>(n));
+              ++i;
+            }
+          } else {
+            od::object tags = object(value, p, depth + 1);
+            for (auto member : tags) {
+              od::field f;
+              if (std::move(member).get(f))
+                throw NotJson{};
+              const char *keyAt = f.key().raw() - 1;
+              std::string_view utf8;
+              if (f.unescaped_key().get(utf8))
+                throw NotJson{};
+              const std::string raw(utf8);
+              const Path tp = p.field(raw);
+              decodeBytes(raw, text_, tp, keyAt);
+              if (!isFourCCText(text_))
+                fail(tp,
+                     "\"" + escaped(text_) +
+                         "\" is not a four-character code (four printable ASCII characters)",
+                     keyAt);
+              const std::uint32_t tag = fourCC(text_);
+              if (poly.tags.count(tag) != 0)
+                fail(p, "the tag \"" + escaped(text_) + "\" is given twice", keyAt);
+              name(f.value(), tp, depth + 2, poly.tags[tag]);
+            }
+          }
+        });
     return poly;
   }
 
@@ -1161,8 +1216,10 @@ private:
       scene_.items[static_cast<std::size_t>(object)].parent =
           resolve(objectParents_[k], [&] { return pointerOf(object) + "/parent"; });
       const std::vector<Handle> &bones = scene_.items[static_cast<std::size_t>(object)].bones;
-      for (std::size_t i = 0; i < bones.size(); ++i) {
-        const BoneLinks &links = boneLinks_[next++];
+      for (; next < boneLinks_.size() &&
+             scene_.items[static_cast<std::size_t>(boneLinks_[next].bone)].object == object;
+           ++next) {
+        const BoneLinks &links = boneLinks_[next];
         Item &bone = scene_.items[static_cast<std::size_t>(links.bone)];
         if (links.hasParent) {
           if (links.parent >= bones.size())
@@ -1217,33 +1274,51 @@ private:
     case ItemType::Camera:
       return cameras_[static_cast<std::size_t>(item.index)].parent.at;
     case ItemType::Bone:
-      for (const BoneLinks &links : boneLinks_)
-        if (links.bone == h)
-          return links.parentAt;
+      for (const auto &[bone, at] : bonesParentAt_)
+        if (bone == h)
+          return at;
     }
     return nullptr;
+  }
+
+  // Hands the pages of the mapped file that the walk has passed back to the system, a
+  // quarter of a megabyte at a time, so that the text need not stay whole beside its index and
+  // the scene;
+  // a message that needs them reads them again.
+  void release(const char *upTo) {
+    if (source_ == nullptr)
+      return;
+    const auto offset = static_cast<std::size_t>(upTo - source_->bytes.data());
+    if (offset < released_ + (std::size_t{1} << 18))
+      return;
+    releaseInputBytes(*source_, offset);
+    released_ = offset;
   }
 
   std::string_view json_;   // the text after a byte order mark
   std::size_t skipped_;     // the byte order mark's bytes
   const std::string &file_; // names the file in messages and anchors "lwo" paths
+  const InputBytes *source_;
+  std::size_t released_ = 0;
   od::document *doc_ = nullptr;
   const char *end_ = nullptr; // in the wrapped copy, the bracket that closes it
 
   Scene scene_;
   std::vector<Reference> objectParents_; // by object
-  std::vector<BoneLinks> boneLinks_;     // by bone, in the order read
+  std::vector<BoneLinks> boneLinks_;     // of the bones whose links wait, in the order read
+  std::vector<std::pair<Handle, const char *>> bonesParentAt_; // where each bone's parent is
   std::vector<Other> lights_, cameras_;
   std::vector<Reference> selection_;
   std::string text_; // a code being read
 };
 
 // Reads the text where it stands, followed by simdjson's padding: readable counts both.
-Scene readScene(std::string_view text, std::size_t readable, const std::string &path) {
+Scene readScene(std::string_view text, std::size_t readable, const std::string &path,
+                const InputBytes *source = nullptr) {
   // A byte order mark is read past, as other JSON readers do.
   const std::size_t skipped = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   const std::string_view json = text.substr(skipped);
-  Reader reader(json, skipped, path);
+  Reader reader(json, skipped, path, source);
   od::parser parser;
   od::document doc;
   const simdjson::error_code e =
@@ -1277,7 +1352,7 @@ Scene parseScene(const std::string &jsonText, const std::string &path) {
 Scene loadSceneFile(const std::string &path) {
   // Read where the system maps the file, with the room past its end that simdjson reads.
   const InputBytes bytes = mapInputFile(path, "scene file");
-  return readScene(bytes.bytes, bytes.bytes.size() + kInputPadding, path);
+  return readScene(bytes.bytes, bytes.bytes.size() + kInputPadding, path, &bytes);
 }
 
 } // namespace standin
