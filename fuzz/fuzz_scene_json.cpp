@@ -19,6 +19,28 @@ namespace {
   std::abort();
 }
 
+// Whether the text holds an exponent of more than 18 digits past its leading zeros, which
+// simdjson refuses whatever the number (nlohmann's parser reads 0e0000000000000000000001 as 0).
+bool longExponent(const std::string &text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((text[i] != 'e' && text[i] != 'E') || i == 0 || text[i - 1] < '0' || text[i - 1] > '9')
+      continue;
+    std::size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+      ++j;
+    while (j < text.size() && text[j] == '0')
+      ++j;
+    std::size_t digits = 0;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') {
+      ++digits;
+      ++j;
+    }
+    if (digits > 18)
+      return true;
+  }
+  return false;
+}
+
 // The scene written out, or the refusal.
 std::string outcome(const std::string &text) {
   try {
@@ -51,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string message = e.what();
     if (message.rfind("fuzz.json: ", 0) != 0 || message.find(" (line ") == std::string::npos)
       broken("a refusal that does not name the file and the line", message);
-    // Nesting too deep is refused whichever it is.
-    if (message.find("fuzz.json: nested too deeply (at byte ") != 0 &&
+    // Nesting too deep is refused whichever it is, and so is a number of such an exponent.
+    if (message.find("fuzz.json: nested too deeply (at byte ") != 0 && !longExponent(text) &&
         (message.find("fuzz.json: not JSON (at byte ") == 0) == json)
       broken(json ? "JSON refused as not JSON" : "not JSON refused otherwise", message);
     return 0;

@@ -779,6 +779,8 @@ TEST(SceneFile, RefusesAsNotJsonWhatIsNotJson) {
       R"({"objects": [{"name": "A"}])",
       R"({"objects": [{"name": "A})",
       R"([1, 2)",
+      " ]",
+      "],[",
       "",
       std::string("{\"objects\": []}\0 and more", 26),
   };

@@ -165,6 +165,22 @@ template <std::size_t N> constexpr std::array<KeyWords, N> wordsOf(const Field (
   (std::make_index_sequence<N>());
 }
 
+// For each carrier, the rows of the table that it carries and that have a rule, in the table's
+// order, then -1s.
+template <std::size_t N>
+constexpr std::array<std::array<int, N + 1>, 3> rowsWithRules(const Field (&table)[N]) {
+  std::array<std::array<int, N + 1>, 3> out{};
+  for (std::size_t c = 0; c < 3; ++c) {
+    std::size_t n = 0;
+    for (std::size_t r = 0; r < N; ++r)
+      if (table[r].rule != Rule::None && carries(table[r].carriers, static_cast<Carrier>(c)))
+        out[c][n++] = static_cast<int>(r);
+    for (; n <= N; ++n)
+      out[c][n] = -1;
+  }
+  return out;
+}
+
 constexpr bool keysFitAWord() {
   for (const std::span<const Field> table :
        {std::span<const Field>(kSceneFields), std::span<const Field>(kItemFields),
@@ -286,12 +302,22 @@ public:
       od::array outer;
       if (doc.get_array().get(outer))
         throw TextFault{origin, unexpected(origin)};
+      bool checked = false;
       for (auto first : outer) {
         od::value scene;
         if (first.get(scene))
           throw TextFault{here(), unexpected(here())};
         check(scene, 1);
+        checked = true;
         break;
+      }
+      if (!checked) {
+        // The text's own closing bracket came first and closed the copy's array.
+        const char *token = origin;
+        while (token < end_ &&
+               (*token == ' ' || *token == '\t' || *token == '\n' || *token == '\r'))
+          ++token;
+        throw TextFault{token, unexpected(token)};
       }
       // The walk stops at the bracket that closes the copy, unless the text's own brackets
       // took it.
@@ -824,11 +850,13 @@ private:
         names += (names.empty() ? "\"" : ", \"") + escaped(text) + "\"";
       fail(path, (unknown.size() == 1 ? "unknown field " : "unknown fields ") + names, first);
     }
-    for (std::size_t r = 0; r < table.size(); ++r) {
-      const Field &row = table[r];
-      if (!carries(row.carriers, carrier))
-        continue;
-      const bool there = keys.has(static_cast<int>(r));
+    // The rows with a rule, for each carrier, worked out once.
+    static constexpr auto ruled = rowsWithRules(Table);
+    for (const int r : ruled[static_cast<std::size_t>(carrier)]) {
+      if (r < 0)
+        break;
+      const Field &row = table[static_cast<std::size_t>(r)];
+      const bool there = keys.has(r);
       const bool other = row.rule == Rule::Excludes || row.rule == Rule::Needs
                              ? keys.has(rowOf(table, row.other, carrier))
                              : false;
@@ -845,7 +873,7 @@ private:
       if (row.rule == Rule::Needs && there && !other)
         fail(path.field(row.key),
              "\"" + std::string(row.key) + "\" needs \"" + std::string(row.other) + "\"",
-             keys.at[r]);
+             keys.at[static_cast<std::size_t>(r)]);
     }
     return keys;
   }
