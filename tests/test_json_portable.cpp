@@ -161,7 +161,7 @@ TEST(JsonPortable, ReadsNumbersAsTheLibraryDoes) {
 // quotient than 2^-105 of it, which the number reader's result never turns on (the numbers
 // above read the same).
 TEST(JsonPortable, PowersOfFiveAreTheLibrarysTable) {
-  constexpr standin::json::PowersOfFive ours = standin::json::makePowersOfFive();
+  const standin::json::PowersOfFive ours = standin::json::makePowersOfFive();
   for (std::size_t i = 0; i < ours.size(); ++i) {
     const int q = static_cast<int>(i / 2) + standin::json::kSmallestPowerOfFive;
     const std::uint64_t theirs = simdjson::internal::power_of_five_128[i];
