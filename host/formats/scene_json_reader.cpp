@@ -33,6 +33,13 @@ using namespace scene_json;
 
 static_assert(kInputPadding >= simdjson::SIMDJSON_PADDING);
 
+// The paths of a refusal, kept out of the way of the walk's own code.
+#if defined(__GNUC__)
+#define PELLION2_COLD [[gnu::cold, gnu::noinline]]
+#else
+#define PELLION2_COLD
+#endif
+
 // A scene nests seven levels deep (an object's mesh's polygon's points); this leaves room
 // and keeps a hostile file from making the reader recurse deeper than is safe.
 constexpr int kMaxDepth = 64;
@@ -286,7 +293,7 @@ public:
   // Walks a copy of the text, wrapped in an array of its own so that simdjson holds no part
   // of it to being the whole document, with nothing but the check of its syntax and depth;
   // throws the refusal of the first fault it meets, and returns when there is none.
-  void refuseTextFault() {
+  PELLION2_COLD void refuseTextFault() {
     simdjson::padded_string wrapped(json_.size() + 2);
     wrapped.data()[0] = '[';
     std::memcpy(wrapped.data() + 1, json_.data(), json_.size());
@@ -339,7 +346,7 @@ public:
 
   // A fault that simdjson finds before any walk (a string that holds a control character or
   // never ends, bytes that are not UTF-8, nothing at all): the first of them in the text.
-  [[noreturn]] void describeUnreadableText(simdjson::error_code e) {
+  [[noreturn]] PELLION2_COLD void describeUnreadableText(simdjson::error_code e) {
     if (e == simdjson::MEMALLOC || e == simdjson::CAPACITY)
       throw InputError(file_ + ": the scene file is too large to read here (" +
                        std::to_string(json_.size() + skipped_) + " bytes)");
@@ -397,19 +404,20 @@ private:
     return where == nullptr ? 0 : static_cast<std::size_t>(where - json_.data());
   }
 
-  [[noreturn]] void fail(const std::string &pointer, const std::string &what,
-                         const char *where) const {
+  [[noreturn]] PELLION2_COLD void fail(const std::string &pointer, const std::string &what,
+                                       const char *where) const {
     throw InputError(file_ + ": " + (pointer.empty() ? "(top level)" : pointer) + ": " + what +
                      position(offsetOf(where)));
   }
-  [[noreturn]] void fail(const Path &path, const std::string &what, const char *where) const {
+  [[noreturn]] PELLION2_COLD void fail(const Path &path, const std::string &what,
+                                       const char *where) const {
     fail(path.text(), what, where);
   }
 
   // "not JSON (at byte B): parse error: ... (line L, column C)"; bytes count from 1, from the
   // start of the file.
-  [[noreturn]] void refuseText(std::size_t offset, const char *fault,
-                               const std::string &what) const {
+  [[noreturn]] PELLION2_COLD void refuseText(std::size_t offset, const char *fault,
+                                             const std::string &what) const {
     throw InputError(file_ + ": " + fault + " (at byte " + std::to_string(skipped_ + offset + 1) +
                      "): " + what + position(offset));
   }
@@ -527,8 +535,9 @@ private:
 
   // A value of another kind than the key takes: refused with the kind found, once the value
   // itself is known to be JSON (a value of the right kind that simdjson refused is not).
-  [[noreturn]] void wrongType(od::value &v, int depth, const Path &path, const std::string &what,
-                              json_type expected, bool sayFound = true) {
+  [[noreturn]] PELLION2_COLD void wrongType(od::value &v, int depth, const Path &path,
+                                            const std::string &what, json_type expected,
+                                            bool sayFound = true) {
     const char *where = at(v);
     json_type type;
     if (v.type().get(type) || type == expected)
@@ -537,7 +546,7 @@ private:
     fail(path, sayFound ? what + ", found " + typeName(type) : what, where);
   }
 
-  [[noreturn]] void wrongTopLevel(od::document &doc, json_type type) {
+  [[noreturn]] PELLION2_COLD void wrongTopLevel(od::document &doc, json_type type) {
     // The value itself must be JSON first.
     if (type == json_type::array) {
       od::array a;
