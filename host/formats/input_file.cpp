@@ -135,17 +135,19 @@ InputBytes mapInputFile(const std::string &path, const char *what, std::uintmax_
   return copied(readInputFile(path, what, limit));
 }
 
-void releaseInputBytes(const InputBytes &bytes, std::size_t upTo) {
+void releaseInputBytes(const InputBytes &bytes, std::size_t from, std::size_t upTo) {
 #ifdef PELLION2_MAP_FILES
   if (!bytes.mapped)
     return;
-  // The mapping starts on a page.
+  // Whole pages only; the mapping starts on one.
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const std::size_t pages = std::min(upTo, bytes.bytes.size()) / page * page;
-  if (pages > 0)
-    ::madvise(const_cast<char *>(bytes.bytes.data()), pages, MADV_DONTNEED);
+  const std::size_t first = (from + page - 1) / page * page;
+  const std::size_t last = std::min(upTo, bytes.bytes.size()) / page * page;
+  if (last > first)
+    ::madvise(const_cast<char *>(bytes.bytes.data()) + first, last - first, MADV_DONTNEED);
 #else
   (void)bytes;
+  (void)from;
   (void)upTo;
 #endif
 }

@@ -33,9 +33,9 @@ struct InputBytes {
   bool mapped = false;
 };
 
-// Lets the system drop the pages of a mapped file's bytes before upTo, which a reader has
-// passed for good: they read again from the file if touched. Nothing for a copy.
-void releaseInputBytes(const InputBytes &bytes, std::size_t upTo);
+// Lets the system drop the pages of a mapped file's bytes from `from` to upTo, which a reader
+// has passed for good: they read again from the file if touched. Nothing for a copy.
+void releaseInputBytes(const InputBytes &bytes, std::size_t from, std::size_t upTo);
 
 // The file's bytes as readInputFile gives them, with the same refusals and messages; a
 // regular file is mapped rather than copied where that is possible.

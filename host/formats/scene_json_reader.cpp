@@ -1328,7 +1328,7 @@ private:
     const auto offset = static_cast<std::size_t>(upTo - source_->bytes.data());
     if (offset < released_ + (std::size_t{1} << 18))
       return;
-    releaseInputBytes(*source_, offset);
+    releaseInputBytes(*source_, released_, offset);
     released_ = offset;
   }
 
