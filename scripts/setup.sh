@@ -24,7 +24,7 @@ fi
 # The one LLVM version of the clang tools; change it here and in CMakePresets.json.
 llvm=14
 
-tool_packages=(cmake g++ make nlohmann-json3-dev libcli11-dev)
+tool_packages=(cmake g++ make nlohmann-json3-dev libcli11-dev libsimdjson-dev)
 package_packages=(g++-mingw-w64-i686-win32)
 test_packages=(libgtest-dev libbenchmark-dev "clang-$llvm" "libclang-rt-$llvm-dev"
   "clang-format-$llvm" locales g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix wine wine32:i386 chromium assimp-utils python3-pefile)

@@ -1,6 +1,9 @@
 // Scene files: what is read, what is refused and where, and that written scenes read back.
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -8,9 +11,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "host/formats/input_file.h"
-#include "host/formats/scene_json_fast.h"
 #include "host/standin.h"
 #include "tests/support/basics.h"
 #include "tests/support/file_fixtures.h"
@@ -245,6 +248,18 @@ const Refusal kRefusals[] = {
     {"UTF-8 character above U+00FF", "{\"objects\": [{\"name\": \"\xE2\x82\xAC\"}]}",
      "/objects/0/name", "above U+00FF"},
     {"U+0000 in a name", "{\"objects\": [{\"name\": \"a\\u0000b\"}]}", "/objects/0/name", "U+0000"},
+    {"a key given twice", R"({"objects": [{"name": "A", "name": "B"}]})", "/objects/0",
+     "the field \"name\" is given twice"},
+    {"a tag given twice",
+     R"({"objects": [{"name": "A", "mesh": {"points": [[0, 0, 0], [0, 1, 0]], "polygons":
+        [{"type": "BONE", "points": [0, 1], "tags": {"PART": "A", "PART": "P"}}]}}]})",
+     "/objects/0/mesh/polygons/0/tags", "the tag \"PART\" is given twice"},
+    {"bones given twice", R"({"objects": [{"bones": [{"name": "B"}], "name": "A", "bones": []}]})",
+     "/objects/0", "the field \"bones\" is given twice"},
+    {"a top-level key given twice", R"({"objects": [], "objects": []})", "(top level)",
+     "the field \"objects\" is given twice"},
+    {"a key written with escapes given twice", R"({"objects": [{"name": "A", "n\u0061me": "B"}]})",
+     "/objects/0", "the field \"name\" is given twice"},
     {"weight map of the wrong type",
      R"({"objects": [{"name": "O", "bones": [{"name": "B", "weightMap": 3}]}]})",
      "/objects/0/bones/0/weightMap", "expected a string"},
@@ -263,6 +278,7 @@ TEST_P(SceneFileRefusal, NamesTheFileThePlaceAndTheFault) {
     EXPECT_EQ(message.rfind(path + ": ", 0), 0u) << message;
     EXPECT_NE(message.find(r.place), std::string::npos) << r.what << ": " << message;
     EXPECT_NE(message.find(r.reason), std::string::npos) << r.what << ": " << message;
+    EXPECT_NE(message.find(" (line "), std::string::npos) << r.what << ": " << message;
   }
 }
 
@@ -530,95 +546,213 @@ TEST(SceneFile, ExamplesRead) {
   }
 }
 
-} // namespace
-
-// The quick reader reads what the careful one reads, or gives the text up to it: never a
-// different scene, and never a scene the careful reader refuses.
-TEST(SceneFile, QuickReaderReadsWhatTheCarefulReaderReads) {
-  const auto sameAsCareful = [](const std::string &text, const std::string &path) {
-    const std::optional<Scene> quick = standin::readSceneQuickly(text, path);
-    Scene careful;
-    try {
-      careful = standin::parseSceneCarefully(text, path);
-    } catch (const InputError &e) {
-      EXPECT_FALSE(quick) << "the careful reader refuses it: " << e.what();
-      return false;
-    }
-    if (!quick)
-      return false;
-    EXPECT_EQ(writeScene(*quick), writeScene(careful));
-    EXPECT_EQ(quick->selection, careful.selection);
-    for (std::size_t k = 0; k < careful.objects.size(); ++k) {
-      const Item &a = object(*quick, static_cast<int>(k)),
-                 &b = object(careful, static_cast<int>(k));
-      EXPECT_EQ(a.source.has_value(), b.source.has_value());
-      if (a.source && b.source) {
-        EXPECT_EQ(a.source->path + "#" + std::to_string(a.source->layer),
-                  b.source->path + "#" + std::to_string(b.source->layer));
-      }
-    }
-    return true;
-  };
+// Every way JSON has of writing a scene reads to the scene it writes: keys in any order and
+// written with escapes, numbers in every form (each the nearest double to its text, an
+// integer "-0" zero), names with every escape, every kind of blank, a byte order mark.
+TEST(SceneFile, ReadsEveryWayOfWritingTheSameScene) {
   struct Case {
     const char *what;
     std::string text;
-    bool quick; // the quick reader reads it itself
+    std::function<void(const Scene &)> holds;
   };
   const std::string bones = R"("bones": [{"name": "A", "keys": [0, 1.5e-310, 12345678901234567890]},
     {"restLength": 2, "strength": -0, "rotation": [-0.0, 1e2, 0.1], "name": "B\u00e9\u00C9é\/",
      "parent": 0.0, "controllers": [3, 2.0, 0], "goal": {"object": 1}, "active": false,
      "weightMap": null, "fullTimeIK": true, "restPosition": [1, 2, 3]}])";
+  // The nearest double to each number's text, as the standard library reads it.
+  const auto nearest = [](std::string_view text) {
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+  };
+  const std::vector<std::string_view> edges = {"1e22",
+                                               "1e23",
+                                               "9007199254740993",
+                                               "0.30000000000000004",
+                                               "3.14159265358979323846264338",
+                                               "123456789012345678901234567890",
+                                               "-9223372036854775809",
+                                               "5e-324",
+                                               "1.7976931348623157e308",
+                                               "1E+2",
+                                               "2.5e-3",
+                                               "-0.0",
+                                               "0e7",
+                                               "0.000001e-300",
+                                               "1e-400"};
+  std::string edgeKeys;
+  for (std::string_view e : edges)
+    edgeKeys += (edgeKeys.empty() ? "" : ", ") + std::string(e);
   const Case cases[] = {
-      {"the example", kExample, true},
-      {"fields in any order, numbers in every form",
+      {"keys in any order, numbers in every form",
        R"({"selection": [{"object": 0, "bone": 1}, {"light": 0}], "objects": [{)" + bones +
            R"(, "name": "O", "parent": {"camera": 0}}, {"name": "Goal", "mesh": null}],
           "cameras": [{"name": "C", "parent": {"light": 0}}], "lights": [{"name": "L"}],
           "parentInPlace": false})",
-       true},
-      {"a key given twice (the last counts)", R"({"objects": [{"name": "A", "name": "B"}]})",
-       false},
-      {"a tag given twice",
-       R"({"objects": [{"name": "A", "mesh": {"points": [[0, 0, 0], [0, 1, 0]], "polygons":
-          [{"type": "BONE", "points": [0, 1], "tags": {"PART": 5, "PART": "P"}}]}}]})",
-       false},
-      {"a control byte in a name", R"({"objects": [{"name": "a\nb"}]})", false},
-      {"an unknown field", R"({"objects": [{"name": "A", "colour": 1}]})", false},
-      {"text after the scene", R"({"objects": []} [])", false},
-      {"a parent loop",
-       R"({"objects": [{"name": "A", "parent": {"object": 1}}, {"name": "B", "parent": {"object": 0}}]})",
-       false},
+       [](const Scene &s) {
+         // Objects and their bones first, then lights, then cameras, whatever the file's order.
+         EXPECT_EQ(s.objects, (std::vector<Handle>{0, 3}));
+         EXPECT_EQ(s.lights, std::vector<Handle>{4});
+         EXPECT_EQ(s.cameras, std::vector<Handle>{5});
+         const Item &b = bone(s, 0, 1);
+         EXPECT_EQ(b.name, "B\xE9\xC9\xE9/");
+         EXPECT_EQ(b.parent, object(s, 0).bones[0]);
+         EXPECT_EQ(b.restLength, 2.0);
+         EXPECT_FALSE(std::signbit(b.strength));
+         EXPECT_TRUE(std::signbit(b.rotation.x));
+         EXPECT_EQ(b.rotation.y, 100.0);
+         EXPECT_EQ(b.rotation.z, 0.1);
+         EXPECT_EQ(b.controllers, (std::array<std::int32_t, 3>{3, 2, 0}));
+         EXPECT_EQ(b.goal, s.objects[1]);
+         EXPECT_FALSE(b.active);
+         EXPECT_TRUE(b.fullTimeIK);
+         EXPECT_EQ(bone(s, 0, 0).keys, (std::vector<double>{0, 1.5e-310, 12345678901234567890.0}));
+         EXPECT_EQ(object(s, 0).parent, s.cameras[0]);
+         EXPECT_EQ(s.items[s.cameras[0]].parent, s.lights[0]);
+         EXPECT_EQ(s.selection, (std::vector<Handle>{object(s, 0).bones[1], s.lights[0]}));
+         EXPECT_FALSE(s.parentInPlace);
+       }},
       {"numbers at the edges of exact reading",
-       R"({"objects": [{"name": "A", "keys": [1e22, 1e23, 9007199254740993, 0.30000000000000004,
-          3.14159265358979323846264338, 123456789012345678901234567890, -9223372036854775809,
-          5e-324, 1.7976931348623157e308, 1E+2, 2.5e-3, -0, -0.0, 0e7, 0.000001e-300]}]})",
-       true},
+       R"({"objects": [{"name": "A", "keys": [)" + edgeKeys + R"(, -0]}]})",
+       [&](const Scene &s) {
+         const std::vector<double> &keys = object(s, 0).keys;
+         ASSERT_EQ(keys.size(), edges.size() + 1);
+         for (std::size_t i = 0; i < edges.size(); ++i) {
+           EXPECT_EQ(keys[i], nearest(edges[i])) << edges[i];
+           EXPECT_EQ(std::signbit(keys[i]), edges[i][0] == '-') << edges[i];
+         }
+         EXPECT_FALSE(std::signbit(keys.back())) << "the integer -0";
+       }},
       {"indexes written as floats and as minus zero",
        R"({"objects": [{"name": "O", "bones": [{"name": "A"}, {"name": "B", "parent": -0,
           "controllers": [1.0, 2e0, -0.0], "goal": {"object": 0.0, "bone": 0}}]}]})",
-       true},
-      {"names with every escape it reads",
-       R"({"objects": [{"name": "q\"b\\s\/\u00FF\u007f\u0020~\u00c3", "bones": [{"name": "\u00e9"}]}],
-          "lights": [{"name": "\u0041\u00a0"}]})",
-       true},
-      {"whitespace of every kind", "\t{\r\n\"objects\"\t:\n[ {\"name\" : \"A\" } ]\r}\n\n", true},
-      {"a key written with an escape", R"({"objects": [{"n\u0061me": "A"}]})", false},
-      {"bones given twice, first before the name",
-       R"({"objects": [{"bones": [{"name": "B"}], "name": "A", "bones": []}]})", false},
-      {"a number too small for a double", R"({"objects": [{"name": "A", "keys": [1e-400]}]})",
-       false},
+       [](const Scene &s) {
+         EXPECT_EQ(bone(s, 0, 1).parent, object(s, 0).bones[0]);
+         EXPECT_EQ(bone(s, 0, 1).controllers, (std::array<std::int32_t, 3>{1, 2, 0}));
+         EXPECT_EQ(bone(s, 0, 1).goal, object(s, 0).bones[0]);
+       }},
+      {"names with every escape",
+       R"({"objects": [{"name": "q\"b\\s\/\u00FF\u007f\u0020~\u00c3\n\t\b\f\r", "bones": [{"name": "\u00e9"}]}],
+          "lights": [{"name": "\u0041\u00a0\u0001"}]})",
+       [](const Scene &s) {
+         EXPECT_EQ(object(s, 0).name, "q\"b\\s/\xFF\x7F ~\xC3\n\t\b\f\r");
+         EXPECT_EQ(bone(s, 0, 0).name, "\xE9");
+         EXPECT_EQ(s.items[s.lights[0]].name, "A\xA0\x01");
+       }},
+      {"blanks of every kind", "\t{\r\n\"objects\"\t:\n[ {\"name\" : \"A\" } ]\r}\n\n",
+       [](const Scene &s) { EXPECT_EQ(object(s, 0).name, "A"); }},
+      {"a key written with escapes", R"({"objects": [{"n\u0061me": "A", "\u0062ones": []}]})",
+       [](const Scene &s) { EXPECT_EQ(object(s, 0).name, "A"); }},
+      {"bones before their object's name",
+       R"({"objects": [{"bones": [{"name": "B", "parent": null}], "name": "A"}]})",
+       [](const Scene &s) {
+         EXPECT_EQ(object(s, 0).name, "A");
+         EXPECT_EQ(bone(s, 0, 0).object, s.objects[0]);
+         EXPECT_EQ(s.objects[0], 0);
+       }},
       {"a polygon before the points it names",
-       R"({"objects": [{"name": "A", "mesh": {"polygons": [{"type": "BONE", "points": [0, 1]}],
+       R"({"objects": [{"name": "A", "mesh": {"polygons": [{"points": [0, 1], "type": "BONE"}],
           "points": [[0, 0, 0], [0, 1, 0]]}}]})",
-       false},
-      {"a byte order mark", "\xEF\xBB\xBF{\"objects\": []}", false},
+       [](const Scene &s) {
+         EXPECT_EQ(object(s, 0).mesh->polygons[0].points, (std::vector<std::uint32_t>{0, 1}));
+       }},
+      {"a byte order mark", "\xEF\xBB\xBF{\"objects\": [{\"name\": \"A\"}]}",
+       [](const Scene &s) { EXPECT_EQ(object(s, 0).name, "A"); }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(sameAsCareful(c.text, "scene.json"), c.quick);
+    Scene s;
+    try {
+      s = parseScene(c.text, "scene.json");
+    } catch (const InputError &e) {
+      ADD_FAILURE() << "refused: " << e.what();
+      continue;
+    }
+    c.holds(s);
+    EXPECT_EQ(writeScene(parseScene(writeScene(s), "again.json")), writeScene(s));
   }
-  // Texts the careful reader refuses: the quick reader gives each up.
-  const char *const refused[] = {
+}
+
+// A refusal names the line and column of the place, counting characters (a name's UTF-8
+// character is one), for a place the pointer names and for a fault of the text alike.
+TEST(SceneFile, RefusalsSayTheLineAndColumn) {
+  struct Case {
+    const char *what;
+    std::string text, message;
+  };
+  const Case cases[] = {
+      {"a value", "{\n  \"objects\": [\n    {\"name\": 7}\n  ]\n}",
+       "s.json: /objects/0/name: expected a string, found number (line 3, column 14)"},
+      {"after a character of two bytes",
+       "{\"objects\": [{\"name\": \"\xC3\xA9\", \"keys\": [true]}]}",
+       "s.json: /objects/0/keys/0: expected a number, found boolean (line 1, column 37)"},
+      {"a link resolved after reading",
+       "{\"objects\": [\n{\"name\": \"O\", \"parent\": {\"object\": 5}}]}",
+       "s.json: /objects/0/parent/object: there is no object 5 (the scene has 1) (line 2, "
+       "column 36)"},
+      {"a key given twice", "{\"objects\": [{\"name\": \"A\",\n \"name\": \"B\"}]}",
+       "s.json: /objects/0: the field \"name\" is given twice (line 2, column 2)"},
+      {"unknown keys, at the first", "{\"lights\": [{\"name\": \"L\", \"b\": 1, \"a\": 2}]}",
+       "s.json: /lights/0: unknown fields \"a\", \"b\" (line 1, column 27)"},
+      {"a missing key, at its object", "{\"objects\": [{},\n  {\"keys\": []}]}",
+       "s.json: /objects/0: missing field \"name\" (line 1, column 14)"},
+      {"a syntax fault", "{\"objects\": [\n  {\"name\": \"A\",}]}",
+       "s.json: not JSON (at byte 30): parse error: unexpected '}' (line 2, column 16)"},
+      {"the end of the text", "{\"objects\": [\n",
+       "s.json: not JSON (at byte 15): parse error: unexpected end of input (line 2, column 1)"},
+      {"text after the scene", "{} x",
+       "s.json: not JSON (at byte 4): parse error: unexpected 'x' after the scene (line 1, column "
+       "4)"},
+      {"a number too large", "{\"objects\": [{\"name\": \"A\", \"keys\": [1e999]}]}",
+       "s.json: not JSON (at byte 37): parse error: number overflow: 1e999 (line 1, column 37)"},
+      {"a control character", "{\"objects\": [{\"name\": \"a\nb\"}]}",
+       "s.json: not JSON (at byte 25): parse error: a control character (byte \\x0A) in a string "
+       "must be escaped (line 1, column 25)"},
+      {"bytes that are not UTF-8", "{\"objects\": [{\"name\": \"\xE9\"}]}",
+       "s.json: not JSON (at byte 24): parse error: byte \\xE9 is not UTF-8 (line 1, column 24)"},
+      {"a string that does not end", "{\"objects\": [{\"name\": \"ab",
+       "s.json: not JSON (at byte 23): parse error: the string does not end (line 1, column 23)"},
+      {"nothing", " \n",
+       "s.json: not JSON (at byte 3): parse error: unexpected end of input (line "
+       "2, column 1)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      parseScene(c.text, "s.json");
+      ADD_FAILURE() << "accepted";
+    } catch (const InputError &e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+// The reader refuses as not JSON exactly what is not JSON, and nothing else: nlohmann's parser
+// judges the syntax (it takes a byte order mark, as the reader does; nesting too deep is
+// refused either way). Whatever the reader reads writes back to text that reads to the same
+// scene.
+TEST(SceneFile, RefusesAsNotJsonWhatIsNotJson) {
+  const auto judged = [](const std::string &text, const std::string &path) {
+    // nlohmann's parser ends the text at a zero byte, which JSON never holds unescaped.
+    const bool json = text.find('\0') == std::string::npos && nlohmann::json::accept(text);
+    try {
+      const Scene s = parseScene(text, path);
+      EXPECT_TRUE(json) << "read text that is not JSON";
+      const std::string written = writeScene(s);
+      EXPECT_EQ(writeScene(parseScene(written, path)), written);
+      return true;
+    } catch (const InputError &e) {
+      const std::string m = e.what();
+      EXPECT_EQ(m.rfind(path + ": ", 0), 0u) << m;
+      EXPECT_NE(m.find(" (line "), std::string::npos) << m;
+      const bool notJson = m.find(": not JSON (at byte ") != std::string::npos;
+      if (m.find(": nested too deeply (at byte ") == std::string::npos) {
+        EXPECT_EQ(notJson, !json) << m;
+      }
+      return false;
+    }
+  };
+  const std::string notJson[] = {
       R"({"objects": [{"name": "A", "keys": [01]}]})",
       R"({"objects": [{"name": "A", "keys": [1.]}]})",
       R"({"objects": [{"name": "A", "keys": [.5]}]})",
@@ -630,57 +764,58 @@ TEST(SceneFile, QuickReaderReadsWhatTheCarefulReaderReads) {
       R"({"objects": [{"name": "A", "keys": [1,]}]})",
       R"({"objects": [{"name": "A"},]})",
       R"({"objects": [], })",
-      R"({"objects": [{"name": "A\u0000"}]})",
       R"({"objects": [{"name": "A\ud800"}]})",
       R"({"objects": [{"name": "A\x"}]})",
       "{\"objects\": [{\"name\": \"a\tb\"}]}",
       "{\"objects\": [{\"name\": \"\xE9\"}]}",
       R"({"objects": [{"name": "A", "bones": [{"name": "B", "active": tru}]}]})",
+      R"({"objects": [{"name": "A", "bones": [{"name": "B", "active": truex}]}]})",
+      R"({"objects": [{"name": "A", "mesh": nul}]})",
       R"({"lights": [{"name": "L"},], "objects": []})",
       R"({"objects": [{"bones": [{"name": "B"}]x, "name": "A"}]})",
       R"({"parentInPlace": truex, "objects": []})",
-      R"({"selection": [{"object": 1}], "objects": [{"name": "A"}]})",
-      R"({"objects": [{"name": "A", "bones": [{"name": "B", "parent": 1}]}]})",
-      R"({"objects": [{"name": "A", "bones": [{"name": "B", "controllers": [0, 4, 0]}]}]})",
-      R"({"objects": [{"name": "A", "bones": [{"name": "B", "controllers": [0, 0]}]}]})",
-      R"({"objects": [{"name": "A", "position": [0, 0]}]})",
-      R"({"objects": [{"name": "A", "mesh": {"points": [[0, 0, 1e39]]}}]})",
-      R"({"objects": [{"name": "A", "layer": 1}]})",
+      R"({"objects": [{"name": "A", "colour": [1, }]})",
       R"({"objects": [{"name": "A"}]} x)",
+      R"({"objects": [{"name": "A"}]} {})",
       R"({"objects": [{"name": "A"}])",
       R"({"objects": [{"name": "A})",
-      R"([])",
+      R"([1, 2)",
+      " ]",
+      "],[",
       "",
+      std::string("{\"objects\": []}\0 and more", 26),
   };
-  for (const char *text : refused) {
+  for (const std::string &text : notJson) {
     SCOPED_TRACE(text);
-    EXPECT_THROW(standin::parseSceneCarefully(text, "scene.json"), InputError);
-    EXPECT_FALSE(standin::readSceneQuickly(text, "scene.json"));
+    EXPECT_FALSE(judged(text, "scene.json"));
   }
-  for (const char *name : {"leg.json", "two_objects.json", "character.json",
-                           "character_skelegons.json", "character_lwo.json"}) {
-    SCOPED_TRACE(name);
-    const std::string path = testkit::examplePath(name);
-    EXPECT_TRUE(sameAsCareful(standin::readInputFile(path, "scene file"), path));
+  // A scene cut short, and one byte of it changed, all through it.
+  const std::string leg = standin::readInputFile(testkit::examplePath("leg.json"), "scene file");
+  std::size_t read = 0;
+  for (std::size_t n = 0; n < leg.size(); n += 7) {
+    SCOPED_TRACE("cut at " + std::to_string(n));
+    judged(leg.substr(0, n), "leg.json");
+    for (const char c : std::string_view("0-.e\"\\ }]\x01\xC3\0", 12)) {
+      std::string changed = leg;
+      changed[n] = c;
+      read += judged(changed, "leg.json") ? 1 : 0;
+    }
   }
-  // The test scenes, some with control bytes in names, which it leaves to the careful reader.
+  EXPECT_GT(read, 0u) << "no changed scene read";
+}
+
+// Every test scene reads, and writes back to text that reads to the same scene.
+TEST(SceneFile, TestScenesRead) {
+  std::size_t scenes = 0;
   for (const auto &entry : std::filesystem::directory_iterator(testkit::sceneFixturePath(""))) {
     if (entry.path().extension() != ".json")
       continue;
     SCOPED_TRACE(entry.path().string());
-    sameAsCareful(standin::readInputFile(entry.path().string(), "scene file"),
-                  entry.path().string());
+    ++scenes;
+    const Scene s = standin::loadSceneFile(entry.path().string());
+    EXPECT_EQ(writeScene(parseScene(writeScene(s), "again.json")), writeScene(s));
   }
-  // A scene cut short, and one byte of it changed, all through it: the two readers agree on
-  // each text (sameAsCareful checks), whichever reads it.
-  const std::string leg = standin::readInputFile(testkit::examplePath("leg.json"), "scene file");
-  for (std::size_t n = 0; n < leg.size(); n += 7) {
-    SCOPED_TRACE("cut at " + std::to_string(n));
-    sameAsCareful(leg.substr(0, n), "leg.json");
-    for (const char c : std::string_view("0-.e\"\\ }]\x01\xC3\0", 12)) {
-      std::string changed = leg;
-      changed[n] = c;
-      sameAsCareful(changed, "leg.json");
-    }
-  }
+  EXPECT_GT(scenes, 0u);
 }
+
+} // namespace

@@ -1,6 +1,7 @@
 // Scene and object files are read whole through here.
 #include "host/formats/input_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -21,9 +22,8 @@
 namespace standin {
 namespace {
 
-// Room left past the end of what is read, so that a reader scanning in wide blocks (the
-// JSON reader) can scan the bytes where they are instead of copying them first.
-constexpr std::size_t kSpare = 64;
+// Room left past the end of what is read, so that a copy can take its padding in place.
+constexpr std::size_t kSpare = kInputPadding;
 
 std::string reason(int error) {
   return std::error_code(error, std::generic_category()).message();
@@ -89,9 +89,12 @@ std::string readInputFile(const std::string &path, const char *what, std::uintma
 
 namespace {
 
+// The padding is part of the string, zeros, so that no byte read past the end is unset.
 InputBytes copied(std::string bytes) {
+  const std::size_t size = bytes.size();
+  bytes.resize(size + kInputPadding);
   const auto held = std::make_shared<const std::string>(std::move(bytes));
-  return {std::shared_ptr<const char>(held, held->data()), *held};
+  return {std::shared_ptr<const char>(held, held->data()), std::string_view(held->data(), size)};
 }
 
 } // namespace
@@ -105,21 +108,48 @@ InputBytes mapInputFile(const std::string &path, const char *what, std::uintmax_
     struct stat st {};
     void *at = MAP_FAILED;
     std::size_t size = 0;
+    std::size_t whole = 0;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
         static_cast<std::uintmax_t>(st.st_size) <= limit) {
+      // The file is mapped over the start of a run of zero pages one padding longer, so that
+      // the padding is readable wherever the file's last page ends.
       size = static_cast<std::size_t>(st.st_size);
-      at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+      whole = (size + kInputPadding + page - 1) / page * page;
+      void *area = ::mmap(nullptr, whole, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (area != MAP_FAILED) {
+        at = ::mmap(area, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0);
+        if (at == MAP_FAILED)
+          ::munmap(area, whole);
+      }
     }
     ::close(fd);
     if (at != MAP_FAILED) {
       const char *bytes = static_cast<const char *>(at);
       return {std::shared_ptr<const char>(
-                  bytes, [size](const char *p) { ::munmap(const_cast<char *>(p), size); }),
-              std::string_view(bytes, size)};
+                  bytes, [whole](const char *p) { ::munmap(const_cast<char *>(p), whole); }),
+              std::string_view(bytes, size), true};
     }
   }
 #endif
   return copied(readInputFile(path, what, limit));
+}
+
+void releaseInputBytes(const InputBytes &bytes, std::size_t from, std::size_t upTo) {
+#ifdef PELLION2_MAP_FILES
+  if (!bytes.mapped)
+    return;
+  // Whole pages only; the mapping starts on one.
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t first = (from + page - 1) / page * page;
+  const std::size_t last = std::min(upTo, bytes.bytes.size()) / page * page;
+  if (last > first)
+    ::madvise(const_cast<char *>(bytes.bytes.data()) + first, last - first, MADV_DONTNEED);
+#else
+  (void)bytes;
+  (void)from;
+  (void)upTo;
+#endif
 }
 
 bool hasExtension(const std::string &path, std::string_view extension) {

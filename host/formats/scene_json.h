@@ -9,13 +9,11 @@
 
 namespace standin {
 
-// Throw InputError naming the file and the place (a JSON pointer or a byte).
+// Throw InputError naming the file, the place (a JSON pointer, or the byte of a fault of the
+// text itself) and its line and column.
 Scene loadSceneFile(const std::string &path);
 // From the file's text; path names the file in messages and anchors "lwo" paths.
 Scene parseScene(const std::string &jsonText, const std::string &path);
-// The same through the careful reader alone, which words every refusal; parseScene takes a
-// quicker way through well-formed scenes first (tests hold the two to the same scenes).
-Scene parseSceneCarefully(const std::string &jsonText, const std::string &path);
 // JSON text, every field.
 std::string writeScene(const Scene &scene);
 void saveSceneFile(const Scene &scene, const std::string &path);
