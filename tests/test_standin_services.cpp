@@ -47,7 +47,7 @@ TEST_F(StandinServices, GlobalFuncGivesTheFourRecordsByName) {
   Host host(testkit::smallScene());
   RunSetup setup;
   setup.withheldServices = {LWOBJECTINFO_GLOBAL};
-  setup.version = 7;
+  setup.classVersion = 7;
   PluginView seen;
   void *other = reinterpret_cast<void *>(1), *itemAgain = nullptr;
   const RunResult r = fixture.run(
