@@ -272,52 +272,14 @@ plan::Options randomOptions(standin::Choices &choose) {
   return options;
 }
 
-std::vector<std::string> sceneFiles() {
-  std::vector<std::string> files;
-  for (const char *dir : {"examples", "tests/fixtures/scenes", "tests/fixtures/lws"})
-    for (const auto &entry :
-         std::filesystem::directory_iterator(testkit::sourceDir() + "/" + dir)) {
-      const std::string ext = entry.path().extension().string();
-      if (ext == ".json" || ext == ".lwo" || ext == ".lws")
-        files.push_back(entry.path().string());
-    }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-// Read as the tool reads it; of a Layout scene, every object that holds bones or skelegons
-// is worked on, as the tool's default selection is. (Scenes of other versions are not read.)
-std::optional<standin::Scene> loadInput(const std::string &path) {
-  if (path.ends_with(".lwo"))
-    return standin::sceneFromObjectFile(path);
-  if (!path.ends_with(".lws"))
-    return standin::loadSceneFile(path);
-  standin::Scene scene;
-  try {
-    scene = standin::loadLwsFile(path).scene;
-  } catch (const standin::InputError &) {
-    return std::nullopt;
-  }
-  for (const standin::Handle o : scene.objects) {
-    const standin::Item &object = scene.items[static_cast<std::size_t>(o)];
-    bool skelegons = false;
-    if (object.mesh)
-      for (const standin::Polygon &p : object.mesh->polygons)
-        skelegons = skelegons || (p.type == standin::kBoneType && p.points.size() == 2);
-    if (!object.bones.empty() || skelegons)
-      scene.selection.push_back(o);
-  }
-  return scene;
-}
-
 // Every shipped scene with every option on, each option off alone, and random sets; with
 // every option on also for the other hosts, and for both conversions with Parent In Place off.
 TEST(PlanIsRun, ExamplesAndFixtures) {
-  const std::vector<std::string> files = sceneFiles();
+  const std::vector<std::string> files = testkit::shippedSceneFiles();
   ASSERT_GT(files.size(), 20u);
   standin::Choices choose = standin::seededChoices(13);
   for (const std::string &file : files) {
-    const std::optional<standin::Scene> read = loadInput(file);
+    const std::optional<standin::Scene> read = testkit::loadShippedScene(file);
     if (!read)
       continue;
     const standin::Scene &scene = *read;

@@ -2,7 +2,11 @@
 #ifndef PELLION2_TESTS_SUPPORT_PATHS_H
 #define PELLION2_TESTS_SUPPORT_PATHS_H
 
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "host/model/scene.h"
 
 namespace testkit {
 
@@ -28,6 +32,13 @@ inline std::string sceneFixturePath(const std::string &name) {
 
 // The whole file as bytes ("" when it cannot be read).
 std::string readFile(const std::string &path);
+
+// Every example and fixture scene file (.json, .lwo, .lws), sorted.
+std::vector<std::string> shippedSceneFiles();
+// One of them read as the tool reads it; of a Layout scene, every object that holds bones or
+// skelegons is worked on, as the tool's default selection is. None for a Layout scene the
+// reader refuses (of another version).
+std::optional<standin::Scene> loadShippedScene(const std::string &path);
 
 } // namespace testkit
 

@@ -99,8 +99,8 @@ void addObjectOptions(CLI::App &command, std::string &content, std::vector<std::
 int mainOf(int argc, char **argv) {
   useBinaryStdout();
   useLargePages();
-  const std::string defaultModule =
-      (programDirectory(argc > 0 ? argv[0] : nullptr) / "Pellion2.p").string();
+  const std::string programDir = programDirectory(argc > 0 ? argv[0] : nullptr).string();
+  const std::string defaultModule = tool::defaultModule(programDir, HostSettings{});
 
   CLI::App app{"Runs the Pellion2 plug-in module in the Layout stand-in."};
   app.name("pellion2");
@@ -117,7 +117,11 @@ int mainOf(int argc, char **argv) {
       ->add_option("scene", run.input,
                    "Scene file (.json or Layout's .lws) or LWO2 object file (.lwo)")
       ->required();
-  runApp->add_option("--module", run.module, "The plug-in module")->default_str(defaultModule);
+  runApp
+      ->add_option("--module", run.module,
+                   "The plug-in module (x64/Pellion2.p beside the tool for a 64-bit Layout's "
+                   "profile)")
+      ->default_str(defaultModule);
   addSetOption(*runApp, runSettings);
   runApp->add_flag("--cancel", run.cancel, "Press Cancel instead of OK");
   CLI::Option *transcriptOption = runApp->add_option(
@@ -139,6 +143,8 @@ int mainOf(int argc, char **argv) {
   addObjectOptions(*runApp, run.content, run.select, "Work on");
   std::vector<std::string> runHosts;
   runApp->add_option("--host", runHosts, hostSettingsHelp());
+  std::string runProfile;
+  runApp->add_option("--host-profile", runProfile, hostProfilesHelp());
   runApp
       ->add_option("--x87-precision", run.x87Precision,
                    "The precision the host leaves the x87 unit in for the activation (single, "
@@ -165,6 +171,8 @@ int mainOf(int argc, char **argv) {
   addSetOption(*planApp, planSettings);
   std::vector<std::string> planHosts;
   planApp->add_option("--host", planHosts, hostSettingsHelp());
+  std::string planProfile;
+  planApp->add_option("--host-profile", planProfile, hostProfilesHelp());
   planApp->add_flag("--json", plan.json, "Print the plan as JSON (the shape is in docs/plan.md)");
   CLI::Option *planSvgOption =
       planApp->add_option("--svg", planSvg, "Draw the planned rig as an SVG picture in FILE");
@@ -186,10 +194,10 @@ int mainOf(int argc, char **argv) {
   }
 
   if (runApp->parsed()) {
-    if (run.module.empty())
-      run.module = defaultModule;
     run.options = parseOptionRequests(runSettings);
-    run.host = parseHostSettings(runHosts);
+    run.host = parseHostSettings(runHosts, runProfile);
+    if (run.module.empty())
+      run.module = tool::defaultModule(programDir, run.host);
     if (*transcriptOption)
       run.transcript = transcript;
     if (*outOption)
@@ -206,7 +214,7 @@ int mainOf(int argc, char **argv) {
   }
   if (planApp->parsed()) {
     plan.options = parseOptionRequests(planSettings);
-    plan.host = parseHostSettings(planHosts);
+    plan.host = parseHostSettings(planHosts, planProfile);
     if (*planSvgOption)
       plan.svg = planSvg;
     if (*planHtmlOption)

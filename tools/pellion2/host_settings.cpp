@@ -1,6 +1,9 @@
 #include "tools/pellion2/host_settings.h"
 
 #include <array>
+#include <filesystem>
+
+#include "host/runtime/profiles.h"
 
 #include "tools/pellion2/option_requests.h"
 #include "tools/pellion2/output.h"
@@ -18,7 +21,7 @@ struct HostSettingRow {
 
 constexpr std::array<HostSettingRow, 6> kHostSettings = {{
     {"adds-active", &HostSettings::addsActive, "added bones are active"},
-    {"no-bone-info", &HostSettings::noBoneInfo, "no \"LW Bone Info 3\""},
+    {"no-bone-info", &HostSettings::noBoneInfo, "no \"LW Bone Info\" under any name"},
     {"clears-descendants", &HostSettings::clearsDescendants,
      "\"ClearSelected\" deletes descendants too"},
     {"numbers-bones-otherwise", &HostSettings::numbersBonesOtherwise,
@@ -38,8 +41,22 @@ std::string hostSettingsHelp() {
   return help;
 }
 
-HostSettings parseHostSettings(const std::vector<std::string> &names) {
+std::string hostProfilesHelp() {
+  return "Run against the host of a Layout: " + standin::profileNamesHelp() +
+         "; the default module follows it (x64/Pellion2.p for a 64-bit Layout)";
+}
+
+HostSettings parseHostSettings(const std::vector<std::string> &names, const std::string &profile) {
   HostSettings settings;
+  if (!profile.empty()) {
+    const auto chosen = standin::findProfile(profile);
+    if (!chosen)
+      throw UsageError("--host-profile " + printable(profile) +
+                       ": no such profile (the profiles are " + standin::profileNamesHelp() + ")");
+    if (const auto why = standin::cannotServe(*chosen->profile))
+      throw UsageError("--host-profile " + printable(profile) + ": " + *why);
+    settings.profile = profile;
+  }
   for (const std::string &name : names) {
     const HostSettingRow *row = nullptr;
     for (const HostSettingRow &r : kHostSettings)
@@ -57,8 +74,17 @@ HostSettings parseHostSettings(const std::vector<std::string> &names) {
   return settings;
 }
 
+std::string defaultModule(const std::string &directory, const HostSettings &settings) {
+  const auto chosen = standin::findProfile(settings.profile);
+  std::filesystem::path path(directory);
+  if (chosen && !standin::servesRecords75(*chosen->profile))
+    path /= "x64";
+  return (path / "Pellion2.p").string();
+}
+
 void applyHostSettings(const HostSettings &settings, standin::RunSetup &setup,
                        standin::Scene &scene) {
+  setup.hostProfile = settings.profile;
   setup.addedBonesActive = settings.addsActive;
   if (settings.noBoneInfo)
     setup.withheldServices.insert("LW Bone Info 3");

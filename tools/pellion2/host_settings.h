@@ -12,8 +12,9 @@
 namespace tool {
 
 struct HostSettings {
+  std::string profile = "7.5";        // --host-profile: the Layout the host is
   bool addsActive = false;            // adds-active: added bones are active
-  bool noBoneInfo = false;            // no-bone-info: no "LW Bone Info 3"
+  bool noBoneInfo = false;            // no-bone-info: no bone info record, under any name
   bool clearsDescendants = false;     // clears-descendants: "ClearSelected" takes descendants
   bool numbersBonesOtherwise = false; // numbers-bones-otherwise: added bones counted, not placed
   bool selectsNothingAdded = false;   // selects-nothing-added: nothing selected after adding
@@ -22,7 +23,16 @@ struct HostSettings {
 
 // The settings by name, in the order --help lists them, for --help.
 std::string hostSettingsHelp();
-HostSettings parseHostSettings(const std::vector<std::string> &names); // throws UsageError
+// The profiles --host-profile takes, for --help.
+std::string hostProfilesHelp();
+// The settings of the names and the profile (empty: 7.5); throws UsageError for a name or
+// a profile this build of the stand-in does not know or cannot be.
+HostSettings parseHostSettings(const std::vector<std::string> &names,
+                               const std::string &profile = "");
+// The module a run takes when none is named: Pellion2.p in the directory, or for a profile
+// whose records are the 64-bit Layouts' (a 64-bit build of the tool), x64/Pellion2.p there,
+// where the 64-bit module lies as its package holds it.
+std::string defaultModule(const std::string &directory, const HostSettings &settings);
 // The run's set-up and the scene as the settings make them.
 void applyHostSettings(const HostSettings &settings, standin::RunSetup &setup,
                        standin::Scene &scene);
