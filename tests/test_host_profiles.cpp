@@ -24,19 +24,6 @@ using standin::RunResult;
 using standin::RunSetup;
 using standin::Scene;
 
-const standin::Module &module64() {
-  static const std::unique_ptr<standin::Module> module =
-      standin::Module::load(PELLION2_MODULE64_PATH);
-  return *module;
-}
-
-// The module a host of the profile loads: the 64-bit one wherever the records are the
-// 64-bit Layouts'.
-const standin::Module &moduleFor(const std::string &profile) {
-  return standin::servesRecords75(*standin::findProfile(profile)->profile) ? testkit::sharedModule()
-                                                                           : module64();
-}
-
 // Every profile, and every later one with its newest names alone and with 7.5's alone.
 std::vector<std::string> profileNames() {
   std::vector<std::string> names;
@@ -50,7 +37,7 @@ std::vector<std::string> profileNames() {
 RunResult runUnder(const std::string &profile, const Scene &before, Scene *after = nullptr,
                    RunSetup setup = {}) {
   setup.hostProfile = profile;
-  return testkit::runWith(before, setup, {}, after, moduleFor(profile));
+  return testkit::runWith(before, setup, {}, after, testkit::sharedModuleFor(profile));
 }
 
 bool isCreateKey(const std::string &line) {

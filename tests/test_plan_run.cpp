@@ -215,9 +215,11 @@ const HostKind kHosts[] = {
     {" (no bone record, added bones active)", {false, true}},
 };
 
-// Plans, runs, and compares; the scene's name goes into every failure.
+// Plans, runs, and compares; the scene's name goes into every failure. The run meets the host
+// of the profile, which the set-up must say as the tool does.
 void expectPlanIsRun(const standin::Scene &scene, const plan::Options &options,
-                     const std::string &what, const plan::HostSetup &hostSetup = {}) {
+                     const std::string &what, const plan::HostSetup &hostSetup = {},
+                     const std::string &profile = "7.5") {
   const plan::Plan p = plan::makePlan(scene, options, {}, hostSetup);
   std::vector<Handle> objects;
   for (const plan::ObjectPlan &object : p.objects)
@@ -230,7 +232,8 @@ void expectPlanIsRun(const standin::Scene &scene, const plan::Options &options,
   if (!hostSetup.boneRecord)
     setup.withheldServices.insert("LW Bone Info 3");
   setup.addedBonesActive = hostSetup.addedBonesActive;
-  const standin::RunResult &run = host.activate(testkit::sharedModule(), setup);
+  setup.hostProfile = profile;
+  const standin::RunResult &run = host.activate(testkit::sharedModuleFor(profile), setup);
   ASSERT_EQ(run.result, 0) << what;
 
   std::vector<Placed> placed;
@@ -301,6 +304,34 @@ TEST(PlanIsRun, ExamplesAndFixtures) {
     hostConversion.convertSkelegonsInPlugin = false;
     for (const plan::Options &options : {plan::Options{}, hostConversion})
       expectPlanIsRun(notInPlace, options, file + optionsText(options) + " Parent In Place off");
+  }
+}
+
+// The hosts of the later Layouts: names take their UTF-8 bytes of the channel from 2023, and
+// in 2024 and 2025 the first key goes out twice.
+TEST(PlanIsRun, UnderTheLaterLayouts) {
+  // A name that fits the channel in 8-bit bytes, and whose goal bone's and goal null's do
+  // not in UTF-8.
+  const std::string accents(120, '\xE9');
+  std::vector<std::pair<std::string, std::optional<standin::Scene>>> scenes = {
+      {"accented names",
+       testkit::chainScene({{"Hip", -1}, {"Arm" + accents + "_G", 0}, {"Hand" + accents, 1}})}};
+  for (const std::string &file : testkit::shippedSceneFiles())
+    scenes.emplace_back(file, testkit::loadShippedScene(file));
+  for (const auto &[file, read] : scenes) {
+    if (!read)
+      continue;
+    plan::Options hostConversion;
+    hostConversion.convertSkelegonsInPlugin = false;
+    for (const char *profile : {"2018", "2023", "2025"}) {
+      const standin::HostProfile &p = *standin::findProfile(profile)->profile;
+      plan::HostSetup host;
+      host.utf8Texts = standin::textsInUtf8(p);
+      host.keyNeedsScope = p.createKey == standin::KeyForms::WithScope;
+      for (const plan::Options &options : {plan::Options{}, hostConversion})
+        expectPlanIsRun(*read, options, file + optionsText(options) + " under " + profile, host,
+                        profile);
+    }
   }
 }
 

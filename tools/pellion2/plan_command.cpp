@@ -21,6 +21,9 @@ plan::Plan planOf(const std::string &input, const standin::Scene &scene,
   plan::HostSetup host;
   host.boneRecord = !settings.noBoneInfo;
   host.addedBonesActive = settings.addsActive;
+  const standin::HostProfile &profile = *standin::findProfile(settings.profile)->profile;
+  host.utf8Texts = standin::textsInUtf8(profile);
+  host.keyNeedsScope = profile.createKey == standin::KeyForms::WithScope;
   plan::Options options;
   for (std::size_t i = 0; i < kOptionCount; ++i)
     if (requests[i])

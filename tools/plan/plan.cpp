@@ -213,7 +213,7 @@ std::size_t convertInPlugin(const Scene &scene, ObjectPlan &object, const Frame 
     if (object.bones.size() >= kBoneLimit)
       break;
     Skelegon &s = object.skelegons[static_cast<std::size_t>(k)];
-    if (!sendable("AddBone ", s.name, ""))
+    if (!sendable("AddBone ", s.name, "", host))
       continue;
     Bone bone;
     bone.skelegon = k;
@@ -225,7 +225,7 @@ std::size_t convertInPlugin(const Scene &scene, ObjectPlan &object, const Frame 
     bone.restLength = std::isfinite(length) ? length : 1.0;
     poses.emplace_back(placed ? s.base : Vec3{}, aimOf(s, length));
     commands += 4 + (activeSent ? 1 : 0) + (placed ? 1 : 0) + (std::isfinite(length) ? 1 : 0);
-    if (s.weightMap && sendable("BoneWeightMapName ", *s.weightMap, ""))
+    if (s.weightMap && sendable("BoneWeightMapName ", *s.weightMap, "", host))
       commands += 1;
     s.bone = static_cast<int>(object.bones.size());
     object.bones.push_back(std::move(bone));
@@ -321,7 +321,7 @@ std::size_t planBones(ObjectPlan &object, const Options &options, const HostSetu
       bone.meet(Fate::RenameSkipped);
     } else if (options.stripNameFlags && flag != Flag::None) {
       commands += 1; // SelectItem
-      if (sendable("Rename ", bone.reading.baseName, "")) {
+      if (sendable("Rename ", bone.reading.baseName, "", host)) {
         commands += 1;
         bone.meet(Fate::Renamed);
       } else {
@@ -353,7 +353,7 @@ std::size_t planGoals(ObjectPlan &object, const Options &options, const HostSetu
       continue;
     goal.goalBoneWanted = true;
     commands += 1; // SelectItem
-    if (!sendable("AddChildBone ", bone.reading.baseName, "GoalBone")) {
+    if (!sendable("AddChildBone ", bone.reading.baseName, "GoalBone", host)) {
       goal.goalBoneProblem = "the command channel cannot carry its name";
       continue;
     }
@@ -401,7 +401,7 @@ std::size_t planGoals(ObjectPlan &object, const Options &options, const HostSetu
       }
       goal.position = goal.goalBoneMade ? tipOf(bone.world, bone.restLength) : bone.world.pos;
       commands += 1; // EditObjects
-      const bool nameSent = sendable("AddNull ", bone.reading.baseName, "Goal");
+      const bool nameSent = sendable("AddNull ", bone.reading.baseName, "Goal", host);
       commands += nameSent ? 1 : 0;
       if (!nameSent) {
         goal.nullProblem = "the command channel cannot carry its name";
@@ -617,8 +617,18 @@ NameReading readName(std::string_view name) {
   return reading;
 }
 
-bool sendable(std::string_view prefix, std::string_view text, std::string_view suffix) {
-  if (prefix.size() + text.size() + suffix.size() > kCommandLimit)
+std::size_t sentLength(std::string_view prefix, std::string_view text, std::string_view suffix,
+                       const HostSetup &host) {
+  std::size_t length = prefix.size() + text.size() + suffix.size();
+  if (host.utf8Texts)
+    for (const char c : text)
+      length += static_cast<unsigned char>(c) >= 0x80 ? 1 : 0;
+  return length;
+}
+
+bool sendable(std::string_view prefix, std::string_view text, std::string_view suffix,
+              const HostSetup &host) {
+  if (sentLength(prefix, text, suffix, host) > kCommandLimit)
     return false;
   for (const char c : text)
     if (isControlByte(static_cast<unsigned char>(c)))
@@ -654,6 +664,20 @@ Plan makePlan(const Scene &scene, const Options &options,
     plan.objects.push_back(planObject(scene, h, options, host, objectCount));
     plan.commands += plan.objects.back().commands;
   }
+  // The first key the run makes, by its own conversion or on a goal null, goes out twice.
+  if (host.keyNeedsScope)
+    for (ObjectPlan &object : plan.objects) {
+      const bool converted = object.conversion == Conversion::Plugin &&
+                             std::any_of(object.bones.begin(), object.bones.end(),
+                                         [](const Bone &b) { return b.skelegon >= 0; });
+      const bool nulls = std::any_of(object.goals.begin(), object.goals.end(),
+                                     [](const Goal &g) { return g.nullMade; });
+      if (converted || nulls) {
+        object.commands += 1;
+        plan.commands += 1;
+        break;
+      }
+    }
   plan.commands += 1 + plan.objects.size(); // EditObjects, one AddToSelection each
   // The run positions goal nulls and converted bones before parenting them, so it keeps
   // Parent In Place on while it works, and gives the animator's setting back at its end.

@@ -45,6 +45,12 @@ const char *flagSuffix(Flag flag); // "", "_F", "_G", "_N", "_I"
 struct HostSetup {
   bool boneRecord = true;        // without it the toggles go out without a look first
   bool addedBonesActive = false; // a host may make the bones it adds active
+  // Layout 2023 on: texts go out in UTF-8, a byte above 0x7F as two, so that a name takes
+  // more of the channel.
+  bool utf8Texts = false;
+  // Layout 2024 and 2025 as the stand-in has them: "CreateKey" with the time alone is
+  // refused, so the run's first key goes out twice, the second time with the scope.
+  bool keyNeedsScope = false;
 };
 
 // A bone name as the rule reads it: one duplicate number " (n)" cut, then one flag.
@@ -236,8 +242,13 @@ void addWarnings(const standin::Scene &scene, Plan &plan,
 
 // The longest texts the command channel carries in each template's "%s".
 constexpr std::size_t kCommandLimit = 255;
-// Whether "prefix text suffix" can be sent: short enough, no control byte in the text.
-bool sendable(std::string_view prefix, std::string_view text, std::string_view suffix);
+// Whether "prefix text suffix" can be sent to the host: short enough, in the host's encoding,
+// no control byte in the text.
+bool sendable(std::string_view prefix, std::string_view text, std::string_view suffix,
+              const HostSetup &host = {});
+// The bytes "prefix text suffix" takes in the host's encoding.
+std::size_t sentLength(std::string_view prefix, std::string_view text, std::string_view suffix,
+                       const HostSetup &host = {});
 // The text up to its first zero byte, as the host hands names out.
 std::string hostText(std::string_view bytes);
 

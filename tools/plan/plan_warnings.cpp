@@ -20,8 +20,9 @@ std::string quote(std::string_view name) {
          " characters)";
 }
 
-// Why "prefix text suffix" cannot be sent.
-std::string whyUnsendable(std::string_view prefix, std::string_view text, std::string_view suffix) {
+// Why "prefix text suffix" cannot be sent to the host.
+std::string whyUnsendable(std::string_view prefix, std::string_view text, std::string_view suffix,
+                          const HostSetup &host) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) {
@@ -29,8 +30,9 @@ std::string whyUnsendable(std::string_view prefix, std::string_view text, std::s
       return std::string("it holds the control byte \\x") + hex[byte >> 4] + hex[byte & 0xF];
     }
   }
-  return "the command would be " + std::to_string(prefix.size() + text.size() + suffix.size()) +
-         " characters long; the channel carries " + std::to_string(kCommandLimit);
+  return "the command would be " + std::to_string(sentLength(prefix, text, suffix, host)) +
+         (host.utf8Texts ? " bytes long in UTF-8" : " characters long") + "; the channel carries " +
+         std::to_string(kCommandLimit);
 }
 
 // A base name ending in something that reads like a flag to a person but not to the rule:
@@ -148,7 +150,7 @@ void warnNames(Context &c) {
     auto refused = [&](std::string_view prefix, std::string_view suffix, const std::string &what) {
       lost.push_back(what);
       if (why.empty())
-        why = whyUnsendable(prefix, base, suffix);
+        why = whyUnsendable(prefix, base, suffix, c.plan.host);
     };
     if (bone.is(Fate::RenameRefused))
       refused("Rename ", "", "keeps its name (not " + quote(base) + ")");
@@ -233,10 +235,10 @@ void warnSkelegons(Context &c, const std::vector<KnownWeightMaps> &weightMaps) {
                      : std::string()) +
                 "; rename it");
     if (plugin && s.bone < 0) {
-      if (!sendable("AddBone ", s.name, ""))
+      if (!sendable("AddBone ", s.name, "", c.plan.host))
         c.add("unsendable-name", s.part,
               "skelegon " + name + " becomes no bone, because " +
-                  whyUnsendable("AddBone ", s.name, "") +
+                  whyUnsendable("AddBone ", s.name, "", c.plan.host) +
                   "; its child skelegons become bones of the object; shorten the name or take "
                   "the byte out");
       else
@@ -259,10 +261,10 @@ void warnSkelegons(Context &c, const std::vector<KnownWeightMaps> &weightMaps) {
                      ? " (it reads no \"BONE\" tag; the plug-in's conversion does)"
                      : std::string()) +
                 "; name the skelegon in the modeller");
-    if (s.weightMap && plugin && !sendable("BoneWeightMapName ", *s.weightMap, ""))
+    if (s.weightMap && plugin && !sendable("BoneWeightMapName ", *s.weightMap, "", c.plan.host))
       c.add("unsendable-name", s.part,
             "the weight map name of skelegon " + name + " cannot be sent, because " +
-                whyUnsendable("BoneWeightMapName ", *s.weightMap, "") +
+                whyUnsendable("BoneWeightMapName ", *s.weightMap, "", c.plan.host) +
                 ": its bone gets no weight map");
     if (s.weightMap && known && known->count(*s.weightMap) == 0) {
       if (unknownMaps++ == 0)
