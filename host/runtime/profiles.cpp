@@ -8,16 +8,16 @@ namespace {
 
 // clang-format off
 constexpr HostProfile kProfiles[] = {
-  // name    class  item info          object info          interface info          bone info          panels               CreateKey            ClearSelected 0-3  32-bit edition
-  {"7.5",    2, {"LW Item Info 3", "LW Object Info 4",  "LW Interface Info 3", "LW Bone Info 3", "LWPanelServices"},   KeyForms::TimeAlone, false, true},
-  {"9.6",    2, {"LW Item Info 5", "LW Object Info 7",  "LW Interface Info 7", "LW Bone Info 5", "LWPanelServices"},   KeyForms::TimeAlone, true,  true},
-  {"2015",   6, {"LW Item Info 8", "LW Object Info 10", "LW Interface Info 7", "LW Bone Info 5", "LWPanelServices 2"}, KeyForms::TimeAlone, true,  true},
-  {"2018",   6, {"LW Item Info 8", "LW Object Info 12", "LW Interface Info 7", "LW Bone Info 6", "LWPanelServices 2"}, KeyForms::TimeAlone, true,  false},
+  // name    class  item info          object info          interface info          bone info          panels               CreateKey            ClearSelected 0-3  32-bit 64-bit
+  {"7.5",    2, {"LW Item Info 3", "LW Object Info 4",  "LW Interface Info 3", "LW Bone Info 3", "LWPanelServices"},   KeyForms::TimeAlone, false, true,  false},
+  {"9.6",    2, {"LW Item Info 5", "LW Object Info 7",  "LW Interface Info 7", "LW Bone Info 5", "LWPanelServices"},   KeyForms::TimeAlone, true,  true,  true},
+  {"2015",   6, {"LW Item Info 8", "LW Object Info 10", "LW Interface Info 7", "LW Bone Info 5", "LWPanelServices 2"}, KeyForms::TimeAlone, true,  true,  true},
+  {"2018",   6, {"LW Item Info 8", "LW Object Info 12", "LW Interface Info 7", "LW Bone Info 6", "LWPanelServices 2"}, KeyForms::TimeAlone, true,  false, true},
   // Whether 2023 to 2025 take "CreateKey" with the time alone is not published: 2023 is
   // taken to take both forms, 2024 and 2025 the longer one alone, the strictest reading.
-  {"2023",   7, {"LW Item Info 9", "LW Object Info 14", "LW Interface Info 8", "LW Bone Info 7", "LWPanelServices 3"}, KeyForms::Both,      true,  false},
-  {"2024",   7, {"LW Item Info 9", "LW Object Info 14", "LW Interface Info 8", "LW Bone Info 7", "LWPanelServices 3"}, KeyForms::WithScope, true,  false},
-  {"2025",   7, {"LW Item Info 9", "LW Object Info 14", "LW Interface Info 8", "LW Bone Info 7", "LWPanelServices 3"}, KeyForms::WithScope, true,  false},
+  {"2023",   7, {"LW Item Info 9", "LW Object Info 14", "LW Interface Info 8", "LW Bone Info 7", "LWPanelServices 3"}, KeyForms::Both,      true,  false, true},
+  {"2024",   7, {"LW Item Info 9", "LW Object Info 14", "LW Interface Info 8", "LW Bone Info 7", "LWPanelServices 3"}, KeyForms::WithScope, true,  false, true},
+  {"2025",   7, {"LW Item Info 9", "LW Object Info 14", "LW Interface Info 8", "LW Bone Info 7", "LWPanelServices 3"}, KeyForms::WithScope, true,  false, true},
 };
 // clang-format on
 
@@ -64,6 +64,17 @@ std::optional<ProfileChoice> findProfile(std::string_view name) {
   return std::nullopt;
 }
 
+std::vector<std::string> profileNames() {
+  std::vector<std::string> names;
+  for (const HostProfile &p : kProfiles)
+    for (const NamesSuffix &s : kSuffixes) {
+      const std::string name = std::string(p.name) + std::string(s.suffix);
+      if (findProfile(name))
+        names.push_back(name);
+    }
+  return names;
+}
+
 std::string profileNamesHelp() {
   std::string help;
   for (const HostProfile &p : kProfiles)
@@ -76,13 +87,19 @@ std::string profileNamesHelp() {
 }
 
 bool servesRecords75(const HostProfile &profile) {
-  return sizeof(void *) == 4 || &profile == &kProfiles[0];
+  return sizeof(void *) == 4 || !profile.has64BitEdition;
 }
 
 std::optional<std::string> cannotServe(const HostProfile &profile) {
+  const std::string layout = "Layout " + std::string(profile.name);
   if (sizeof(void *) == 4 && !profile.has32BitEdition)
-    return "Layout " + std::string(profile.name) +
-           " came as a 64-bit program alone: a 32-bit build of the stand-in cannot be it";
+    return layout + " came as a 64-bit program alone: a 32-bit build of the stand-in cannot be "
+                    "it (a 64-bit one can)";
+#if defined(_WIN64)
+  if (!profile.has64BitEdition)
+    return layout + " came as a 32-bit program alone, which a 64-bit Windows build of the "
+                    "stand-in cannot be (the 32-bit one can)";
+#endif
   return std::nullopt;
 }
 

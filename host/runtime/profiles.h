@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "interface/lwhost.h"
 
@@ -25,7 +26,8 @@ struct HostProfile {
   std::string_view newestNames[5];
   KeyForms createKey;
   bool optionalClearArgument; // "ClearSelected" takes an optional 0 to 3 (from 9.6)
-  bool has32BitEdition;       // a 32-bit program: only such a stand-in can be this host on its own
+  bool has32BitEdition;       // came as a 32-bit program, whose modules are 32-bit DLLs
+  bool has64BitEdition;       // came as a 64-bit program, whose modules are 64-bit DLLs
 };
 
 // Which of a service's names a host gives it under.
@@ -44,15 +46,20 @@ struct ProfileChoice {
 std::span<const HostProfile> hostProfiles();
 // The profile of a name ("2015", "2025-newest", "2018-oldest"), or none.
 std::optional<ProfileChoice> findProfile(std::string_view name);
-// Every name findProfile takes, with what each means, for --help.
+// Every name findProfile takes, in table order, each profile followed by its name sets.
+std::vector<std::string> profileNames();
+// The names in short, with what the name sets mean, for --help.
 std::string profileNamesHelp();
 
 // Whether the profile's records are 7.5's (item IDs of 32 bits, scan results int) rather than
 // the later Layouts' (item IDs pointer-sized, scan results size_t), in this build of the
-// stand-in: a 32-bit stand-in has nothing else, and every stand-in gives 7.5's to a 7.5 host.
+// stand-in: a 32-bit stand-in has nothing else (the two shapes are the same there), and a
+// Layout that came as a 32-bit program alone gives 7.5's (natively, to the module built for
+// them, as the 32-bit DLL reads them).
 bool servesRecords75(const HostProfile &profile);
-// Why this build of the stand-in cannot be the host of the profile, or none: a 32-bit program
-// cannot be a Layout that came as a 64-bit program alone.
+// Why this build of the stand-in cannot be the host of the profile, or none: a Windows
+// program loads only DLLs of its own width, so the 32-bit build cannot be a Layout that came
+// as a 64-bit program alone, nor the 64-bit build one that came as a 32-bit program alone.
 std::optional<std::string> cannotServe(const HostProfile &profile);
 // Whether the profile's host hands its texts in and out in UTF-8.
 bool textsInUtf8(const HostProfile &profile);

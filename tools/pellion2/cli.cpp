@@ -187,6 +187,10 @@ int mainOf(int argc, char **argv) {
   panelApp->add_option("--module", panel.module, "The plug-in module")->default_str(defaultModule);
   addSetOption(*panelApp, panelSettings);
 
+  CLI::App *profilesApp = app.add_subcommand(
+      "profiles", "List the Layouts' host profiles this build of the stand-in can be, with what "
+                  "each host does otherwise than 7.5's");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &e) {
@@ -195,7 +199,7 @@ int mainOf(int argc, char **argv) {
 
   if (runApp->parsed()) {
     run.options = parseOptionRequests(runSettings);
-    run.host = parseHostSettings(runHosts, runProfile);
+    run.host = parseHostSettings(runHosts, runProfile, true);
     if (run.module.empty())
       run.module = tool::defaultModule(programDir, run.host);
     if (*transcriptOption)
@@ -220,6 +224,10 @@ int mainOf(int argc, char **argv) {
     if (*planHtmlOption)
       plan.html = planHtml;
     return planCommand(plan);
+  }
+  if (profilesApp->parsed()) {
+    writeStdout(profilesText());
+    return 0;
   }
   if (panel.module.empty())
     panel.module = defaultModule;

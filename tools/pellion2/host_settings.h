@@ -25,10 +25,13 @@ struct HostSettings {
 std::string hostSettingsHelp();
 // The profiles --host-profile takes, for --help.
 std::string hostProfilesHelp();
+// pellion2 profiles: every profile this build of the stand-in can be, one a line, its name, a
+// tab, and what its host does differently from 7.5's.
+std::string profilesText();
 // The settings of the names and the profile (empty: 7.5); throws UsageError for a name or
-// a profile this build of the stand-in does not know or cannot be.
+// a profile this build of the stand-in does not know, or, for a run, cannot be.
 HostSettings parseHostSettings(const std::vector<std::string> &names,
-                               const std::string &profile = "");
+                               const std::string &profile = "", bool running = false);
 // The module a run takes when none is named: Pellion2.p in the directory, or for a profile
 // whose records are the 64-bit Layouts' (a 64-bit build of the tool), x64/Pellion2.p there,
 // where the 64-bit module lies as its package holds it.
