@@ -5,8 +5,8 @@
 #   scripts/setup.sh all    everything the test suite needs besides: GoogleTest and Google
 #                           Benchmark, clang with libFuzzer and clang-format (one LLVM
 #                           version, so that the format check and the fuzz build agree on
-#                           every machine), the i686 mingw-w64 cross compiler, wine for the
-#                           Windows loader tests, Chromium and assimp as outside judges of the
+#                           every machine), the i686 and x86_64 mingw-w64 cross compilers,
+#                           wine (32-bit and 64-bit) for the Windows loader tests, Chromium and assimp as outside judges of the
 #                           pictures and scene files the tool writes, Node.js and npm (the page
 #                           test drives Chromium with puppeteer-core, which scripts/test.sh
 #                           installs from tests/browser's lock file), and the de_DE.UTF-8
@@ -25,7 +25,9 @@ llvm=14
 
 tool_packages=(cmake g++ make nlohmann-json3-dev libcli11-dev)
 test_packages=(libgtest-dev libbenchmark-dev "clang-$llvm" "libclang-rt-$llvm-dev"
-  "clang-format-$llvm" locales g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix wine wine32:i386 chromium assimp-utils)
+  "clang-format-$llvm" locales g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix
+  g++-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-posix wine wine32:i386 wine64 chromium
+  assimp-utils)
 case $what in
 tool) packages=("${tool_packages[@]}") ;;
 all) packages=("${tool_packages[@]}" "${test_packages[@]}") ;;

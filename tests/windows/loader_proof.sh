@@ -5,9 +5,10 @@
 # EXPECT says what both must do: "runs" (exit 0, and the outputs are compared) or "refused"
 # (both refuse the input, status 2, and nothing is compared); anything else fails.
 #
-# usage: loader_proof.sh WINE NATIVE_TOOL WINDOWS_TOOL WORKDIR runs|refused SCENE [NAME=0|1 | --x87-precision=P ...]
+# usage: loader_proof.sh WINE NATIVE_TOOL WINDOWS_TOOL WORKDIR runs|refused SCENE [NAME=0|1 | --x87-precision=P | --host-profile=P ...]
 # WINEPREFIX must name the test run's prefix. The x87 precision goes to the Windows tool
-# only: the host's setting, which the native build has no use for.
+# only: the host's setting, which the native build has no use for. The host profile goes to
+# both: each then loads the module of that Layout beside it.
 set -uo pipefail
 
 wine=$1 native=$2 windows=$3 workdir=$4 expect=$5 scene=$6
@@ -20,6 +21,8 @@ sets=() windows_only=()
 for setting in "$@"; do
   if [[ $setting == --x87-precision=* ]]; then
     windows_only+=("$setting")
+  elif [[ $setting == --host-profile=* ]]; then
+    sets+=("$setting")
   else
     sets+=(--set "$setting")
   fi
