@@ -314,12 +314,24 @@ inline constexpr LWServiceNames kLWServiceNames[] = {
     {LWService::PanelFuncs, {"LWPanelServices 3", "LWPanelServices 2", "LWPanelServices"}},
 };
 
-// Layout 7.5's names, the oldest of each list.
-constexpr const char *LWITEMINFO_GLOBAL = "LW Item Info 3";
-constexpr const char *LWOBJECTINFO_GLOBAL = "LW Object Info 4";
-constexpr const char *LWINTERFACEINFO_GLOBAL = "LW Interface Info 3";
-constexpr const char *LWBONEINFO_GLOBAL = "LW Bone Info 3";
-constexpr const char *LWPANELFUNCS_GLOBAL = "LWPanelServices";
+// The last, oldest name of the service's list: Layout 7.5's.
+constexpr const char *oldestServiceName(LWService service) {
+  for (const LWServiceNames &row : kLWServiceNames) {
+    if (row.service == service) {
+      std::size_t last = 0;
+      while (row.names[last + 1] != nullptr) {
+        ++last;
+      }
+      return row.names[last];
+    }
+  }
+  return nullptr;
+}
+constexpr const char *LWITEMINFO_GLOBAL = oldestServiceName(LWService::ItemInfo);
+constexpr const char *LWOBJECTINFO_GLOBAL = oldestServiceName(LWService::ObjectInfo);
+constexpr const char *LWINTERFACEINFO_GLOBAL = oldestServiceName(LWService::InterfaceInfo);
+constexpr const char *LWBONEINFO_GLOBAL = oldestServiceName(LWService::BoneInfo);
+constexpr const char *LWPANELFUNCS_GLOBAL = oldestServiceName(LWService::PanelFuncs);
 
 // ---------------------------------------------------------------- command forms
 
