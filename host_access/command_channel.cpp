@@ -10,6 +10,25 @@ char commandBuffer[kCommandBufferSize];
 
 namespace {
 
+// The form of "CreateKey" the host takes, once its answer told.
+enum class KeyForm { Unknown, TimeAlone, WithScope };
+KeyForm keyForm = KeyForm::Unknown;
+
+bool isCreateKey(const char *text) {
+  return std::strncmp(text, "CreateKey ", 10) == 0;
+}
+
+// The command buffer with the scope and channels after the time; false when they do not fit.
+bool addKeyScope() {
+  const std::size_t length = std::strlen(commandBuffer);
+  const std::size_t more = std::strlen(kCreateKeyScopeAndChannels);
+  if (length + more >= sizeof commandBuffer) {
+    return false;
+  }
+  std::memcpy(commandBuffer + length, kCreateKeyScopeAndChannels, more + 1);
+  return true;
+}
+
 // Appends to a bounded text; remembers when anything did not fit.
 struct Writer {
   char *out;
@@ -251,5 +270,21 @@ bool issueCommand(const char *commandTemplate, ...) {
     return false;
   }
   LWLayoutGeneric *generic = hostServices.layoutGeneric;
-  return generic->evaluate(generic->data, commandBuffer) != 0;
+  const bool key = isCreateKey(commandBuffer);
+  if (key && keyForm == KeyForm::WithScope && !addKeyScope()) {
+    return false;
+  }
+  bool done = generic->evaluate(generic->data, commandBuffer) != 0;
+  if (key && keyForm == KeyForm::Unknown) {
+    keyForm = KeyForm::TimeAlone;
+    if (!done && createKeyMayWantScope(hostServices.classVersion) && addKeyScope()) {
+      done = generic->evaluate(generic->data, commandBuffer) != 0;
+      keyForm = done ? KeyForm::WithScope : KeyForm::TimeAlone;
+    }
+  }
+  return done;
+}
+
+void beginCommands() {
+  keyForm = KeyForm::Unknown;
 }

@@ -6,9 +6,10 @@
 # left out, its file not found; the outputs are compared) or "refused" (both refuse the input,
 # status 2, with the same message); anything else fails.
 #
-# usage: loader_proof.sh WINE NATIVE_TOOL WINDOWS_TOOL WORKDIR runs|refused SCENE [NAME=0|1 | --x87-precision=P ...]
+# usage: loader_proof.sh WINE NATIVE_TOOL WINDOWS_TOOL WORKDIR runs|refused SCENE [NAME=0|1 | --x87-precision=P | --host-profile=P ...]
 # WINEPREFIX must name the test run's prefix. The x87 precision goes to the Windows tool
-# only: the host's setting, which the native build has no use for.
+# only: the host's setting, which the native build has no use for. The host profile goes to
+# both: each then loads the module of that Layout beside it.
 set -uo pipefail
 
 wine=$1 native=$2 windows=$3 workdir=$4 expect=$5 scene=$6
@@ -21,6 +22,8 @@ sets=() windows_only=()
 for setting in "$@"; do
   if [[ $setting == --x87-precision=* ]]; then
     windows_only+=("$setting")
+  elif [[ $setting == --host-profile=* ]]; then
+    sets+=("$setting")
   else
     sets+=(--set "$setting")
   fi
