@@ -10,22 +10,23 @@ char commandBuffer[kCommandBufferSize];
 
 namespace {
 
-// The form of "CreateKey" the host takes, once its answer told.
-enum class KeyForm { Unknown, TimeAlone, WithScope };
-KeyForm keyForm = KeyForm::Unknown;
+// Which form of the command of two forms the host takes, once its answer told.
+enum class FormTaken { Unknown, First, Second };
+FormTaken formTaken = FormTaken::Unknown;
 
-bool isCreateKey(const char *text) {
-  return std::strncmp(text, "CreateKey ", 10) == 0;
+bool evaluateBuffer() {
+  LWLayoutGeneric *generic = hostServices.layoutGeneric;
+  return generic->evaluate(generic->data, commandBuffer) != 0;
 }
 
-// The command buffer with the scope and channels after the time; false when they do not fit.
-bool addKeyScope() {
-  const std::size_t length = std::strlen(commandBuffer);
-  const std::size_t more = std::strlen(kCreateKeyScopeAndChannels);
-  if (length + more >= sizeof commandBuffer) {
+// The text, which holds no conversion, in the command buffer; false when it does not fit.
+bool putInBuffer(const char *text) {
+  const std::size_t length = std::strlen(text);
+  if (length >= sizeof commandBuffer) {
+    commandBuffer[0] = '\0';
     return false;
   }
-  std::memcpy(commandBuffer + length, kCreateKeyScopeAndChannels, more + 1);
+  std::memcpy(commandBuffer, text, length + 1);
   return true;
 }
 
@@ -266,25 +267,29 @@ bool issueCommand(const char *commandTemplate, ...) {
   va_start(args, commandTemplate);
   const bool formatted = formatCommandV(commandBuffer, sizeof commandBuffer, commandTemplate, args);
   va_end(args);
-  if (!formatted) {
+  return formatted && evaluateBuffer();
+}
+
+bool issueInEitherForm(const char *first, const char *second) {
+  if (formTaken == FormTaken::Second) {
+    return putInBuffer(second) && evaluateBuffer();
+  }
+  if (!putInBuffer(first)) {
     return false;
   }
-  LWLayoutGeneric *generic = hostServices.layoutGeneric;
-  const bool key = isCreateKey(commandBuffer);
-  if (key && keyForm == KeyForm::WithScope && !addKeyScope()) {
-    return false;
+  const bool done = evaluateBuffer();
+  if (formTaken == FormTaken::First) {
+    return done;
   }
-  bool done = generic->evaluate(generic->data, commandBuffer) != 0;
-  if (key && keyForm == KeyForm::Unknown) {
-    keyForm = KeyForm::TimeAlone;
-    if (!done && createKeyMayWantScope(hostServices.classVersion) && addKeyScope()) {
-      done = generic->evaluate(generic->data, commandBuffer) != 0;
-      keyForm = done ? KeyForm::WithScope : KeyForm::TimeAlone;
-    }
+  formTaken = FormTaken::First;
+  if (done || !createKeyMayWantScope(hostServices.classVersion) || !putInBuffer(second)) {
+    return done;
   }
-  return done;
+  const bool secondDone = evaluateBuffer();
+  formTaken = secondDone ? FormTaken::Second : FormTaken::First;
+  return secondDone;
 }
 
 void beginCommands() {
-  keyForm = KeyForm::Unknown;
+  formTaken = FormTaken::Unknown;
 }

@@ -27,16 +27,20 @@ bool formatCommand(char *out, std::size_t size, const char *commandTemplate, ...
 void beginCommands();
 
 // Formats into the command buffer and hands it to evaluate with the layout-generic
-// record's data member. "CreateKey" goes in the form the host takes: the time alone, or,
-// where a host of class version 7 refuses that, with the scope and channels too (the first
-// refusal tells; the form taken holds for the rest of the activation). False when the text could
-// not be formatted (then nothing reached the host) or when the host did not carry the command out.
-// Nothing is retried or reported; a caller only skips what would have acted on the item that this
-// command was to make or select, since the host's current item is then some other one.
+// record's data member. False when the text could not be formatted (then nothing reached
+// the host) or when the host did not carry the command out. Nothing is retried or
+// reported; a caller only skips what would have acted on the item that this command was
+// to make or select, since the host's current item is then some other one.
 bool issueCommand(const char *commandTemplate, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+// A command of two forms, neither with a conversion (rig_rules/commands.h says which): the
+// first; where a host that may want the second (createKeyMayWantScope) refuses it, the
+// second. The first answer tells which form the host takes, and that form holds for the rest
+// of the activation. False as issueCommand gives it.
+bool issueInEitherForm(const char *first, const char *second);
 
 #endif

@@ -337,10 +337,7 @@ constexpr const char *LWPANELFUNCS_GLOBAL = oldestServiceName(LWService::PanelFu
 
 // "CreateKey": the time alone, as every Layout up to 2019 lists it; a 2024 command list adds
 // the scope and the channel mask, and whether a host of class version 7 still takes the time
-// alone is not published. This is what follows the time in the longer form: the current item
-// alone, every position, rotation and scale channel (taken to mean what "CreateKey 0" means
-// to 7.5).
-constexpr const char *kCreateKeyScopeAndChannels = " 0 511";
+// alone is not published (the two forms the plug-in sends are rows of rig_rules/commands.h).
 // The class versions whose host may want the longer form.
 constexpr bool createKeyMayWantScope(std::int32_t layoutGenericVersion) {
   return layoutGenericVersion >= 7;

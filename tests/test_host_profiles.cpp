@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "options/option_list.h"
+#include "rig_rules/commands.h"
 #include "run_checks/run_invariants.h"
 #include "tests/shipped_inputs.h"
 #include "tests/support/rig_run.h"
@@ -52,11 +53,12 @@ std::vector<std::string> asSentTo(const HostProfile &profile, const std::vector<
   bool keyed = false;
   for (const std::string &line : t75) {
     std::string text = standin::textsInUtf8(profile) ? standin::bytesToUtf8(line) : line;
-    if (isCreateKey(line) && profile.createKey == standin::KeyForms::WithScope) {
+    if (line == rowOf(Command::CreateKeyAtZero).text &&
+        profile.createKey == standin::KeyForms::WithScope) {
       if (!keyed)
         sent.push_back(text);
       keyed = true;
-      text += kCreateKeyScopeAndChannels;
+      text = rowOf(Command::CreateKeyAtZeroWithScope).text;
     }
     sent.push_back(text);
   }
@@ -191,7 +193,7 @@ TEST(HostProfiles, CreateKeyGoesInTheFormTheHostTakes) {
   ASSERT_GE(keys.size(), 2u);
   EXPECT_EQ(keys[0], "CreateKey 0");
   for (std::size_t i = 1; i < keys.size(); ++i)
-    EXPECT_EQ(keys[i], std::string("CreateKey 0") + kCreateKeyScopeAndChannels) << i;
+    EXPECT_EQ(keys[i], "CreateKey 0 0 511") << i;
   ASSERT_EQ(run.rejections.size(), 1u);
   EXPECT_EQ(run.rejections[0].command, "CreateKey 0");
 
