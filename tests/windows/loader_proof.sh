@@ -49,6 +49,7 @@ if [[ $native_status != "$windows_status" ]]; then
   echo "FAIL: $label: the native tool exits with $native_status, the Windows one with $windows_status"
   echo "native stderr:" && cat "$workdir/native/stderr.txt"
   echo "windows stderr:" && cat "$workdir/windows/stderr.txt"
+  echo "windows stdout:" && head -n 20 "$workdir/windows/stdout.txt"
   exit 1
 fi
 if [[ $expect == refused ]]; then

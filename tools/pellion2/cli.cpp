@@ -155,8 +155,8 @@ int mainOf(int argc, char **argv) {
       ->required();
   runApp
       ->add_option("--module", run.module,
-                   "The plug-in module (x64/Pellion2.p beside the tool for a 64-bit Layout's "
-                   "profile)")
+                   "The plug-in module (natively, x64/Pellion2.p beside the tool for a 64-bit "
+                   "Layout's profile)")
       ->default_str(defaultModule);
   addSetOption(*runApp, runSettings);
   runApp->add_flag("--cancel", run.cancel, "Press Cancel instead of OK");
@@ -226,8 +226,8 @@ int mainOf(int argc, char **argv) {
       ->required();
   planApp
       ->add_option("--module", plan.module,
-                   "The plug-in module the dry run loads (x64/Pellion2.p beside the tool for a "
-                   "64-bit Layout's profile)")
+                   "The plug-in module the dry run loads (natively, x64/Pellion2.p beside the "
+                   "tool for a 64-bit Layout's profile)")
       ->default_str(defaultModule);
   addObjectOptions(*planApp, plan.content, plan.select, "Plan for");
   addSetOption(*planApp, planSettings);

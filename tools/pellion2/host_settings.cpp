@@ -20,7 +20,7 @@ std::string hostSettingsHelp() {
 
 std::string hostProfilesHelp() {
   return "Run against the host of a Layout: " + standin::profileNamesHelp() +
-         "; the default module follows it (x64/Pellion2.p for a 64-bit Layout)";
+         "; the default module follows it (natively, x64/Pellion2.p for a 64-bit Layout)";
 }
 
 HostSettings parseHostSettings(const std::vector<std::string> &names, const std::string &profile,
@@ -85,9 +85,16 @@ std::string profilesText() {
 }
 
 std::string defaultModule(const std::string &directory, const HostSettings &settings) {
+  // A build of the stand-in that can be hosts of both shapes of the records (the native one)
+  // keeps the module of the 64-bit Layouts' records in x64/; a Windows build is hosts of one
+  // shape alone, whose DLL lies beside it, as in its package.
+  bool shape75 = false, shape96 = false;
+  for (const standin::HostProfile &p : standin::hostProfiles())
+    if (!standin::cannotServe(p))
+      (standin::servesRecords75(p) ? shape75 : shape96) = true;
   const auto chosen = standin::findProfile(settings.profile);
   std::filesystem::path path(directory);
-  if (chosen && !standin::servesRecords75(*chosen->profile))
+  if (shape75 && shape96 && chosen && !standin::servesRecords75(*chosen->profile))
     path /= "x64";
   return (path / "Pellion2.p").string();
 }

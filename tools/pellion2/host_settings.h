@@ -26,9 +26,10 @@ std::string profilesText();
 // included), cannot be.
 HostSettings parseHostSettings(const std::vector<std::string> &names,
                                const std::string &profile = "", bool running = false);
-// The module a run takes when none is named: Pellion2.p in the directory, or for a profile
-// whose records are the 64-bit Layouts' (a 64-bit build of the tool), x64/Pellion2.p there,
-// where the 64-bit module lies as its package holds it.
+// The module a run takes when none is named: Pellion2.p in the directory, or, in a build that
+// can be hosts of both shapes of the records (the native one), for a profile whose records
+// are the 64-bit Layouts', x64/Pellion2.p there. (A Windows build is hosts of one shape
+// alone: its DLL lies beside it, in the build tree as in the package.)
 std::string defaultModule(const std::string &directory, const HostSettings &settings);
 
 } // namespace tool
