@@ -891,7 +891,7 @@ Tape record(const standin::Module &module, const standin::Scene &scene,
       r.tape.commands != got.transcript) {
     throw std::runtime_error("the recorded run issued other commands than the plain run");
   }
-  r.tape.version = setup.version;
+  r.tape.version = got.versions.back(); // the class version the plug-in took
   r.tape.result = got.result;
   return std::move(r.tape);
 }

@@ -61,6 +61,29 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   return 0;
 }
 
+namespace {
+
+// Whether a GlobalFunc call made to fail, from the numbered one on or that one alone, leaves
+// the activation without one of the four records it needs: the calls of the lookup, under
+// 7.5's names, go down each service's list of names (kLWServiceNames) in turn.
+bool lookupFailsAt(std::size_t call, bool fromThenOn) {
+  std::size_t made = 0;
+  for (const LWServiceNames &row : kLWServiceNames) {
+    std::size_t names = 0;
+    while (row.names[names] != nullptr)
+      ++names;
+    const std::size_t given = made + names; // the last name, 7.5's, is the one given
+    made = given;
+    if (row.service == LWService::BoneInfo)
+      continue; // optional
+    if (call == given || (fromThenOn && call <= given))
+      return true;
+  }
+  return false;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   standin::RunSetup setup;
@@ -72,8 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const bool cancel = in.ConsumeIntegralInRange<int>(0, 15) == 0;
   setup.panelScript.push_back(
       {cancel ? standin::PanelStep::Kind::Cancel : standin::PanelStep::Kind::Ok, 0, 0});
-  if (in.ConsumeIntegralInRange<int>(0, 31) == 0)
-    setup.version = in.ConsumeIntegralInRange<int>(0, 4);
+  // The host's class version: 2 as 7.5's, now and then another one (below 2 no version the
+  // plug-in takes; from 2 up the plug-in takes the host's own, up to 7, below which a newer
+  // host counts down).
+  std::int32_t version = 2;
+  if (in.ConsumeIntegralInRange<int>(0, 31) == 0) {
+    version = in.ConsumeIntegralInRange<int>(0, 4);
+    setup.classVersion = version;
+  }
 
   bool injected = false;
   if (in.ConsumeIntegralInRange<int>(0, 3) == 0) {
@@ -123,8 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fault.member = kFailing[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kFailing) - 1)];
     fault.call = in.ConsumeIntegralInRange<std::size_t>(1, 300);
     fault.fromThenOn = in.ConsumeIntegralInRange<int>(0, 3) == 3;
-    // The activation looks its four records up first.
-    lookupFails = fault.member == "GlobalFunc" && fault.call <= 4;
+    // The activation looks its four records up first, each under its names newest first
+    // (under 7.5 the last of them is the one given): a failing call of a given name withholds
+    // its record, and once failing, every later one does.
+    lookupFails = fault.member == "GlobalFunc" && lookupFailsAt(fault.call, fault.fromThenOn);
     setup.callFaults.push_back(std::move(fault));
     injected = true;
   }
@@ -136,9 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const standin::RunResult &run = host.activate(*module, setup);
 
   const bool withheld = serviceWithheld || lookupFails;
-  const bool ran =
-      setup.version == 2 && !withheld && !setup.refusePanel && !setup.refuseControls && !cancel;
-  const std::int32_t expected = setup.version != 2 ? 1 : !withheld ? 0 : 2;
+  const bool taken = version >= 2;
+  const bool ran = taken && !withheld && !setup.refusePanel && !setup.refuseControls && !cancel;
+  const std::int32_t expected = !taken ? 1 : !withheld ? 0 : 2;
   std::vector<std::string> violations = standin::commandViolations(run);
   if (run.result != expected)
     violations.push_back("activation gave " + std::to_string(run.result) + ", not " +

@@ -15,6 +15,7 @@
 #include "host/model/transform.h"
 #include "host/runtime/host.h"
 #include "host/runtime/module.h"
+#include "host/runtime/profiles.h"
 #include "host/runtime/run_record.h"
 #include "host/runtime/skelegons_to_bones.h"
 

@@ -10,6 +10,26 @@ char commandBuffer[kCommandBufferSize];
 
 namespace {
 
+// Which form of the command of two forms the host takes, once its answer told.
+enum class FormTaken { Unknown, First, Second };
+FormTaken formTaken = FormTaken::Unknown;
+
+bool evaluateBuffer() {
+  LWLayoutGeneric *generic = hostServices.layoutGeneric;
+  return generic->evaluate(generic->data, commandBuffer) != 0;
+}
+
+// The text, which holds no conversion, in the command buffer; false when it does not fit.
+bool putInBuffer(const char *text) {
+  const std::size_t length = std::strlen(text);
+  if (length >= sizeof commandBuffer) {
+    commandBuffer[0] = '\0';
+    return false;
+  }
+  std::memcpy(commandBuffer, text, length + 1);
+  return true;
+}
+
 // Appends to a bounded text; remembers when anything did not fit.
 struct Writer {
   char *out;
@@ -247,9 +267,29 @@ bool issueCommand(const char *commandTemplate, ...) {
   va_start(args, commandTemplate);
   const bool formatted = formatCommandV(commandBuffer, sizeof commandBuffer, commandTemplate, args);
   va_end(args);
-  if (!formatted) {
+  return formatted && evaluateBuffer();
+}
+
+bool issueInEitherForm(const char *first, const char *second) {
+  if (formTaken == FormTaken::Second) {
+    return putInBuffer(second) && evaluateBuffer();
+  }
+  if (!putInBuffer(first)) {
     return false;
   }
-  LWLayoutGeneric *generic = hostServices.layoutGeneric;
-  return generic->evaluate(generic->data, commandBuffer) != 0;
+  const bool done = evaluateBuffer();
+  if (formTaken == FormTaken::First) {
+    return done;
+  }
+  formTaken = FormTaken::First;
+  if (done || !createKeyMayWantScope(hostServices.classVersion) || !putInBuffer(second)) {
+    return done;
+  }
+  const bool secondDone = evaluateBuffer();
+  formTaken = secondDone ? FormTaken::Second : FormTaken::First;
+  return secondDone;
+}
+
+void beginCommands() {
+  formTaken = FormTaken::Unknown;
 }

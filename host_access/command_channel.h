@@ -23,6 +23,9 @@ bool formatCommand(char *out, std::size_t size, const char *commandTemplate, ...
 #endif
     ;
 
+// Starts an activation's commands: what was learnt of the host's command forms is forgotten.
+void beginCommands();
+
 // Formats into the command buffer and hands it to evaluate with the layout-generic
 // record's data member. False when the text could not be formatted (then nothing reached
 // the host) or when the host did not carry the command out. Nothing is retried or
@@ -33,5 +36,11 @@ bool issueCommand(const char *commandTemplate, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+// A command of two forms, neither with a conversion (rig_rules/commands.h says which): the
+// first; where a host that may want the second (createKeyMayWantScope) refuses it, the
+// second. The first answer tells which form the host takes, and that form holds for the rest
+// of the activation. False as issueCommand gives it.
+bool issueInEitherForm(const char *first, const char *second);
 
 #endif

@@ -2,10 +2,75 @@
 
 #include <cstring>
 
-HostServices hostServices = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+#include "host_access/host_records.h"
+
+HostServices hostServices = {nullptr, nullptr, 0,       nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr};
+
+namespace {
+
+// The record of the service under the newest of the names in its row that the host gives,
+// or null; name tells which.
+void *lookUpNewest(GlobalFunc *global, const LWServiceNames &row, const char **name) {
+  for (const char *const *candidate = row.names; *candidate != nullptr; ++candidate) {
+    void *record = global(*candidate, 0);
+    if (record != nullptr) {
+      *name = *candidate;
+      return record;
+    }
+  }
+  return nullptr;
+}
+
+} // namespace
+
+bool lookUpHostServices(GlobalFunc *global, LWLayoutGeneric *generic, std::int32_t classVersion) {
+  hostServices.layoutGeneric = generic;
+  hostServices.global = global;
+  hostServices.classVersion = classVersion;
+  hostServices.interfaceName = nullptr;
+  hostServices.panelFuncs = nullptr;
+  HostRecords records = {};
+  for (const LWServiceNames &row : kLWServiceNames) {
+    const char *name = nullptr;
+    void *record = lookUpNewest(global, row, &name);
+    switch (row.service) {
+    case LWService::ItemInfo:
+      records.itemInfo = record;
+      break;
+    case LWService::ObjectInfo:
+      records.objectInfo = record;
+      break;
+    case LWService::InterfaceInfo:
+      records.interfaceInfo = record;
+      hostServices.interfaceName = name;
+      break;
+    case LWService::BoneInfo: // optional: it only tells the bones' state before a toggle
+      records.boneInfo = record;
+      break;
+    case LWService::PanelFuncs:
+      hostServices.panelFuncs = static_cast<LWPanelFuncs *>(record);
+      break;
+    }
+  }
+  viewHostRecords(records);
+  return hostServices.itemInfo != nullptr && hostServices.objectInfo != nullptr &&
+         hostServices.interfaceInfo != nullptr && hostServices.panelFuncs != nullptr;
+}
+
+void releaseHostServices() {
+  releaseHostRecords();
+}
 
 const LWInterfaceInfo *interfaceNow() {
-  return static_cast<const LWInterfaceInfo *>(hostServices.global(LWINTERFACEINFO_GLOBAL, 0));
+  if (hostServices.interfaceName == nullptr) {
+    return nullptr;
+  }
+  return viewInterfaceNow(hostServices.global(hostServices.interfaceName, 0));
+}
+
+bool hostTextsInUtf8() {
+  return textsInUtf8(hostServices.classVersion);
 }
 
 bool boneStateKnown() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "options/label_utf8.h"
 #include "options/option_list.h"
 
 namespace {
@@ -11,10 +12,11 @@ constexpr const char *kControlType = "BoolControl";
 
 struct Toggle {
   std::int32_t RigOptions::*option;
-  const char *label; // Shift-JIS (code page 932) bytes, handed over as they stand
+  const char *label;     // Shift-JIS (code page 932) bytes, handed over as they stand
+  const char *utf8Label; // the same in UTF-8
 };
 
-#define PELLION2_TOGGLE(field, label) {&RigOptions::field, label},
+#define PELLION2_TOGGLE(field, label) {&RigOptions::field, label, label_utf8::labels::field.data()},
 // In the order the panel shows them.
 constexpr Toggle kToggles[] = {PELLION2_OPTION_LIST(PELLION2_TOGGLE)};
 #undef PELLION2_TOGGLE
@@ -64,7 +66,7 @@ void drawGoalDependent(std::int32_t mode) {
 
 } // namespace
 
-bool OptionsPanel::build(LWPanelFuncs *panelFuncs, GlobalFunc *global) {
+bool OptionsPanel::build(LWPanelFuncs *panelFuncs, GlobalFunc *global, bool utf8Labels) {
   panelService = panelFuncs;
   panel = panelFuncs->create(kPanelTitle, panelFuncs);
   if (panel == nullptr) {
@@ -73,8 +75,8 @@ bool OptionsPanel::build(LWPanelFuncs *panelFuncs, GlobalFunc *global) {
   panelFuncs->globalFun = global;
   for (std::size_t i = 0; i < kToggleCount; ++i) {
     controlDescription.type = LWT_BOOLEAN;
-    controls[i] =
-        panelFuncs->addControl(panel, kControlType, &controlDescription, kToggles[i].label);
+    controls[i] = panelFuncs->addControl(panel, kControlType, &controlDescription,
+                                         utf8Labels ? kToggles[i].utf8Label : kToggles[i].label);
     if (controls[i] == nullptr) {
       // A panel without all its toggles cannot show the options; give it back unseen.
       release();

@@ -7,9 +7,10 @@
 
 namespace OptionsPanel {
 
-// Creates the panel and its toggles; false when the host gives no panel or no control
-// (a half-built panel is destroyed at once).
-bool build(LWPanelFuncs *panelFuncs, GlobalFunc *global);
+// Creates the panel and its toggles, labelled in UTF-8 for a host that takes its texts so,
+// else in Shift-JIS; false when the host gives no panel or no control (a half-built panel is
+// destroyed at once).
+bool build(LWPanelFuncs *panelFuncs, GlobalFunc *global, bool utf8Labels);
 // Shows the options, opens the panel and, on OK, reads every toggle back; true on OK.
 bool edit(RigOptions &options);
 // Hands the panel back to the host.

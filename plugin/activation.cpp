@@ -1,34 +1,26 @@
 #include "plugin/activation.h"
 
 #include "host_access/buffer.h"
+#include "host_access/command_channel.h"
 #include "host_access/host_services.h"
 #include "options/options_panel.h"
 #include "options/rig_options.h"
 #include "rig/run_rig.h"
 
-std::int32_t runActivation(GlobalFunc *global, void *local) {
-  hostServices.layoutGeneric = static_cast<LWLayoutGeneric *>(local);
-  hostServices.global = global;
-  hostServices.itemInfo = static_cast<LWItemInfo *>(global(LWITEMINFO_GLOBAL, 0));
-  hostServices.objectInfo = static_cast<LWObjectInfo *>(global(LWOBJECTINFO_GLOBAL, 0));
-  hostServices.interfaceInfo = static_cast<LWInterfaceInfo *>(global(LWINTERFACEINFO_GLOBAL, 0));
-  hostServices.panelFuncs = static_cast<LWPanelFuncs *>(global(LWPANELFUNCS_GLOBAL, 0));
-  // Optional: it only tells the bones' state before a toggle.
-  hostServices.boneInfo = static_cast<LWBoneInfo *>(global(LWBONEINFO_GLOBAL, 0));
-
+std::int32_t runActivation(std::int32_t version, GlobalFunc *global, void *local) {
+  beginCommands();
   // Every later step relies on all four records; without one there is nothing safe to do.
-  if (hostServices.itemInfo == nullptr || hostServices.objectInfo == nullptr ||
-      hostServices.interfaceInfo == nullptr || hostServices.panelFuncs == nullptr) {
+  if (!lookUpHostServices(global, static_cast<LWLayoutGeneric *>(local), version)) {
+    releaseHostServices();
     return AFUNC_BADGLOBAL;
   }
-
-  if (!OptionsPanel::build(hostServices.panelFuncs, global)) {
-    return AFUNC_OK;
+  if (OptionsPanel::build(hostServices.panelFuncs, global, hostTextsInUtf8())) {
+    if (OptionsPanel::edit(rigOptions)) {
+      runRig();
+    }
+    OptionsPanel::release();
   }
-  if (OptionsPanel::edit(rigOptions)) {
-    runRig();
-  }
-  OptionsPanel::release();
+  releaseHostServices();
   return AFUNC_OK;
 }
 
@@ -59,10 +51,10 @@ private:
 
 extern "C" std::int32_t LWCALL activateServer(std::int32_t version, GlobalFunc *global, void *local,
                                               void * /*serverData*/) {
-  if (version != kLayoutGenericVersion) {
+  if (version < kLayoutGenericVersion || version > kLayoutGenericNewest) {
     return AFUNC_BADVERSION;
   }
   [[maybe_unused]] const DoublePrecision precision;
   beginAllocations();
-  return runActivation(global, local);
+  return runActivation(version, global, local);
 }

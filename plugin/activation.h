@@ -9,7 +9,8 @@
 extern "C" std::int32_t LWCALL activateServer(std::int32_t version, GlobalFunc *global, void *local,
                                               void *serverData);
 
-// One activation after the version check; gives the activation's result.
-std::int32_t runActivation(GlobalFunc *global, void *local);
+// One activation of a class version the plug-in takes, after the check; gives the
+// activation's result.
+std::int32_t runActivation(std::int32_t version, GlobalFunc *global, void *local);
 
 #endif

@@ -8,15 +8,20 @@
 #include "rig_rules/commands.h"
 
 // Sends the row's command through the command channel (issueCommand: false when it could
-// not be formatted or the host did not carry it out). The template is a constant of the
-// table, its arguments checked against the row here, so the channel's printf check of a
-// literal has nothing left to see.
+// not be formatted or the host did not carry it out), a row with a second form in the form
+// the host takes (issueInEitherForm). The template is a constant of the table, its arguments
+// checked against the row here, so the channel's printf check of a literal has nothing left
+// to see.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-security"
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 template <Command C>
 requires(rowOf(C).arguments == Arguments::None) bool issue() {
-  return issueCommand(rowOf(C).text);
+  if constexpr (hasSecondForm(C)) {
+    return issueInEitherForm(rowOf(C).text, rowOf(rowOf(C).secondForm).text);
+  } else {
+    return issueCommand(rowOf(C).text);
+  }
 }
 template <Command C>
 requires(rowOf(C).arguments == Arguments::Id) bool issue(LWItemID item) {

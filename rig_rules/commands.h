@@ -30,6 +30,7 @@ enum class Command : std::uint8_t {
   BoneWeightMapName,
   RecordRestPosition,
   CreateKeyAtZero,
+  CreateKeyAtZeroWithScope,
   HControllerIK,
   PControllerIK,
   BControllerIK,
@@ -94,10 +95,15 @@ struct CommandRow {
   Command command;
   const char *text; // the template
   Arguments arguments;
+  // The row sent instead where a host that may want it refuses this one (issueInEitherForm);
+  // the row itself when there is none.
+  Command secondForm;
 
   constexpr CommandRow(Command c, const char *commandTemplate)
-      : command(c), text(commandTemplate),
-        arguments(commands_detail::argumentsOf(commandTemplate)) {}
+      : CommandRow(c, commandTemplate, c) {}
+  constexpr CommandRow(Command c, const char *commandTemplate, Command second)
+      : command(c), text(commandTemplate), arguments(commands_detail::argumentsOf(commandTemplate)),
+        secondForm(second) {}
 };
 
 inline constexpr CommandRow kCommands[] = {
@@ -120,7 +126,12 @@ inline constexpr CommandRow kCommands[] = {
     {Command::BoneStrengthZero, "BoneStrength 0"},
     {Command::BoneWeightMapName, "BoneWeightMapName %s"},
     {Command::RecordRestPosition, "RecordRestPosition"},
-    {Command::CreateKeyAtZero, "CreateKey 0"},
+    // The time alone, as every Layout up to 2019 lists it; whether a host of class version 7
+    // still takes it is not published, so there the longer form of a 2024 command list is
+    // sent where it refuses this one: the scope (the current item alone) and the channel mask
+    // (every position, rotation and scale channel), taken to mean what this means to 7.5.
+    {Command::CreateKeyAtZero, "CreateKey 0", Command::CreateKeyAtZeroWithScope},
+    {Command::CreateKeyAtZeroWithScope, "CreateKey 0 0 511"},
     // Controller 3 of heading, pitch and bank is inverse kinematics.
     {Command::HControllerIK, "HController 3"},
     {Command::PControllerIK, "PController 3"},
@@ -148,6 +159,28 @@ constexpr bool rowsInOrder() {
   return i == static_cast<std::size_t>(Command::ParentInPlace) + 1;
 }
 static_assert(rowsInOrder(), "kCommands holds one row a Command, in the order of Command");
+
+constexpr bool hasSecondForm(Command command) {
+  return rowOf(command).secondForm != command;
+}
+// A second form takes no argument, as its first does, and has none of its own; the command
+// channel keeps the form a host took of one command alone.
+constexpr bool secondFormsSound() {
+  int withSecond = 0;
+  for (const CommandRow &row : kCommands) {
+    if (row.secondForm == row.command) {
+      continue;
+    }
+    ++withSecond;
+    const CommandRow &second = rowOf(row.secondForm);
+    if (row.arguments != Arguments::None || second.arguments != Arguments::None ||
+        second.secondForm != second.command) {
+      return false;
+    }
+  }
+  return withSecond <= 1;
+}
+static_assert(secondFormsSound(), "a second form of a command without arguments, of one command");
 
 // The template's text after its "%s" (what the host appends to the name sent), or "".
 constexpr const char *textAfterName(Command command) {

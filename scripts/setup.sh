@@ -2,13 +2,15 @@
 # Installs what a command needs on Debian (bookworm), and only what is missing; asks nothing.
 #
 #   scripts/setup.sh tool   the native build of the plug-in module and the pellion2 tool
-#   scripts/setup.sh package  that and the i686 mingw-w64 cross compiler, for the packages
+#   scripts/setup.sh package  that and the i686 and x86_64 mingw-w64 cross compilers, for
+#                           the packages
 #   scripts/setup.sh all    everything the test suite needs besides: GoogleTest and Google
 #                           Benchmark, clang with libFuzzer and clang-format (one LLVM
 #                           version, so that the format check and the fuzz build agree on
-#                           every machine), the i686 mingw-w64 cross compiler, wine for the
-#                           Windows loader tests, Chromium and assimp as outside judges of the
-#                           pictures and scene files the tool writes, Node.js and npm (the page
+#                           every machine), the i686 and x86_64 mingw-w64 cross compilers,
+#                           wine (32-bit and 64-bit) for the Windows loader tests, Chromium,
+#                           assimp and pefile as outside judges of the pictures, scene files
+#                           and DLLs the tool and the build write, Node.js and npm (the page
 #                           test drives Chromium with puppeteer-core, which scripts/test.sh
 #                           installs from tests/browser's lock file), and the de_DE.UTF-8
 #                           locale the locale tests run under.
@@ -25,9 +27,11 @@ fi
 llvm=14
 
 tool_packages=(cmake g++ make nlohmann-json3-dev libcli11-dev libsimdjson-dev)
-package_packages=(g++-mingw-w64-i686-win32)
+package_packages=(g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32)
 test_packages=(libgtest-dev libbenchmark-dev "clang-$llvm" "libclang-rt-$llvm-dev"
-  "clang-format-$llvm" locales g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix wine wine32:i386 chromium assimp-utils python3-pefile)
+  "clang-format-$llvm" locales g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix
+  g++-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-posix wine wine32:i386 wine64 chromium
+  assimp-utils python3-pefile)
 case $what in
 tool) packages=("${tool_packages[@]}") ;;
 package) packages=("${tool_packages[@]}" "${package_packages[@]}") ;;

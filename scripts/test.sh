@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the native, sanitizer and Windows presets, and runs the
 # whole test suite: natively (with the DLL checks and the wine loader tests against the
-# Windows build), then under AddressSanitizer and UndefinedBehaviorSanitizer, then a short
-# smoke run of every fuzz target on its corpus. Exits non-zero when anything fails.
+# 32-bit and 64-bit Windows builds), then under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then a short smoke run of every fuzz target on its corpus. Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -12,10 +12,13 @@ scripts/setup.sh all
 
 cmake --preset windows
 cmake --build --preset windows -j"$jobs"
-cmake --preset native -DPELLION2_WINDOWS_BUILD_DIR="$root/build/windows"
+cmake --preset windows64
+cmake --build --preset windows64 -j"$jobs"
+cmake --preset native -DPELLION2_WINDOWS_BUILD_DIR="$root/build/windows" \
+  -DPELLION2_WINDOWS64_BUILD_DIR="$root/build/windows64"
 cmake --build --preset native -j"$jobs"
 tests/browser/install.sh build/native/browser # the page test's client, by npm ci
-cmake --preset sanitize -DPELLION2_WINDOWS_BUILD_DIR= # the native tree runs the DLL tests
+cmake --preset sanitize -DPELLION2_WINDOWS_BUILD_DIR= -DPELLION2_WINDOWS64_BUILD_DIR= # the native tree runs the DLL tests
 cmake --build --preset sanitize -j"$jobs"
 cmake --preset fuzz
 cmake --build --preset fuzz -j"$jobs"

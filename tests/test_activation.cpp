@@ -44,14 +44,17 @@ TEST(Module, DescriptorAndOneServer) {
   EXPECT_EQ(end.tagInfo, nullptr);
 }
 
+// A host older than any class version the plug-in takes: it answers "bad version" to each,
+// and the host, counting down, gives up at 1.
 TEST(Activation, WrongVersionTouchesNothingOfTheHost) {
   auto module = testkit::loadModule();
-  for (const std::int32_t version : {1, 3, 0, -2}) {
+  for (const std::int32_t version : {1, 0, -2}) {
     standin::Host host(testkit::chainScene({{"Hip", -1}}));
     standin::RunSetup setup;
-    setup.version = version;
+    setup.classVersion = version;
     const standin::RunResult run = host.activate(*module, setup);
     EXPECT_EQ(run.result, 1) << version;
+    EXPECT_EQ(run.versions, std::vector<std::int32_t>{version});
     EXPECT_TRUE(run.callLog.empty()) << version << ": " << testkit::joined(run.callLog);
     EXPECT_TRUE(run.transcript.empty());
     EXPECT_TRUE(run.panels.empty());
@@ -83,14 +86,17 @@ TEST(Activation, CancelLooksUpTheServicesShowsThePanelAndIssuesNothing) {
   const standin::RunResult run = host.activate(*module, setup);
   EXPECT_EQ(run.result, 0);
   EXPECT_TRUE(run.transcript.empty()) << testkit::joined(run.transcript);
-  ASSERT_GE(run.callLog.size(), 5u);
-  EXPECT_EQ(run.callLog[0], "GlobalFunc(\"LW Item Info 3\", 0)");
-  EXPECT_EQ(run.callLog[1], "GlobalFunc(\"LW Object Info 4\", 0)");
-  EXPECT_EQ(run.callLog[2], "GlobalFunc(\"LW Interface Info 3\", 0)");
-  EXPECT_EQ(run.callLog[3], "GlobalFunc(\"LWPanelServices\", 0)");
-  EXPECT_EQ(run.callLog[4], "GlobalFunc(\"LW Bone Info 3\", 0)");
+  // Each service under each of its names, newest first: 7.5 gives the last, its own.
+  std::vector<std::string> lookups;
+  for (const LWServiceNames &row : kLWServiceNames)
+    for (const char *const *name = row.names; *name != nullptr; ++name)
+      lookups.push_back("GlobalFunc(\"" + std::string(*name) + "\", 0)");
+  ASSERT_GE(run.callLog.size(), lookups.size());
+  EXPECT_EQ(testkit::joined(std::vector<std::string>(run.callLog.begin(),
+                                                     run.callLog.begin() + lookups.size())),
+            testkit::joined(lookups));
   // After the lookups, the panel alone: no item, object or interface call.
-  for (std::size_t i = 5; i < run.callLog.size(); ++i) {
+  for (std::size_t i = lookups.size(); i < run.callLog.size(); ++i) {
     const std::string &line = run.callLog[i];
     EXPECT_TRUE(line.rfind("LWPanelFuncs.", 0) == 0 || line.rfind("LWControl.", 0) == 0) << line;
   }

@@ -24,6 +24,16 @@ using standin::Scene;
 using testkit::listed;
 using testkit::runWith;
 
+// The lookups an activation makes before the run, under 7.5: each service asked for under
+// every name it has, newest first, down to 7.5's, the one given.
+std::size_t lookupsAtTheStart() {
+  std::size_t count = 0;
+  for (const LWServiceNames &row : kLWServiceNames)
+    for (const char *const *name = row.names; *name != nullptr; ++name)
+      ++count;
+  return count;
+}
+
 // The member of a call-log line: the text before its opening parenthesis.
 std::string memberOf(const std::string &logLine) {
   return logLine.substr(0, logLine.find('('));
@@ -212,11 +222,18 @@ TEST(CallFaults, FreshLookupsThatGiveNothing) {
     CallFault fault;
   };
   // The activation looks up its five records first; the run's own lookups follow.
+  const std::size_t first = lookupsAtTheStart() + 1;
   const Case cases[] = {
-      {"the selection at the start", "character.json", true, {"GlobalFunc", 6}},
-      {"every goal bone's and goal null's", "character.json", true, {"GlobalFunc", 7, true}},
-      {"the conversion's goal searches", "character_skelegons.json", true, {"GlobalFunc", 7, true}},
-      {"Parent In Place after switching it", "character.json", false, {"GlobalFunc", 7}},
+      {"the selection at the start", "character.json", true, {"GlobalFunc", first}},
+      {"every goal bone's and goal null's",
+       "character.json",
+       true,
+       {"GlobalFunc", first + 1, true}},
+      {"the conversion's goal searches",
+       "character_skelegons.json",
+       true,
+       {"GlobalFunc", first + 1, true}},
+      {"Parent In Place after switching it", "character.json", false, {"GlobalFunc", first + 1}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -242,7 +259,8 @@ TEST(CallFaults, FreshLookupsThatGiveNothing) {
 TEST(CallFaults, AddedItemsThatCannotBeFound) {
   const Scene before = testkit::chainScene({{"Hip", -1}, {"Spine", 0}}, "Body");
   RunSetup setup;
-  setup.callFaults = {{"GlobalFunc", 7, true}, {"LWInterfaceInfo.itemFlags", 1, true}};
+  setup.callFaults = {{"GlobalFunc", lookupsAtTheStart() + 2, true},
+                      {"LWInterfaceInfo.itemFlags", 1, true}};
   Scene after;
   const RunResult run = runWith(before, setup, {{"processSkelegons", false}}, &after);
   EXPECT_EQ(listed(standin::commandViolations(run)), "");

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host/formats/lws.h"
+#include "host/runtime/profiles.h"
 #include "run_checks/random_scene.h"
-#include "tests/support/paths.h"
+#include "tests/shipped_inputs.h"
 #include "tests/support/rig_run.h"
-#include "tools/pellion2/layout_scene.h"
 #include "tools/plan/plan.h"
 #include "tools/plan/rig_picture.h"
 
@@ -211,10 +211,12 @@ private:
   std::vector<char> done_;
 };
 
-// Plans, runs, and compares; the scene's name goes into every failure.
+// Plans, runs, and compares; the scene's name goes into every failure. Plan and run load the
+// module of the host's profile, as the tool does.
 void expectPlanIsRun(const standin::Scene &scene, const plan::Options &options,
                      const std::string &what, const plan::HostSetup &host = {}) {
-  const plan::Plan p = plan::makePlan(testkit::sharedModule(), scene, options, {}, host);
+  const standin::Module &module = testkit::sharedModuleFor(host.profile);
+  const plan::Plan p = plan::makePlan(module, scene, options, {}, host);
   std::vector<Handle> objects;
   for (const plan::ObjectPlan &object : p.objects)
     objects.push_back(object.object);
@@ -225,7 +227,7 @@ void expectPlanIsRun(const standin::Scene &scene, const plan::Options &options,
   setup.panelScript = testkit::scriptFor(optionMap(options));
   setup.keepCallLog = false;
   standin::Host run{standin::Scene(before)};
-  const standin::RunResult &record = run.activate(testkit::sharedModule(), setup);
+  const standin::RunResult &record = run.activate(module, setup);
   ASSERT_EQ(record.result, 0) << what;
 
   std::vector<Placed> placed;
@@ -270,6 +272,17 @@ std::vector<std::pair<std::string, plan::HostSetup>> hostKinds() {
   return kinds;
 }
 
+// The host of every Layout after 7.5 (7.5's is the tool's default), with their names.
+std::vector<std::pair<std::string, plan::HostSetup>> laterLayouts() {
+  std::vector<std::pair<std::string, plan::HostSetup>> later;
+  for (const standin::HostProfile &profile : standin::hostProfiles().subspan(1)) {
+    plan::HostSetup host;
+    host.profile = profile.name;
+    later.emplace_back(" --host-profile " + host.profile, host);
+  }
+  return later;
+}
+
 std::string optionsText(const plan::Options &options) {
   std::string text;
   for (const plan::OptionField &field : plan::optionFields())
@@ -285,47 +298,12 @@ plan::Options randomOptions(standin::Choices &choose) {
   return options;
 }
 
-// Every example and fixture the tool reads: scenes, object files and Layout scenes, and the
-// scenes of the fixture projects (their objects are inputs of those scenes).
-std::vector<std::string> inputFiles() {
-  std::vector<std::string> files;
-  for (const char *dir :
-       {"examples", "tests/fixtures/scenes", "tests/fixtures/lws", "tests/fixtures/lwo"})
-    for (const auto &entry :
-         std::filesystem::directory_iterator(testkit::sourceDir() + "/" + dir)) {
-      const std::string ext = entry.path().extension().string();
-      if (ext == ".json" || ext == ".lwo" || ext == ".lws")
-        files.push_back(entry.path().string());
-    }
-  for (const auto &entry : std::filesystem::recursive_directory_iterator(
-           testkit::sourceDir() + "/tests/fixtures/projects"))
-    if (entry.path().extension() == ".lws")
-      files.push_back(entry.path().string());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-// The fixtures the tool refuses to read, kept to show that it does.
-const std::vector<std::string> kRefusedInputs = {
-    "tests/fixtures/lws/move_x_oldformat_56.lws",
-};
-
-// Read as the tool reads it; of a Layout scene, the objects the tool works on by default.
-standin::Scene loadInput(const std::string &path) {
-  if (path.ends_with(".lwo"))
-    return standin::sceneFromObjectFile(path);
-  if (!path.ends_with(".lws"))
-    return standin::loadSceneFile(path);
-  standin::LwsScene read = standin::loadLwsFile(path);
-  tool::selectObjects(read.scene, {}, &read.document);
-  return std::move(read.scene);
-}
-
 // Every shipped input with every option on, each option off alone, random sets and the
 // option sets of tests/fixtures/scenes/runs.txt; with every option on also under each host
-// setting, and with the host's conversion under Parent In Place off.
+// setting, and with the host's conversion under Parent In Place off; and under the host of
+// every later Layout with every option on and with the host's conversion.
 TEST(PlanIsRun, ExamplesAndFixtures) {
-  const std::vector<std::string> files = inputFiles();
+  const std::vector<std::string> files = testkit::shippedInputs();
   ASSERT_GT(files.size(), 40u);
   std::multimap<std::string, plan::Options> runs;
   std::ifstream list(testkit::sceneFixturePath("runs.txt"));
@@ -344,18 +322,21 @@ TEST(PlanIsRun, ExamplesAndFixtures) {
   ASSERT_GT(runs.size(), 10u);
   const auto kinds = hostKinds();
   ASSERT_EQ(kinds.size(), 1 + plan::hostSettings().size());
+  const auto later = laterLayouts();
+  ASSERT_EQ(later.size() + 1, standin::hostProfiles().size());
+  ASSERT_FALSE(later.empty());
 
   standin::Choices choose = standin::seededChoices(13);
   std::size_t planned = 0, refused = 0;
   for (const std::string &file : files) {
     const std::string relative = file.substr(testkit::sourceDir().size() + 1);
-    if (std::find(kRefusedInputs.begin(), kRefusedInputs.end(), relative) != kRefusedInputs.end()) {
-      EXPECT_THROW(loadInput(file), standin::InputError) << relative;
+    if (testkit::isRefusedInput(relative)) {
+      EXPECT_THROW(testkit::loadInput(file), standin::InputError) << relative;
       ++refused;
       continue;
     }
     standin::Scene scene;
-    ASSERT_NO_THROW(scene = loadInput(file)) << relative;
+    ASSERT_NO_THROW(scene = testkit::loadInput(file)) << relative;
     std::vector<plan::Options> sets(1);
     for (const plan::OptionField &field : plan::optionFields()) {
       plan::Options one;
@@ -375,9 +356,12 @@ TEST(PlanIsRun, ExamplesAndFixtures) {
     expectPlanIsRun(scene, hostConversion,
                     relative + optionsText(hostConversion) + " --host parent-in-place-off",
                     {.parentInPlaceOff = true});
+    for (const auto &[name, host] : later)
+      for (const plan::Options &options : {plan::Options{}, hostConversion})
+        expectPlanIsRun(scene, options, relative + optionsText(options) + name, host);
     ++planned;
   }
-  EXPECT_EQ(refused, kRefusedInputs.size());
+  EXPECT_EQ(refused, testkit::refusedInputs().size());
   EXPECT_GT(planned, 40u);
 }
 
@@ -425,13 +409,17 @@ TEST(PlanIsRun, RandomScenes) {
     standin::Choices choose = standin::seededChoices(seed);
     const standin::Scene scene = standin::randomScene(choose);
     const plan::Options options = randomOptions(choose);
-    // The tool's host every time, and one other host setting in turn: cheap enough for the
-    // sanitizer build, and each meets over a hundred scenes.
+    // The tool's host every time, and one other host setting in turn under the host of one
+    // Layout in turn (the counts share no factor, so that every pair meets): cheap enough for
+    // the sanitizer build, and each setting and each Layout meets over a hundred scenes.
     const std::string what = "random scene " + std::to_string(seed) + optionsText(options);
     static const auto kinds = hostKinds();
-    const auto &[otherName, other] = kinds[1 + seed % (kinds.size() - 1)];
+    const auto profiles = standin::hostProfiles();
+    ASSERT_EQ(std::gcd(kinds.size() - 1, profiles.size()), 1u);
+    auto [otherName, other] = kinds[1 + seed % (kinds.size() - 1)];
+    other.profile = profiles[seed % profiles.size()].name;
     expectPlanIsRun(scene, options, what);
-    expectPlanIsRun(scene, options, what + otherName, other);
+    expectPlanIsRun(scene, options, what + otherName + " --host-profile " + other.profile, other);
     // Every output of any plan can be made: names of any bytes, in text, JSON and pictures.
     const plan::Plan p = plan::makePlan(testkit::sharedModule(), scene, options);
     EXPECT_FALSE(plan::planText(p).empty());
@@ -440,6 +428,64 @@ TEST(PlanIsRun, RandomScenes) {
     if (::testing::Test::HasFailure())
       break; // one seed is enough to go on
   }
+}
+
+// From Layout 2023 the host hands names over in UTF-8, and the plug-in sends them back so, a
+// byte above 0x7F as two: a name that fits the channel in 7.5's bytes may not fit there. Under
+// the host of every Layout the plan is the run, and says why a name was not sent in the
+// channel's own terms, as long as it is in UTF-8 where the host takes texts so.
+TEST(PlanIsRun, NamesInTheEncodingOfEachLayout) {
+  const std::string accents(120, '\xE9');
+  // The goal bone of "Arm..." and the goal bone and null of "Hand..." pass 255 bytes in UTF-8.
+  const standin::Scene bones = testkit::chainScene(
+      {{"Hip", -1}, {"Arm" + accents + "_G", 0}, {"Hand" + accents, 1}}, "Accents");
+  // A skelegon whose "AddBone" passes 255 bytes in UTF-8, with a child skelegon whose name,
+  // sent in UTF-8 there, fits.
+  standin::Mesh mesh;
+  mesh.points = {{0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 2.0f, 0.0f}};
+  for (std::uint32_t k = 0; k < 2; ++k) {
+    standin::Polygon polygon;
+    polygon.type = standin::kBoneType;
+    polygon.points = {k, k + 1};
+    polygon.tags[standin::kPartTag] =
+        k == 0 ? "Tail" + accents + "\xE9\xE9\xE9\xE9\xE9" : "Tip\xE9";
+    mesh.polygons.push_back(polygon);
+  }
+  standin::Scene skelegons;
+  skelegons.selection = {skelegons.addObject("Tail", mesh)};
+
+  std::size_t utf8Hosts = 0;
+  for (const standin::HostProfile &profile : standin::hostProfiles()) {
+    plan::HostSetup host;
+    host.profile = profile.name;
+    const bool utf8 = standin::textsInUtf8(profile);
+    utf8Hosts += utf8 ? 1 : 0;
+    for (const standin::Scene *scene : {&bones, static_cast<const standin::Scene *>(&skelegons)}) {
+      const std::string what =
+          (scene == &bones ? std::string("accented bones") : "an accented skelegon") +
+          " --host-profile " + host.profile;
+      expectPlanIsRun(*scene, plan::Options{}, what, host);
+      const plan::Plan p =
+          plan::makePlan(testkit::sharedModuleFor(host.profile), *scene, plan::Options{}, {}, host);
+      std::vector<std::string> unsent;
+      for (const plan::ObjectPlan &object : p.objects)
+        for (const plan::Warning &warning : object.warnings)
+          if (warning.code == "unsendable-name")
+            unsent.push_back(warning.text);
+      EXPECT_EQ(unsent.size(), utf8 ? (scene == &bones ? 2u : 1u) : 0u) << what;
+      for (const std::string &text : unsent)
+        EXPECT_NE(text.find(" bytes long in UTF-8; the channel carries 255"), std::string::npos)
+            << what << ": " << text;
+      // Each skelegon with the bone its "AddBone" made, as sent in the host's encoding.
+      if (scene != &bones) {
+        const std::vector<plan::Skelegon> &read = p.objects.at(0).skelegons;
+        ASSERT_EQ(read.size(), 2u) << what;
+        EXPECT_EQ(read[0].bone >= 0, !utf8) << what;
+        EXPECT_GE(read[1].bone, 0) << what;
+      }
+    }
+  }
+  EXPECT_GT(utf8Hosts, 0u);
 }
 
 standin::Scene fanOfSkelegons(int count, int oldBones) {

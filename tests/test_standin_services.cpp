@@ -47,7 +47,7 @@ TEST_F(StandinServices, GlobalFuncGivesTheFourRecordsByName) {
   Host host(testkit::smallScene());
   RunSetup setup;
   setup.withheldServices = {LWOBJECTINFO_GLOBAL};
-  setup.version = 7;
+  setup.classVersion = 7;
   PluginView seen;
   void *other = reinterpret_cast<void *>(1), *itemAgain = nullptr;
   const RunResult r = fixture.run(
@@ -316,6 +316,87 @@ TEST_F(StandinServices, EvaluateTakesTheDataMemberFirst) {
   EXPECT_EQ(r.callLog.back(), "LWLayoutGeneric.evaluate(data, \"SelectItem 40010000\")");
   EXPECT_EQ(r.callLog[r.callLog.size() - 2],
             "LWLayoutGeneric.evaluate(record, \"SelectItem 40000000\")");
+}
+
+// The forms of "ClearSelected" and "CreateKey" each profile takes: an optional 0 to 3 after
+// "ClearSelected" from 9.6; "CreateKey" with the time alone up to 2018, in either form in
+// 2023, with the time, scope and channel mask alone in 2024 and 2025.
+TEST_F(StandinServices, EachProfileTakesItsOwnFormsOfClearSelectedAndCreateKey) {
+  struct Case {
+    const char *profile;
+    const char *command;
+    bool done;
+  };
+  const Case cases[] = {
+      {"7.5", "ClearSelected", true},        {"7.5", "ClearSelected 3", false},
+      {"9.6", "ClearSelected 3", true},      {"2025", "ClearSelected 0", true},
+      {"9.6", "ClearSelected 4", false},     {"2015", "ClearSelected x", false},
+      {"7.5", "CreateKey 0", true},          {"7.5", "CreateKey 0 0 511", false},
+      {"2018", "CreateKey 0 0 511", false},  {"2023", "CreateKey 0", true},
+      {"2023", "CreateKey 1.5 1 7", true},   {"2024", "CreateKey 0", false},
+      {"2025", "CreateKey 1.5 1 7", true},   {"2025", "CreateKey 0 0", false},
+      {"2025", "CreateKey 0 -1 511", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.profile) + ": " + c.command);
+    Host host(testkit::smallScene());
+    RunSetup setup;
+    setup.hostProfile = c.profile;
+    std::int32_t done = -1;
+    const RunResult r = fixture.run(
+        host,
+        [&](PluginView &v) {
+          v.evaluate("AutoConfirm 1");
+          v.evaluate("SelectItem 40020000");
+          done = v.evaluate(c.command);
+        },
+        setup, false);
+    EXPECT_EQ(done, c.done ? 1 : 0);
+    EXPECT_TRUE(r.faults.empty()) << faults(r);
+    const Scene &s = host.scene();
+    if (c.done && std::strncmp(c.command, "CreateKey", 9) == 0) {
+      const std::vector<double> expected = {std::strlen(c.command) > 11 ? 1.5 : 0.0};
+      EXPECT_EQ(s.items[s.find(0x40020000)].keys, expected);
+    }
+    if (std::strncmp(c.command, "ClearSelected", 13) == 0) {
+      EXPECT_EQ(s.items[s.objects[0]].bones.size(), c.done ? 2u : 3u);
+    }
+  }
+}
+
+// A 64-bit Layout's item handles carry a high half besides the ID (only the low 32 bits
+// count, either way); from 2023 the names go out in UTF-8, a byte a character, and come back
+// so. A command that is not UTF-8 is refused there as the plug-in's fault.
+TEST_F(StandinServices, TheLaterLayoutsGiveWideHandlesAndUtf8Texts) {
+  Host host(testkit::smallScene());
+  RunSetup setup;
+  setup.hostProfile = "2023";
+  LWRecords96::ItemID first = 0;
+  const char *name = nullptr;
+  const char *sameName = nullptr;
+  std::int32_t renamed = -1, refused = -1;
+  const RunResult r = fixture.run(
+      host,
+      [&](PluginView &v) {
+        auto *items = static_cast<LWRecords96::ItemInfo *>(v.global("LW Item Info 9", 0));
+        first = items->first(LWI_OBJECT, 0);
+        renamed = v.evaluate("SelectItem 10000000");
+        renamed = v.evaluate("Rename \xC3\xA9t\xC3\xA9 \xC2\x82");
+        name = items->name(first);
+        sameName = items->name(0x10000000u);
+        refused = v.evaluate("Rename \xE9");
+      },
+      setup, false);
+  if (sizeof(LWRecords96::ItemID) == 8) {
+    EXPECT_EQ(static_cast<std::uint64_t>(first) >> 32, 0x7FF6u);
+  }
+  EXPECT_EQ(lowItemBits(first), 0x10000000u);
+  EXPECT_EQ(renamed, 1);
+  EXPECT_STREQ(name, "\xC3\xA9t\xC3\xA9 \xC2\x82");
+  EXPECT_STREQ(sameName, name);
+  EXPECT_EQ(host.scene().items[host.scene().objects[0]].name, "\xE9t\xE9 \x82");
+  EXPECT_EQ(refused, 0);
+  EXPECT_TRUE(hasFault(r, "not UTF-8")) << faults(r);
 }
 
 TEST_F(StandinServices, MeshRecordsGiveTheMeshByIndexPlusOne) {

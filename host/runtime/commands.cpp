@@ -264,7 +264,7 @@ constexpr CommandRow kRows[] = {
   {"BoneActive",          Argument::None,        Needs::Bone,    false, true,  boneActive},
   {"BoneWeightMapName",   Argument::Name,        Needs::Bone,    false, true,  boneWeightMapName},
   {"RecordRestPosition",  Argument::None,        Needs::Bone,    false, true,  recordRestPosition},
-  {"CreateKey",           Argument::Number,      Needs::Item,    false, true,  createKey},
+  {"CreateKey",           Argument::KeyTime,     Needs::Item,    false, true,  createKey},
   {"HController",         Argument::Controller,  Needs::Bone,    false, true,  controller<0>},
   {"PController",         Argument::Controller,  Needs::Bone,    false, true,  controller<1>},
   {"BController",         Argument::Controller,  Needs::Bone,    false, true,  controller<2>},
@@ -273,7 +273,8 @@ constexpr CommandRow kRows[] = {
   {"GoalItem",            Argument::ItemOrNone,  Needs::Bone,    false, true,  goalItem},
   {"FullTimeIK",          Argument::None,        Needs::Bone,    false, true,  fullTimeIK},
   {"ClearAllBones",       Argument::None,        Needs::Object,  false, true,  clearAllBones},
-  {"ClearSelected",       Argument::None,        Needs::Nothing, false, true,  clearSelected},
+  // Which confirmation each value skips is not modelled: the stand-in asks for auto-confirm.
+  {"ClearSelected",       Argument::ConfirmSkips, Needs::Nothing, false, true, clearSelected},
   {"SkelegonsToBones",    Argument::None,        Needs::Object,  false, true,  convertSkelegons},
   {"ParentInPlace",       Argument::None,        Needs::Nothing, false, false, parentInPlace},
 };

@@ -26,6 +26,9 @@ enum class Argument : std::uint8_t {
   Triple,     // three finite numbers separated by single blanks
   Controller, // a controller mode, 0 to 3
   ZeroOrOne,  // 0 or 1
+  // The forms that differ by host (profiles.h):
+  KeyTime,      // a time; or the time, a scope and a channel mask (two whole numbers)
+  ConfirmSkips, // nothing; from 9.6 also 0 to 3, which confirmations to skip
 };
 
 // What must be current for the command to act.
@@ -42,7 +45,7 @@ struct CommandArgument {
   std::string_view text;
   double number = 0.0;
   Vec3 triple;
-  std::int32_t mode = 0;
+  std::int32_t mode = 0; // a controller, 0 or 1, the confirmations skipped
 };
 
 // What an effect acts on: the host, its scene, the current item (and its object) as the

@@ -65,24 +65,34 @@ const RunResult &Host::activate(const Module &module, const RunSetup &setup) {
     throw std::logic_error("another activation is running");
   impl_->beginActivation(setup);
   activeHost = impl_.get();
-#if defined(PELLION2_X87_CONTROL)
-  const unsigned int ownPrecision = giveX87Precision(setup.x87Precision);
-  const unsigned int given = _controlfp(0, 0) & _MCW_PC;
-#endif
+  // The host calls with its own class version, then with each lower one while the plug-in
+  // answers that it does not take it.
+  std::vector<std::int32_t> versions;
   std::int32_t result = 0;
-  try {
-    result = server->activate(setup.version, impl_->globalFunc, &impl_->generic, nullptr);
-  } catch (...) {
-    impl_->fault("the activation ended by an exception");
-  }
+  for (std::int32_t version = setup.classVersion.value_or(impl_->profile.profile->classVersion);;
+       --version) {
+    versions.push_back(version);
 #if defined(PELLION2_X87_CONTROL)
-  if ((_controlfp(0, 0) & _MCW_PC) != given)
-    impl_->fault("the activation left the x87 precision control changed");
-  _controlfp(ownPrecision, _MCW_PC);
+    const unsigned int ownPrecision = giveX87Precision(setup.x87Precision);
+    const unsigned int given = _controlfp(0, 0) & _MCW_PC;
 #endif
+    try {
+      result = server->activate(version, impl_->globalFunc, &impl_->generic, nullptr);
+    } catch (...) {
+      impl_->fault("the activation ended by an exception");
+    }
+#if defined(PELLION2_X87_CONTROL)
+    if ((_controlfp(0, 0) & _MCW_PC) != given)
+      impl_->fault("the activation left the x87 precision control changed");
+    _controlfp(ownPrecision, _MCW_PC);
+#endif
+    if (result != AFUNC_BADVERSION || version <= 1)
+      break;
+  }
   activeHost = nullptr;
   impl_->endActivation();
   record_.result = result;
+  record_.versions = std::move(versions);
   return record_;
 }
 

@@ -80,9 +80,34 @@ std::optional<std::string> unmetNeeds(const CommandRow &row, const Scene &s, Han
   return std::nullopt;
 }
 
+// "CreateKey"'s argument in the forms the host takes: a time, or a time, a scope and a channel
+// mask, whole numbers from 0, separated by single blanks.
+std::optional<std::string> readKeyTime(KeyForms forms, std::string_view arg, CommandArgument &out) {
+  const std::size_t blank = arg.find(' ');
+  if (forms == KeyForms::TimeAlone ||
+      (forms == KeyForms::Both && blank == std::string_view::npos)) {
+    const auto v = parseNumber(arg);
+    if (!v)
+      return "not a number: " + quoted(arg);
+    out.number = *v;
+    return std::nullopt;
+  }
+  const auto time = parseNumber(arg.substr(0, blank));
+  const std::string_view rest = blank == std::string_view::npos ? "" : arg.substr(blank + 1);
+  const std::size_t second = rest.find(' ');
+  const auto scope = parseInteger(rest.substr(0, second));
+  const auto mask =
+      second == std::string_view::npos ? std::nullopt : parseInteger(rest.substr(second + 1));
+  if (!time || !scope || !mask || *scope < 0 || *mask < 0)
+    return "not a time, a scope and a channel mask: " + quoted(arg);
+  out.number = *time;
+  return std::nullopt;
+}
+
 // Reads the argument as the row's kind says; the reason when it is not one.
 std::optional<std::string> readArgument(const CommandRow &row, const HostCore &h,
-                                        std::string_view arg, CommandArgument &out) {
+                                        std::string_view arg, bool hasArgument,
+                                        CommandArgument &out) {
   switch (row.argument) {
   case Argument::None:
     return std::nullopt;
@@ -129,6 +154,19 @@ std::optional<std::string> readArgument(const CommandRow &row, const HostCore &h
       return std::string(row.name) + " takes 0 or 1, not " + quoted(arg);
     out.mode = arg == "1" ? 1 : 0;
     return std::nullopt;
+  case Argument::KeyTime:
+    return readKeyTime(h.profile.profile->createKey, arg, out);
+  case Argument::ConfirmSkips: {
+    if (!hasArgument)
+      return std::nullopt;
+    if (!h.profile.profile->optionalClearArgument)
+      return std::string(row.name) + " takes no argument";
+    const auto m = parseInteger(arg);
+    if (!m || *m < 0 || *m > 3)
+      return std::string(row.name) + " takes 0 to 3, not " + quoted(arg);
+    out.mode = *m;
+    return std::nullopt;
+  }
   }
   return std::nullopt;
 }
@@ -179,11 +217,21 @@ std::int32_t HostCore::command(std::string_view text) {
   }
 
   std::optional<std::string> reason;
-  if (injected)
+  if (injected) {
     reason = "rejected on purpose: the run's set-up rejects command " +
              std::to_string(r.transcript.size());
-  else
+  } else if (utf8()) {
+    // The host reads the text as UTF-8; the scene keeps 8-bit names (text.h).
+    const std::optional<std::string> bytes = utf8ToBytes(text);
+    if (!bytes) {
+      reason = std::string("not UTF-8 of 8-bit characters: ") + quoted(text);
+      fault("command " + quoted(text) + ": " + *reason);
+    } else {
+      reason = execute(*bytes);
+    }
+  } else {
     reason = execute(text);
+  }
   refreshSelItems();
 
   if (keepingEffects()) {
@@ -248,7 +296,7 @@ std::optional<std::string> HostCore::execute(std::string_view text) {
                          current != kNoItem ? &s.items[static_cast<std::size_t>(current)] : nullptr,
                          name,
                          {}};
-  if (auto bad = readArgument(*row, *this, arg, context.argument))
+  if (auto bad = readArgument(*row, *this, arg, hasArgument, context.argument))
     return bad;
   return row->effect(context);
 }

@@ -33,12 +33,17 @@ struct CallFault {
 };
 
 struct RunSetup {
-  std::int32_t version = 2;               // the interface version handed to the activation
-  std::vector<PanelStep> panelScript;     // played by the panel's open; empty ends as OK
-  std::set<std::string> withheldServices; // these service names give null
-  bool refusePanel = false;               // create gives null
-  bool refuseControls = false;            // addControl gives null
-  bool refuseMeshes = false;              // meshInfo gives null, as for a null object
+  // The Layout the host is (profiles.h): its class version, the names it gives its services
+  // under, the shape of its records, its text encoding and its commands' forms.
+  std::string hostProfile = "7.5";
+  // The class version the host counts the activation down from, when not the profile's.
+  std::optional<std::int32_t> classVersion;
+  std::vector<PanelStep> panelScript; // played by the panel's open; empty ends as OK
+  // Names of services given under none of their names (any of a service's names withholds it).
+  std::set<std::string> withheldServices;
+  bool refusePanel = false;    // create gives null
+  bool refuseControls = false; // addControl gives null
+  bool refuseMeshes = false;   // meshInfo gives null, as for a null object
   // "AddBone" and "AddChildBone" make active bones, as a host may (the stand-in's own
   // default is inactive). "LW Bone Info 3" is withheld by naming it in withheldServices.
   bool addedBonesActive = false;
@@ -124,7 +129,8 @@ struct PanelRecord {
 };
 
 struct RunResult {
-  std::int32_t result = 0;             // what activate returned
+  std::int32_t result = 0;             // what activate returned, the last time it was called
+  std::vector<std::int32_t> versions;  // the class version of each call of activate, in order
   std::vector<std::string> transcript; // every command text, in order
   std::vector<Rejection> rejections;
   std::vector<std::string> faults;    // plug-in faults: misuse of the host interface

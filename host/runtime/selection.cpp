@@ -1,6 +1,6 @@
 // The selection: flags by handle, the list of IDs as it is now, and the snapshots of it that
 // lookups of the interface record hand out.
-#include "host/runtime/internal/host_core.h"
+#include "host/runtime/internal/guard.h"
 
 namespace standin {
 
@@ -50,14 +50,27 @@ void HostCore::refreshSelItems() {
   }
 }
 
+template <class R> void HostCore::snapshotInterfaceOf() {
+  ShapedRecords<R> &records = shaped<R>();
+  std::vector<typename R::ItemID> ids;
+  ids.reserve(selIds.size());
+  for (const ItemId id : selIds)
+    ids.push_back(services::handleOf<R>(id));
+  // An unchanged selection keeps the last array: it holds the same items.
+  auto &snapshots = records.selSnapshots;
+  if (snapshots.empty() || *snapshots.back() != ids)
+    snapshots.push_back(std::make_unique<std::vector<typename R::ItemID>>(std::move(ids)));
+  records.interfaceInfo.curTime = 0.0;
+  records.interfaceInfo.selItems = snapshots.back()->data();
+  records.interfaceInfo.generalFlags = state.parentInPlace ? LWGENF_PARENT_IN_PLACE : 0u;
+}
+
 void HostCore::snapshotInterface() {
   refreshSelItems();
-  // An unchanged selection keeps the last array: it holds the same items.
-  if (selSnapshots.empty() || *selSnapshots.back() != selIds)
-    selSnapshots.push_back(std::make_unique<std::vector<LWItemID>>(selIds));
-  interfaceInfo.curTime = 0.0;
-  interfaceInfo.selItems = selSnapshots.back()->data();
-  interfaceInfo.generalFlags = state.parentInPlace ? LWGENF_PARENT_IN_PLACE : 0u;
+  if (records75())
+    snapshotInterfaceOf<LWRecords75>();
+  else
+    snapshotInterfaceOf<LWRecords96>();
 }
 
 void HostCore::clearSelection() {

@@ -4,9 +4,9 @@
 # repository's examples, with the built tool in place of build/native/bin/pellion2. So a
 # command may read what one shown before it wrote; an input that is neither in the
 # repository nor written by then fails the check. Each subcommand exits as the pages say:
-# `run`, `chains` and `panel` 0; `plan` 0, or 1 for warnings (with nothing on standard error:
-# a plan that fails says why there, with the same status). Anything else fails, so that the
-# pages cannot drift from the tool.
+# `run`, `chains`, `panel` and `profiles` 0; `plan` 0, or 1 for warnings (with nothing on
+# standard error: a plan that fails says why there, with the same status). Anything else
+# fails, so that the pages cannot drift from the tool.
 set -euo pipefail
 source_dir=$1
 tool=$2
@@ -27,7 +27,7 @@ while IFS=: read -r page line; do
   read -r -a words <<<"$command"
   subcommand=${words[0]:-}
   input=""
-  [[ $subcommand == panel ]] || input=${words[1]:-}
+  [[ $subcommand == panel || $subcommand == profiles ]] || input=${words[1]:-}
   if [[ -n $input && ! -e $scratch/work/$input ]]; then
     fail "$page" "$command" "no $input in the repository, nor written by a command shown before"
     continue
@@ -36,14 +36,14 @@ while IFS=: read -r page line; do
   (cd "$scratch/work" && "$tool" "${words[@]}" >"$scratch/stdout" 2>"$scratch/stderr") || status=$?
   ran=$((ran + 1))
   case $subcommand:$status in
-  run:0 | panel:0 | plan:0 | chains:0 | --version:0) ;;
+  run:0 | panel:0 | plan:0 | chains:0 | profiles:0 | --version:0) ;;
   plan:1)
     if [[ -s $scratch/stderr ]]; then
       fail "$page" "$command" "exit 1 with an error, not warnings"
       sed 's/^/    /' "$scratch/stderr"
     fi
     ;;
-  run:* | panel:* | plan:* | chains:*)
+  run:* | panel:* | plan:* | chains:* | profiles:*)
     fail "$page" "$command" "exit $status"
     sed 's/^/    /' "$scratch/stderr"
     ;;

@@ -1,17 +1,27 @@
 #!/usr/bin/env python3
 """Reads the version resource of a Windows file with pefile and checks it against the
-project's version and LICENSE's copyright line.
+project's version and LICENSE's copyright line; with MACHINE (i386 or x86-64), also that the
+file is a PE32 image for i386 or a PE32+ one for x86-64.
 
-usage: dll_version.py FILE VERSION COPYRIGHT
+usage: dll_version.py FILE VERSION COPYRIGHT [MACHINE]
 """
 import sys
 
 import pefile
 
 
-def main(path, version, copyright_line):
+# The file header's machine and the optional header's magic of each width.
+MACHINES = {"i386": (0x14C, 0x10B), "x86-64": (0x8664, 0x20B)}
+
+
+def main(path, version, copyright_line, machine=""):
     pe = pefile.PE(path)
     failures = []
+    if machine:
+        want_machine, want_magic = MACHINES[machine]
+        if (pe.FILE_HEADER.Machine, pe.OPTIONAL_HEADER.Magic) != (want_machine, want_magic):
+            failures.append(f"machine 0x{pe.FILE_HEADER.Machine:x}, optional header magic "
+                            f"0x{pe.OPTIONAL_HEADER.Magic:x}: not a {machine} image")
     strings = {}
     for info in getattr(pe, "FileInfo", [[]])[0]:
         if info.Key == b"StringFileInfo":
@@ -37,10 +47,10 @@ def main(path, version, copyright_line):
     for failure in failures:
         print(f"FAIL: {path}: {failure}")
     if not failures:
-        print(f"ok: {path}: version resource {version}, {strings['FileDescription']!r}, "
-              f"{strings['LegalCopyright']!r}")
+        print(f"ok: {path}: {machine + ' image, ' if machine else ''}version resource "
+              f"{version}, {strings['FileDescription']!r}, {strings['LegalCopyright']!r}")
     return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:4]))
+    sys.exit(main(*sys.argv[1:5]))

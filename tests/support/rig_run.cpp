@@ -52,6 +52,15 @@ const standin::Module &sharedModule() {
   return *module;
 }
 
+const standin::Module &sharedModuleFor(const std::string &profile) {
+  const auto chosen = standin::findProfile(profile);
+  if (!chosen || standin::servesRecords75(*chosen->profile))
+    return sharedModule();
+  static const std::unique_ptr<standin::Module> module64 =
+      standin::Module::load(PELLION2_MODULE64_PATH);
+  return *module64;
+}
+
 std::vector<standin::PanelStep> scriptFor(const std::map<std::string, bool> &options, bool cancel) {
   for (const auto &[name, value] : options) {
     (void)value;

@@ -26,6 +26,9 @@ std::unique_ptr<standin::Module> loadModule();
 // One load of the built module shared by a test program's tests; each run sets the options
 // it needs, so that what an earlier activation left in them does not matter.
 const standin::Module &sharedModule();
+// The same for the host of a profile: Pellion2.p where the records are 7.5's, else the module
+// built as the 64-bit DLL is (x64/Pellion2.p).
+const standin::Module &sharedModuleFor(const std::string &profile);
 
 // A panel script that sets every option to the wanted value (all on unless named), then OK
 // or Cancel. Works whatever the loaded module remembers from earlier activations.

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Windows 2000's loader refuses a DLL that imports a function its system DLLs lack, before
-# the host ever reads _mod_descrip. Reads the built Pellion2.p's import table and fails on
-# any imported function outside the committed allow-list (windows2000_imports.txt), and on
-# any thread-local variable in the plug-in's own object files: Windows before Vista does not
-# set up a run-time-loaded DLL's thread-local storage. (The C runtime's TLS directory holds
-# only its callbacks; that one is fine.)
+# A Windows loader refuses a DLL that imports a function its system DLLs lack, before the
+# host ever reads _mod_descrip. Reads the built Pellion2.p's import table, lists it, and fails
+# on any imported function outside the committed allow-list (windows2000_imports.txt for the
+# 32-bit DLL, windows64_imports.txt for the 64-bit one), and on any thread-local variable in
+# the plug-in's own object files: Windows before Vista (2000, XP and XP x64 among them) does
+# not set up a run-time-loaded DLL's thread-local storage. (The C runtime's TLS directory
+# holds only its callbacks; that one is fine.)
 #
-# usage: check_imports.sh OBJDUMP NM MODULE ALLOW_LIST OBJECT_LIST
+# usage: check_imports.sh OBJDUMP NM MODULE ALLOW_LIST OBJECT_LIST [LIST_NAME]
 set -uo pipefail
 
-objdump=$1 nm=$2 module=$3 allow_list=$4 object_list=$5
+objdump=$1 nm=$2 module=$3 allow_list=$4 object_list=$5 list_name=${6:-Windows 2000}
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -39,10 +40,11 @@ else
   outside=$(comm -23 <(echo "$imports") <(echo "$allowed"))
   if [[ -n $outside ]]; then
     while IFS= read -r line; do
-      fail "$module imports ${line#* } from ${line%% *}, which is not on the Windows 2000 list"
+      fail "$module imports ${line#* } from ${line%% *}, which is not on the $list_name list"
     done <<<"$outside"
   else
-    echo "ok: $count imported functions, all on the Windows 2000 list"
+    echo "ok: $count imported functions, all on the $list_name list:"
+    sed 's/^/  /' <<<"$imports"
   fi
 fi
 by_ordinal=$(sed -n '/DLL Name:/,/^$/p' <<<"$private" | grep -cE '<none>|Ordinal' || true)

@@ -6,9 +6,10 @@
 # left out, its file not found; the outputs are compared) or "refused" (both refuse the input,
 # status 2, with the same message); anything else fails.
 #
-# usage: loader_proof.sh WINE NATIVE_TOOL WINDOWS_TOOL WORKDIR runs|refused SCENE [NAME=0|1 | --x87-precision=P | --chains=C ...]
+# usage: loader_proof.sh WINE NATIVE_TOOL WINDOWS_TOOL WORKDIR runs|refused SCENE [NAME=0|1 | --x87-precision=P | --host-profile=P | --chains=C ...]
 # WINEPREFIX must name the test run's prefix. The x87 precision goes to the Windows tool
 # only: the host's setting, which the native build has no use for; other options go to both.
+# With a host profile, each tool loads the module of that Layout beside it.
 set -uo pipefail
 
 wine=$1 native=$2 windows=$3 workdir=$4 expect=$5 scene=$6
@@ -48,6 +49,7 @@ if [[ $native_status != "$windows_status" ]]; then
   echo "FAIL: $label: the native tool exits with $native_status, the Windows one with $windows_status"
   echo "native stderr:" && cat "$workdir/native/stderr.txt"
   echo "windows stderr:" && cat "$workdir/windows/stderr.txt"
+  echo "windows stdout:" && head -n 20 "$workdir/windows/stdout.txt"
   exit 1
 fi
 if [[ $expect == refused ]]; then

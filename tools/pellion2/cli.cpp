@@ -129,8 +129,8 @@ void passOn(std::vector<std::string> &arguments, const std::string &option,
 int mainOf(int argc, char **argv) {
   useBinaryStdout();
   useLargePages();
-  const std::string defaultModule =
-      (programDirectory(argc > 0 ? argv[0] : nullptr) / "Pellion2.p").string();
+  const std::string programDir = programDirectory(argc > 0 ? argv[0] : nullptr).string();
+  const std::string defaultModule = tool::defaultModule(programDir, HostSettings{});
 
   CLI::App app{"Runs the Pellion2 plug-in module in the Layout stand-in."};
   app.name("pellion2");
@@ -154,7 +154,11 @@ int mainOf(int argc, char **argv) {
                    "Scene file (.json or Layout's .lws) or LWO2 object file (.lwo); several, "
                    "or a folder (searched for .lws), rig each in a run of its own")
       ->required();
-  runApp->add_option("--module", run.module, "The plug-in module")->default_str(defaultModule);
+  runApp
+      ->add_option("--module", run.module,
+                   "The plug-in module (natively, x64/Pellion2.p beside the tool for a 64-bit "
+                   "Layout's profile)")
+      ->default_str(defaultModule);
   addSetOption(*runApp, runSettings);
   runApp->add_flag("--cancel", run.cancel, "Press Cancel instead of OK");
   CLI::Option *transcriptOption = runApp->add_option(
@@ -185,6 +189,8 @@ int mainOf(int argc, char **argv) {
           ->check(CLI::IsMember({"names", "shape"}));
   std::vector<std::string> runHosts;
   runApp->add_option("--host", runHosts, hostSettingsHelp());
+  std::string runProfile;
+  runApp->add_option("--host-profile", runProfile, hostProfilesHelp());
   runApp
       ->add_option("--x87-precision", run.x87Precision,
                    "The precision the host leaves the x87 unit in for the activation (single, "
@@ -226,12 +232,17 @@ int mainOf(int argc, char **argv) {
                    "Scene file (.json), LWO2 object (.lwo) or Layout scene (.lws); several, or "
                    "a folder (searched for .lws), plan each")
       ->required();
-  planApp->add_option("--module", plan.module, "The plug-in module the dry run loads")
+  planApp
+      ->add_option("--module", plan.module,
+                   "The plug-in module the dry run loads (natively, x64/Pellion2.p beside the "
+                   "tool for a 64-bit Layout's profile)")
       ->default_str(defaultModule);
   addObjectOptions(*planApp, plan.content, plan.select, "Plan for");
   addSetOption(*planApp, planSettings);
   std::vector<std::string> planHosts;
   planApp->add_option("--host", planHosts, hostSettingsHelp());
+  std::string planProfile;
+  planApp->add_option("--host-profile", planProfile, hostProfilesHelp());
   planApp->add_flag("--json", plan.json, "Print the plan as JSON (the shape is in docs/plan.md)");
   CLI::Option *planSvgOption =
       planApp->add_option("--svg", planSvg, "Draw the planned rig as an SVG picture in FILE");
@@ -275,6 +286,10 @@ int mainOf(int argc, char **argv) {
   panelApp->add_option("--module", panel.module, "The plug-in module")->default_str(defaultModule);
   addSetOption(*panelApp, panelSettings);
 
+  CLI::App *profilesApp = app.add_subcommand(
+      "profiles", "List the Layouts' host profiles this build of the stand-in can be, with what "
+                  "each host does otherwise than 7.5's");
+
   for (CLI::App *help : {&app, runApp, planApp, chainsApp})
     help->footer(exitStatusHelp());
   try {
@@ -291,19 +306,20 @@ int mainOf(int argc, char **argv) {
   }
   const std::string self = selfPath(argc > 0 ? argv[0] : nullptr);
   if (runApp->parsed()) {
-    if (run.module.empty())
-      run.module = defaultModule;
     if (isBatch(runInputs, runBatchOptions)) {
       refuseWithSeveralScenes({transcriptOption, outOption, lwsOption, runSvgOption, runHtmlOption,
                                runApp->get_option("--tree"), runApp->get_option("--cancel"),
                                runApp->get_option("--batch-record")});
       parseOptionRequests(runSettings); // refused here, before any scene
-      parseHostSettings(runHosts);
+      const HostSettings host = parseHostSettings(runHosts, runProfile, true);
       runBatch.inputs = runInputs;
       runBatch.self = self;
-      runBatch.passOn.push_back("--module=" + run.module);
+      runBatch.passOn.push_back(
+          "--module=" + (run.module.empty() ? tool::defaultModule(programDir, host) : run.module));
       passOn(runBatch.passOn, "--set", runSettings);
       passOn(runBatch.passOn, "--host", runHosts);
+      if (!runProfile.empty())
+        runBatch.passOn.push_back("--host-profile=" + runProfile);
       passOn(runBatch.passOn, "--select", run.select);
       if (!run.content.empty())
         runBatch.passOn.push_back("--content=" + run.content);
@@ -317,7 +333,9 @@ int mainOf(int argc, char **argv) {
     }
     run.input = runInputs.front();
     run.options = parseOptionRequests(runSettings);
-    run.host = parseHostSettings(runHosts);
+    run.host = parseHostSettings(runHosts, runProfile, true);
+    if (run.module.empty())
+      run.module = tool::defaultModule(programDir, run.host);
     if (*transcriptOption)
       run.transcript = transcript;
     if (*outOption)
@@ -333,18 +351,20 @@ int mainOf(int argc, char **argv) {
     return runCommand(run);
   }
   if (planApp->parsed()) {
-    if (plan.module.empty())
-      plan.module = defaultModule;
     if (isBatch(planInputs, planBatchOptions)) {
       refuseWithSeveralScenes({planSvgOption, planHtmlOption});
       parseOptionRequests(planSettings);
-      parseHostSettings(planHosts);
+      const HostSettings host = parseHostSettings(planHosts, planProfile, true);
       planBatch.inputs = planInputs;
       planBatch.self = self;
       planBatch.json = plan.json;
-      planBatch.passOn.push_back("--module=" + plan.module);
+      planBatch.passOn.push_back("--module=" + (plan.module.empty()
+                                                    ? tool::defaultModule(programDir, host)
+                                                    : plan.module));
       passOn(planBatch.passOn, "--set", planSettings);
       passOn(planBatch.passOn, "--host", planHosts);
+      if (!planProfile.empty())
+        planBatch.passOn.push_back("--host-profile=" + planProfile);
       passOn(planBatch.passOn, "--select", plan.select);
       if (!plan.content.empty())
         planBatch.passOn.push_back("--content=" + plan.content);
@@ -352,7 +372,9 @@ int mainOf(int argc, char **argv) {
     }
     plan.input = planInputs.front();
     plan.options = parseOptionRequests(planSettings);
-    plan.host = parseHostSettings(planHosts);
+    plan.host = parseHostSettings(planHosts, planProfile, true);
+    if (plan.module.empty())
+      plan.module = tool::defaultModule(programDir, plan.host);
     if (*planSvgOption)
       plan.svg = planSvg;
     if (*planHtmlOption)
@@ -368,6 +390,10 @@ int mainOf(int argc, char **argv) {
     if (*chainsOutOption)
       chainsArgs.out = chainsOut;
     return chainsCommand(chainsArgs);
+  }
+  if (profilesApp->parsed()) {
+    writeStdout(profilesText());
+    return 0;
   }
   if (panel.module.empty())
     panel.module = defaultModule;

@@ -13,8 +13,10 @@
 #include <unordered_map>
 #include <utility>
 
+#include "host/model/text.h"
 #include "host/runtime/commands.h"
 #include "host/runtime/host.h"
+#include "host/runtime/profiles.h"
 #include "host/runtime/skelegons_to_bones.h"
 #include "host_access/command_channel.h"
 #include "rig_rules/skelegon_rules.h"
@@ -240,6 +242,7 @@ struct Reader {
   const Scene &after;
   const RunView &view;
   const Options &options;
+  const HostSetup &host;
   Frames &frames;
 };
 
@@ -565,7 +568,8 @@ void readSkelegonBones(ObjectReading &o) {
     std::size_t next = 0;
     for (const int k : object.skelegonOrder) {
       Skelegon &s = object.skelegons[static_cast<std::size_t>(k)];
-      if (next >= o.addBones.size() || o.r.view.argument(o.addBones[next]) != s.name)
+      if (next >= o.addBones.size() ||
+          o.r.view.argument(o.addBones[next]) != handedToPlugin(o.r.host, s.name))
         continue;
       const CommandEffect &effect = o.r.view.effect(o.addBones[next++]);
       if (!effect.made.empty())
@@ -650,7 +654,7 @@ bool setOption(Options &options, std::string_view name, bool value) {
 std::span<const HostSetting> hostSettings() {
   static constexpr HostSetting kSettings[] = {
       {"adds-active", &HostSetup::addsActive, "added bones are active"},
-      {"no-bone-info", &HostSetup::noBoneInfo, "no \"LW Bone Info 3\""},
+      {"no-bone-info", &HostSetup::noBoneInfo, "no \"LW Bone Info\" under any name"},
       {"clears-descendants", &HostSetup::clearsDescendants,
        "\"ClearSelected\" deletes descendants too"},
       {"numbers-bones-otherwise", &HostSetup::numbersBonesOtherwise,
@@ -663,8 +667,9 @@ std::span<const HostSetting> hostSettings() {
 }
 
 void applyHostSetup(const HostSetup &host, standin::RunSetup &setup, standin::Scene &scene) {
+  setup.hostProfile = host.profile;
   setup.addedBonesActive = host.addsActive;
-  if (host.noBoneInfo)
+  if (host.noBoneInfo) // withheld under one name, it is given under none
     setup.withheldServices.insert("LW Bone Info 3");
   setup.clearsDescendants = host.clearsDescendants;
   setup.numbersBonesOtherwise = host.numbersBonesOtherwise;
@@ -679,12 +684,29 @@ NameReading readName(std::string_view name) {
           read.numberCut};
 }
 
-bool channelCarries(const char *commandTemplate, std::string_view text) {
-  char command[kCommandBufferSize];
-  return formatCommand(command, sizeof command, commandTemplate, std::string(text).c_str());
+namespace {
+
+bool inUtf8(const HostSetup &host) {
+  const auto chosen = standin::findProfile(host.profile);
+  if (!chosen)
+    throw std::invalid_argument("no host profile \"" + host.profile + "\"");
+  return standin::textsInUtf8(*chosen->profile);
 }
 
-std::string whyNotCarried(const char *commandTemplate, std::string_view text) {
+} // namespace
+
+std::string handedToPlugin(const HostSetup &host, std::string_view bytes) {
+  return inUtf8(host) ? standin::bytesToUtf8(bytes) : std::string(bytes);
+}
+
+bool channelCarries(const char *commandTemplate, std::string_view text, const HostSetup &host) {
+  char command[kCommandBufferSize];
+  return formatCommand(command, sizeof command, commandTemplate,
+                       handedToPlugin(host, text).c_str());
+}
+
+std::string whyNotCarried(const char *commandTemplate, std::string_view text,
+                          const HostSetup &host) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) {
@@ -693,10 +715,12 @@ std::string whyNotCarried(const char *commandTemplate, std::string_view text) {
     }
   }
   // Formatted where there is room for any length, to say how long it would be.
-  std::string command(std::string_view(commandTemplate).size() + text.size() + 1, '\0');
-  formatCommand(command.data(), command.size(), commandTemplate, std::string(text).c_str());
+  const std::string sent = handedToPlugin(host, text);
+  std::string command(std::string_view(commandTemplate).size() + sent.size() + 1, '\0');
+  formatCommand(command.data(), command.size(), commandTemplate, sent.c_str());
   return "the command would be " + std::to_string(std::string_view(command.c_str()).size()) +
-         " characters long; the channel carries " + std::to_string(kCommandBufferSize - 1);
+         (inUtf8(host) ? " bytes long in UTF-8" : " characters long") + "; the channel carries " +
+         std::to_string(kCommandBufferSize - 1);
 }
 
 std::string hostText(std::string_view bytes) {
@@ -746,7 +770,7 @@ Plan planOfRun(const standin::Scene &before, const standin::RunResult &run,
   plan.host = host;
   const RunView view(run);
   Frames frames(after);
-  const Reader reader{before, after, view, options, frames};
+  const Reader reader{before, after, view, options, host, frames};
   const std::vector<Segment> segments = segmentsOf(view);
   for (const Segment &segment : segments)
     plan.objects.push_back(readObject(reader, segment));

@@ -41,10 +41,12 @@ const std::array<OptionField, kRigOptionCount> &optionFields();
 bool setOption(Options &options, std::string_view name, bool value);
 
 // The host the run meets: the stand-in as the tool runs it unless a setting says otherwise,
-// each a way the real host may behave (the tool's --host names them).
+// each a way the real host may behave (the tool's --host names them), as the host of the
+// Layout the profile names (the tool's --host-profile; host/runtime/profiles.h).
 struct HostSetup {
+  std::string profile = "7.5";        // the Layout the host is
   bool addsActive = false;            // added bones are active
-  bool noBoneInfo = false;            // no "LW Bone Info 3"
+  bool noBoneInfo = false;            // no bone record, under any of its names
   bool clearsDescendants = false;     // "ClearSelected" deletes descendants too
   bool numbersBonesOtherwise = false; // added bones get IDs other than the predicted ones
   bool selectsNothingAdded = false;   // nothing shown selected after adding
@@ -266,11 +268,16 @@ Plan planOfRun(const standin::Scene &before, const standin::RunResult &run,
 void addWarnings(const standin::Scene &scene, Plan &plan,
                  const std::vector<KnownWeightMaps> &weightMaps);
 
+// A text of the scene (bytes as stored) as the host of the profile hands it to the plug-in,
+// which sends it back so: in UTF-8 from Layout 2023 (a byte above 0x7F as two), else as it is.
+std::string handedToPlugin(const HostSetup &host, std::string_view bytes);
 // Whether the plug-in's command channel carries the command the template (one "%s") makes
-// with the text, by the channel's own formatter.
-bool channelCarries(const char *commandTemplate, std::string_view text);
-// Why it does not: the text's control byte, or the command's length and the channel's limit.
-std::string whyNotCarried(const char *commandTemplate, std::string_view text);
+// with the text as the host hands it over, by the channel's own formatter.
+bool channelCarries(const char *commandTemplate, std::string_view text, const HostSetup &host);
+// Why it does not: the text's control byte, or the command's length (in bytes of UTF-8 where
+// the host takes texts so) and the channel's limit.
+std::string whyNotCarried(const char *commandTemplate, std::string_view text,
+                          const HostSetup &host);
 // The text up to its first zero byte, as the host hands names out.
 std::string hostText(std::string_view bytes);
 

@@ -137,7 +137,7 @@ void warnNames(Context &c) {
     auto refused = [&](const char *commandTemplate, const std::string &what) {
       lost.push_back(what);
       if (why.empty())
-        why = whyNotCarried(commandTemplate, base);
+        why = whyNotCarried(commandTemplate, base, c.plan.host);
     };
     if (bone.is(Fate::RenameRefused))
       refused(rowOf(Command::Rename).text, "keeps its name (not " + quote(base) + ")");
@@ -226,11 +226,11 @@ void warnSkelegons(Context &c, const std::vector<KnownWeightMaps> &weightMaps) {
                 "; rename it");
     if (plugin && s.bone < 0) {
       // Not sent, or sent no more once the object held all the bones it takes.
-      const bool carried = channelCarries(rowOf(Command::AddBone).text, s.name);
+      const bool carried = channelCarries(rowOf(Command::AddBone).text, s.name, c.plan.host);
       if (!carried)
         c.add("unsendable-name", s.part,
               "skelegon " + name + " becomes no bone, because " +
-                  whyNotCarried(rowOf(Command::AddBone).text, s.name) +
+                  whyNotCarried(rowOf(Command::AddBone).text, s.name, c.plan.host) +
                   "; its child skelegons become bones of the object; shorten the name or take "
                   "the byte out");
       (carried ? notMade : unsent) += 1;
@@ -253,10 +253,10 @@ void warnSkelegons(Context &c, const std::vector<KnownWeightMaps> &weightMaps) {
                      : std::string()) +
                 "; name the skelegon in the modeller");
     if (s.weightMap && plugin &&
-        !channelCarries(rowOf(Command::BoneWeightMapName).text, *s.weightMap))
+        !channelCarries(rowOf(Command::BoneWeightMapName).text, *s.weightMap, c.plan.host))
       c.add("unsendable-name", s.part,
             "the weight map name of skelegon " + name + " cannot be sent, because " +
-                whyNotCarried(rowOf(Command::BoneWeightMapName).text, *s.weightMap) +
+                whyNotCarried(rowOf(Command::BoneWeightMapName).text, *s.weightMap, c.plan.host) +
                 ": its bone gets no weight map");
     if (s.weightMap && known && known->count(*s.weightMap) == 0) {
       if (unknownMaps++ == 0)

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "host/model/fourcc.h"
 #include "host/model/text.h"
@@ -76,19 +77,36 @@ template <class F> void guardedVoid(std::string_view member, F &&f) {
   guardedVoid(member, std::forward<F>(f), [] {});
 }
 
+// The high half of the item handles a 64-bit Layout gives, as a pointer-sized handle may carry
+// one: the plug-in must neither need it nor send it back (only the low 32 bits count).
+constexpr std::uint64_t kHandleHighHalf = 0x7FF6u;
+
+// The scene's ID of an item handle of the records' shape: its low 32 bits.
+template <class R> ItemId idOfHandle(typename R::ItemID handle) {
+  return lowItemBits(handle);
+}
+// The handle of the shape for a scene's ID: 7.5's handle is the ID; a 64-bit Layout's has the
+// high half above it (0 stays 0, none).
+template <class R> typename R::ItemID handleOf(ItemId id) {
+  if constexpr (sizeof(typename R::ItemID) == 8) {
+    return id == 0 ? 0 : static_cast<typename R::ItemID>(kHandleHighHalf << 32 | id);
+  } else {
+    return id;
+  }
+}
+
 // Fills every member the plug-in must not need of a record (see record_members.h) with a
-// function that records a plug-in fault when called.
+// function that records a plug-in fault when called. The records of both shapes have the same
+// layout, so 7.5's names and offsets serve both.
 void fillNotNeeded(void *record, std::string_view recordName);
 
-// The records' set-up, one per record.
+// The records' set-up, one per record (of each shape, where the shape matters).
 void setUpLayoutGeneric(HostCore &h, LWLayoutGeneric &record);
-void setUpItemInfo(LWItemInfo &record);
-void setUpObjectInfo(LWObjectInfo &record);
-void setUpMeshInfo(LWMeshInfo &record, void *priv);
-void setUpInterfaceInfo(LWInterfaceInfo &record);
-void setUpBoneInfo(LWBoneInfo &record);
+template <class R> void setUpItemInfo(typename R::ItemInfo &record);
+template <class R> void setUpObjectInfo(typename R::ObjectInfo &record);
+template <class R> void setUpInterfaceInfo(typename R::InterfaceInfo &record);
+template <class R> void setUpBoneInfo(typename R::BoneInfo &record);
 void setUpPanelFuncs(LWPanelFuncs &record);
-void setUpControl(LWControl &record, void *priv);
 GlobalFunc *globalEntry();
 // A panel's name in the call log, and its record; for the end of an activation.
 std::string panelTitle(HostCore &h, const PanelState &p);

@@ -15,15 +15,17 @@
 #include "host/runtime/internal/deferred_bones.h"
 #include "host/runtime/internal/scene_index.h"
 #include "host/runtime/internal/world_cache.h"
+#include "host/runtime/profiles.h"
 #include "interface/lwhost.h"
 
 namespace standin {
 
-// A mesh record handed out by meshInfo. The LWMeshInfo comes first, so the plug-in's
-// pointer is the record's. The record itself outlives destroy until the end of the
-// activation, so that a use after destroy is recognised rather than read from freed memory.
+// A mesh record handed out by meshInfo, in the shape of the host's records (the other stays
+// unused). The record itself outlives destroy until the end of the activation, so that a use
+// after destroy is recognised rather than read from freed memory.
 struct MeshRecord {
-  LWMeshInfo info{};
+  LWRecords75::MeshInfo info75{};
+  LWRecords96::MeshInfo info96{};
   int serial = 0;
   ItemId object = 0;
   std::unique_ptr<Mesh> mesh; // a copy of the object's mesh; freed by destroy
@@ -47,6 +49,17 @@ struct PanelState {
   bool globalFunFaulted = false; // the missing globalFun is told once per panel
 };
 
+// The records whose shape depends on the host's interface (interface/lwhost.h), and the
+// selection arrays handed out in it: each lookup of the interface record that found the
+// selection changed keeps its array readable until the activation ends.
+template <class R> struct ShapedRecords {
+  typename R::ItemInfo itemInfo{};
+  typename R::ObjectInfo objectInfo{};
+  typename R::InterfaceInfo interfaceInfo{};
+  typename R::BoneInfo boneInfo{};
+  std::vector<std::unique_ptr<std::vector<typename R::ItemID>>> selSnapshots;
+};
+
 // Everything of a Host but its scene and record, which it refers to.
 struct HostCore {
   HostCore(Scene &scene, RunResult &record) : scene_(scene), record_(record) {}
@@ -59,23 +72,24 @@ struct HostCore {
   HostState state;
   GlobalFunc *globalFunc = nullptr;
 
-  // The records handed to the plug-in.
+  // The Layout the host is, for the activation.
+  ProfileChoice profile{&hostProfiles()[0], ServedNames::NewestAndOlder};
+  bool records75() const { return servesRecords75(*profile.profile); }
+  bool utf8() const { return textsInUtf8(*profile.profile); }
+
+  // The records handed to the plug-in: those of the profile's shape.
   LWLayoutGeneric generic{};
-  LWItemInfo itemInfo{};
-  LWObjectInfo objectInfo{};
-  LWInterfaceInfo interfaceInfo{};
-  LWBoneInfo boneInfo{};
+  ShapedRecords<LWRecords75> shaped75;
+  ShapedRecords<LWRecords96> shaped96;
+  template <class R> ShapedRecords<R> &shaped();
   LWPanelFuncs panelFuncs{};
   char dataToken = 0; // generic.data points here
 
   // Selection flags by handle, mirroring state.selection; selIds the selection as it is now.
   std::vector<std::uint8_t> selected;
-  std::vector<LWItemID> selIds{0};
+  std::vector<ItemId> selIds{0};
   bool selDirty = true;
   std::uint64_t itemsVisited = 0; // by the passes over the scene or the selection below
-  // The selItems arrays handed out by lookups of the interface record, each holding the
-  // selection of its lookup; all stay readable until the activation ends.
-  std::vector<std::unique_ptr<std::vector<LWItemID>>> selSnapshots;
 
   WorldCache worlds;
   SceneIndex links;
@@ -86,11 +100,12 @@ struct HostCore {
   std::unordered_map<std::string, int> nullsMade; // per name, for the identities of nulls
   const std::string &identity(Handle h);
 
-  // Names handed out by name(), kept until the item is renamed.
+  // Names handed out by name() (in UTF-8 for a host that hands texts so), kept until the item
+  // is renamed.
   std::vector<std::unique_ptr<std::string>> names;
 
   std::vector<std::unique_ptr<MeshRecord>> meshes;
-  std::unordered_map<const LWMeshInfo *, MeshRecord *> meshByPointer;
+  std::unordered_map<const void *, MeshRecord *> meshByPointer;
   std::vector<std::unique_ptr<PanelState>> panels;
   std::unordered_map<const void *, PanelState *> panelByPointer;
   std::unordered_map<const LWControl *, ControlState *> controlByPointer;
@@ -124,6 +139,7 @@ struct HostCore {
   void refreshSelItems();
   // Fills the interface record's data members as the scene is now: done at each lookup.
   void snapshotInterface();
+  template <class R> void snapshotInterfaceOf();
   bool isSelected(Handle h) const {
     return h >= 0 && static_cast<std::size_t>(h) < selected.size() && selected[h] != 0;
   }
@@ -144,8 +160,18 @@ struct HostCore {
   void setUpRecords();
   void beginActivation(const RunSetup &s);
   void endActivation();
+  // The record a name gives, as the profile serves its names; null for any other name.
   void *global(const char *name, std::int32_t useMode);
+  template <class R> void *serviceRecord(LWService service);
+  template <class R> void setUpShapedRecords();
 };
+
+template <> inline ShapedRecords<LWRecords75> &HostCore::shaped<LWRecords75>() {
+  return shaped75;
+}
+template <> inline ShapedRecords<LWRecords96> &HostCore::shaped<LWRecords96>() {
+  return shaped96;
+}
 
 struct Host::Impl : HostCore {
   explicit Impl(Host &h) : HostCore(h.scene_, h.record_) {}

@@ -1,5 +1,5 @@
-// "LW Interface Info 3": the item flags, read live; the data members (selection, general
-// flags) are filled at each lookup of the record (HostCore::snapshotInterface).
+// "LW Interface Info 3" (and its later names): the item flags, read live; the data members
+// (selection, general flags) are filled at each lookup of the record (HostCore::snapshotInterface).
 #include "host/runtime/internal/guard.h"
 
 namespace standin {
@@ -8,20 +8,22 @@ using namespace services;
 
 namespace {
 
-std::uint32_t LWCALL interfaceItemFlags(LWItemID item) {
+template <class R> std::uint32_t LWCALL interfaceItemFlags(typename R::ItemID item) {
   return guarded<std::uint32_t>("LWInterfaceInfo.itemFlags", 0, [&](HostCore &h) -> std::uint32_t {
     if (h.logging())
       h.log("LWInterfaceInfo.itemFlags(" + hexNumber(item) + ")");
-    return h.isSelected(h.find(item)) ? LWITEMF_SELECTED : 0u;
+    return h.isSelected(h.find(idOfHandle<R>(item))) ? LWITEMF_SELECTED : 0u;
   });
 }
 
 } // namespace
 
-void services::setUpInterfaceInfo(LWInterfaceInfo &record) {
+template <class R> void services::setUpInterfaceInfo(typename R::InterfaceInfo &record) {
   record = {};
   fillNotNeeded(&record, "LWInterfaceInfo");
-  record.itemFlags = &interfaceItemFlags;
+  record.itemFlags = &interfaceItemFlags<R>;
 }
+template void services::setUpInterfaceInfo<LWRecords75>(LWRecords75::InterfaceInfo &);
+template void services::setUpInterfaceInfo<LWRecords96>(LWRecords96::InterfaceInfo &);
 
 } // namespace standin

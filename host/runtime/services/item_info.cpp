@@ -1,4 +1,5 @@
-// "LW Item Info 3": walks of items, parents, types, names, world positions and flags.
+// "LW Item Info 3" (and its later names): walks of items, parents, types, names, world positions
+// and flags.
 #include <algorithm>
 #include <charconv>
 
@@ -10,8 +11,12 @@ using namespace services;
 
 namespace {
 
-LWItemID LWCALL itemFirst(std::int32_t type, LWItemID parent) {
-  return guarded<LWItemID>("LWItemInfo.first", 0, [&](HostCore &h) -> LWItemID {
+// The record's functions for the shape R: handles in and out, the scene's IDs inside.
+
+template <class R>
+typename R::ItemID LWCALL itemFirst(std::int32_t type, typename R::ItemID parent) {
+  using ID = typename R::ItemID;
+  return guarded<ID>("LWItemInfo.first", 0, [&](HostCore &h) -> ID {
     if (h.logging())
       h.log("LWItemInfo.first(" + num(type) + ", " + hexNumber(parent) + ")");
     const Scene &s = h.scene();
@@ -23,7 +28,7 @@ LWItemID LWCALL itemFirst(std::int32_t type, LWItemID parent) {
     else if (parent == 0 && type == LWI_CAMERA)
       list = &s.cameras;
     else if (type == LWI_BONE) {
-      const Handle o = h.find(parent);
+      const Handle o = h.find(idOfHandle<R>(parent));
       if (o != kNoItem && s.items[o].type == ItemType::Object)
         list = &s.items[o].bones;
     }
@@ -32,17 +37,18 @@ LWItemID LWCALL itemFirst(std::int32_t type, LWItemID parent) {
     // Deleted bones may still stand in the list until the object is settled.
     for (const Handle candidate : *list)
       if (s.items[candidate].alive)
-        return h.idOf(candidate);
+        return handleOf<R>(h.idOf(candidate));
     return 0;
   });
 }
 
-LWItemID LWCALL itemNext(LWItemID item) {
-  return guarded<LWItemID>("LWItemInfo.next", 0, [&](HostCore &h) -> LWItemID {
+template <class R> typename R::ItemID LWCALL itemNext(typename R::ItemID item) {
+  using ID = typename R::ItemID;
+  return guarded<ID>("LWItemInfo.next", 0, [&](HostCore &h) -> ID {
     if (h.logging())
       h.log("LWItemInfo.next(" + hexNumber(item) + ")");
     const Scene &s = h.scene();
-    const Handle it = h.find(item);
+    const Handle it = h.find(idOfHandle<R>(item));
     if (it == kNoItem)
       return 0;
     const Item &i = s.items[it];
@@ -53,76 +59,82 @@ LWItemID LWCALL itemNext(LWItemID item) {
     auto next = static_cast<std::size_t>(i.index) + 1;
     while (next < list.size() && !s.items[list[next]].alive)
       ++next;
-    return next < list.size() ? h.idOf(list[next]) : 0;
+    return next < list.size() ? handleOf<R>(h.idOf(list[next])) : 0;
   });
 }
 
-LWItemID LWCALL itemFirstChild(LWItemID parent) {
-  return guarded<LWItemID>("LWItemInfo.firstChild", 0, [&](HostCore &h) -> LWItemID {
+template <class R> typename R::ItemID LWCALL itemFirstChild(typename R::ItemID parent) {
+  using ID = typename R::ItemID;
+  return guarded<ID>("LWItemInfo.firstChild", 0, [&](HostCore &h) -> ID {
     if (h.logging())
       h.log("LWItemInfo.firstChild(" + hexNumber(parent) + ")");
-    const Handle p = h.find(parent);
+    const Handle p = h.find(idOfHandle<R>(parent));
     if (p == kNoItem)
       return 0;
     const std::vector<Handle> children = h.links.childrenOf(h.scene(), p);
     h.itemsVisited += children.size();
-    return children.empty() ? 0 : h.idOf(children.front());
+    return children.empty() ? 0 : handleOf<R>(h.idOf(children.front()));
   });
 }
 
-LWItemID LWCALL itemNextChild(LWItemID parent, LWItemID prevChild) {
-  return guarded<LWItemID>("LWItemInfo.nextChild", 0, [&](HostCore &h) -> LWItemID {
+template <class R>
+typename R::ItemID LWCALL itemNextChild(typename R::ItemID parent, typename R::ItemID prevChild) {
+  using ID = typename R::ItemID;
+  return guarded<ID>("LWItemInfo.nextChild", 0, [&](HostCore &h) -> ID {
     if (h.logging())
       h.log("LWItemInfo.nextChild(" + hexNumber(parent) + ", " + hexNumber(prevChild) + ")");
-    const Handle p = h.find(parent);
-    const Handle previous = h.find(prevChild);
+    const Handle p = h.find(idOfHandle<R>(parent));
+    const Handle previous = h.find(idOfHandle<R>(prevChild));
     if (p == kNoItem || previous == kNoItem)
       return 0;
     const std::vector<Handle> children = h.links.childrenOf(h.scene(), p);
     h.itemsVisited += children.size();
     const auto at = std::find(children.begin(), children.end(), previous);
-    return at == children.end() || at + 1 == children.end() ? 0 : h.idOf(*(at + 1));
+    return at == children.end() || at + 1 == children.end() ? 0 : handleOf<R>(h.idOf(*(at + 1)));
   });
 }
 
-LWItemID LWCALL itemParent(LWItemID item) {
-  return guarded<LWItemID>("LWItemInfo.parent", 0, [&](HostCore &h) -> LWItemID {
+template <class R> typename R::ItemID LWCALL itemParent(typename R::ItemID item) {
+  using ID = typename R::ItemID;
+  return guarded<ID>("LWItemInfo.parent", 0, [&](HostCore &h) -> ID {
     if (h.logging())
       h.log("LWItemInfo.parent(" + hexNumber(item) + ")");
     const Scene &s = h.scene();
-    const Handle it = h.find(item);
-    return it == kNoItem ? 0 : h.idOf(s.effectiveParent(it));
+    const Handle it = h.find(idOfHandle<R>(item));
+    return it == kNoItem ? 0 : handleOf<R>(h.idOf(s.effectiveParent(it)));
   });
 }
 
-std::int32_t LWCALL itemType(LWItemID item) {
+template <class R> std::int32_t LWCALL itemType(typename R::ItemID item) {
   return guarded<std::int32_t>("LWItemInfo.type", -1, [&](HostCore &h) -> std::int32_t {
     if (h.logging())
       h.log("LWItemInfo.type(" + hexNumber(item) + ")");
-    const Handle it = h.find(item);
+    const Handle it = h.find(idOfHandle<R>(item));
     return it == kNoItem ? -1 : static_cast<std::int32_t>(h.scene().items[it].type);
   });
 }
 
-const char *LWCALL itemName(LWItemID item) {
+template <class R> const char *LWCALL itemName(typename R::ItemID item) {
   return guarded<const char *>("LWItemInfo.name", nullptr, [&](HostCore &h) -> const char * {
     if (h.logging())
       h.log("LWItemInfo.name(" + hexNumber(item) + ")");
     const Scene &s = h.scene();
-    const Handle it = h.find(item);
+    const Handle it = h.find(idOfHandle<R>(item));
     if (it == kNoItem)
       return nullptr;
     if (h.names.size() < s.items.size())
       h.names.resize(s.items.size());
     std::unique_ptr<std::string> &kept = h.names[it];
+    const std::string shown = h.utf8() ? bytesToUtf8(s.items[it].name) : s.items[it].name;
     // A new text only when the name changed: the old one stays valid until a rename.
-    if (!kept || *kept != s.items[it].name)
-      kept = std::make_unique<std::string>(s.items[it].name);
+    if (!kept || *kept != shown)
+      kept = std::make_unique<std::string>(shown);
     return kept->c_str();
   });
 }
 
-void LWCALL itemParam(LWItemID item, std::int32_t parameter, double time, double out[3]) {
+template <class R>
+void LWCALL itemParam(typename R::ItemID item, std::int32_t parameter, double time, double out[3]) {
   guardedVoid(
       "LWItemInfo.param",
       [&](HostCore &h) {
@@ -136,7 +148,7 @@ void LWCALL itemParam(LWItemID item, std::int32_t parameter, double time, double
           return;
         }
         out[0] = out[1] = out[2] = 0.0;
-        const Handle it = h.find(item);
+        const Handle it = h.find(idOfHandle<R>(item));
         if (it != kNoItem && parameter == LWIP_W_POSITION) {
           const Vec3 p = h.worlds.world(h.scene(), it).pos;
           out[0] = p.x;
@@ -153,11 +165,11 @@ void LWCALL itemParam(LWItemID item, std::int32_t parameter, double time, double
       });
 }
 
-std::uint32_t LWCALL itemFlags(LWItemID item) {
+template <class R> std::uint32_t LWCALL itemFlags(typename R::ItemID item) {
   return guarded<std::uint32_t>("LWItemInfo.flags", 0, [&](HostCore &h) -> std::uint32_t {
     if (h.logging())
       h.log("LWItemInfo.flags(" + hexNumber(item) + ")");
-    const Handle it = h.find(item);
+    const Handle it = h.find(idOfHandle<R>(item));
     if (it == kNoItem)
       return 0;
     const Item &i = h.scene().items[it];
@@ -170,18 +182,20 @@ std::uint32_t LWCALL itemFlags(LWItemID item) {
 
 } // namespace
 
-void services::setUpItemInfo(LWItemInfo &record) {
+template <class R> void services::setUpItemInfo(typename R::ItemInfo &record) {
   record = {};
   fillNotNeeded(&record, "LWItemInfo");
-  record.first = &itemFirst;
-  record.next = &itemNext;
-  record.firstChild = &itemFirstChild;
-  record.nextChild = &itemNextChild;
-  record.parent = &itemParent;
-  record.type = &itemType;
-  record.name = &itemName;
-  record.param = &itemParam;
-  record.flags = &itemFlags;
+  record.first = &itemFirst<R>;
+  record.next = &itemNext<R>;
+  record.firstChild = &itemFirstChild<R>;
+  record.nextChild = &itemNextChild<R>;
+  record.parent = &itemParent<R>;
+  record.type = &itemType<R>;
+  record.name = &itemName<R>;
+  record.param = &itemParam<R>;
+  record.flags = &itemFlags<R>;
 }
+template void services::setUpItemInfo<LWRecords75>(LWRecords75::ItemInfo &);
+template void services::setUpItemInfo<LWRecords96>(LWRecords96::ItemInfo &);
 
 } // namespace standin

@@ -1,4 +1,5 @@
-// "LW Object Info 4" and the mesh records its meshInfo hands out.
+// "LW Object Info 4" (and its later names) and the mesh records its meshInfo hands out, in
+// the shape of the host's records.
 #include "host/runtime/internal/guard.h"
 
 namespace standin {
@@ -7,13 +8,13 @@ using namespace services;
 
 namespace {
 
-std::string meshName(HostCore &h, const LWMeshInfo *m) {
+std::string meshName(HostCore &h, const void *m) {
   const auto it = h.meshByPointer.find(m);
   return it == h.meshByPointer.end() ? std::string("unknown") : "mesh" + num(it->second->serial);
 }
 
 // The live record behind the pointer, or null after recording the misuse.
-MeshRecord *liveMesh(HostCore &h, const LWMeshInfo *m, const char *member) {
+MeshRecord *liveMesh(HostCore &h, const void *m, const char *member) {
   const auto it = h.meshByPointer.find(m);
   if (it == h.meshByPointer.end()) {
     h.fault(std::string(member) + ": not a mesh record that meshInfo gave");
@@ -37,7 +38,7 @@ const Polygon *polygonOf(HostCore &h, MeshRecord *r, LWPolID pol, const char *me
   return &r->mesh->polygons[pol - 1];
 }
 
-void LWCALL meshDestroy(LWMeshInfo *m) {
+template <class R> void LWCALL meshDestroy(typename R::MeshInfo *m) {
   guardedVoid("LWMeshInfo.destroy", [&](HostCore &h) {
     if (h.logging())
       h.log("LWMeshInfo.destroy(" + meshName(h, m) + ")");
@@ -49,8 +50,11 @@ void LWCALL meshDestroy(LWMeshInfo *m) {
   });
 }
 
-std::int32_t LWCALL meshScanPolys(LWMeshInfo *m, LWPolScanFunc *callback, void *data) {
-  return guarded<std::int32_t>("LWMeshInfo.scanPolys", 0, [&](HostCore &h) -> std::int32_t {
+template <class R>
+typename R::ScanResult LWCALL meshScanPolys(typename R::MeshInfo *m,
+                                            typename R::PolScanFunc *callback, void *data) {
+  using Result = typename R::ScanResult;
+  return guarded<Result>("LWMeshInfo.scanPolys", 0, [&](HostCore &h) -> Result {
     if (h.logging())
       h.log("LWMeshInfo.scanPolys(" + meshName(h, m) + ")");
     MeshRecord *r = liveMesh(h, m, "LWMeshInfo.scanPolys");
@@ -62,7 +66,7 @@ std::int32_t LWCALL meshScanPolys(LWMeshInfo *m, LWPolScanFunc *callback, void *
     }
     const std::size_t count = r->mesh->polygons.size();
     for (std::size_t i = 0; i < count; ++i) {
-      const std::int32_t result = callback(data, static_cast<LWPolID>(i + 1));
+      const Result result = callback(data, static_cast<LWPolID>(i + 1));
       if (r->destroyed) {
         h.fault("LWMeshInfo.scanPolys: mesh" + num(r->serial) + " destroyed by its own scan");
         return result;
@@ -74,7 +78,8 @@ std::int32_t LWCALL meshScanPolys(LWMeshInfo *m, LWPolScanFunc *callback, void *
   });
 }
 
-void LWCALL meshPntBasePos(LWMeshInfo *m, LWPntID point, float out[3]) {
+template <class R>
+void LWCALL meshPntBasePos(typename R::MeshInfo *m, LWPntID point, float out[3]) {
   guardedVoid(
       "LWMeshInfo.pntBasePos",
       [&](HostCore &h) {
@@ -104,7 +109,7 @@ void LWCALL meshPntBasePos(LWMeshInfo *m, LWPntID point, float out[3]) {
       });
 }
 
-LWID LWCALL meshPolType(LWMeshInfo *m, LWPolID pol) {
+template <class R> LWID LWCALL meshPolType(typename R::MeshInfo *m, LWPolID pol) {
   return guarded<LWID>("LWMeshInfo.polType", 0, [&](HostCore &h) -> LWID {
     if (h.logging())
       h.log("LWMeshInfo.polType(" + meshName(h, m) + ", " + hexNumber(pol) + ")");
@@ -114,7 +119,7 @@ LWID LWCALL meshPolType(LWMeshInfo *m, LWPolID pol) {
   });
 }
 
-std::int32_t LWCALL meshPolSize(LWMeshInfo *m, LWPolID pol) {
+template <class R> std::int32_t LWCALL meshPolSize(typename R::MeshInfo *m, LWPolID pol) {
   return guarded<std::int32_t>("LWMeshInfo.polSize", 0, [&](HostCore &h) -> std::int32_t {
     if (h.logging())
       h.log("LWMeshInfo.polSize(" + meshName(h, m) + ", " + hexNumber(pol) + ")");
@@ -124,7 +129,8 @@ std::int32_t LWCALL meshPolSize(LWMeshInfo *m, LWPolID pol) {
   });
 }
 
-LWPntID LWCALL meshPolVertex(LWMeshInfo *m, LWPolID pol, std::int32_t index) {
+template <class R>
+LWPntID LWCALL meshPolVertex(typename R::MeshInfo *m, LWPolID pol, std::int32_t index) {
   return guarded<LWPntID>("LWMeshInfo.polVertex", 0, [&](HostCore &h) -> LWPntID {
     if (h.logging())
       h.log("LWMeshInfo.polVertex(" + meshName(h, m) + ", " + hexNumber(pol) + ", " + num(index) +
@@ -137,7 +143,7 @@ LWPntID LWCALL meshPolVertex(LWMeshInfo *m, LWPolID pol, std::int32_t index) {
   });
 }
 
-const char *LWCALL meshPolTag(LWMeshInfo *m, LWPolID pol, LWID tag) {
+template <class R> const char *LWCALL meshPolTag(typename R::MeshInfo *m, LWPolID pol, LWID tag) {
   return guarded<const char *>("LWMeshInfo.polTag", nullptr, [&](HostCore &h) -> const char * {
     if (h.logging())
       h.log("LWMeshInfo.polTag(" + meshName(h, m) + ", " + hexNumber(pol) + ", " + code(tag) + ")");
@@ -151,42 +157,59 @@ const char *LWCALL meshPolTag(LWMeshInfo *m, LWPolID pol, LWID tag) {
 
 // ---------------------------------------------------------------- object info
 
-LWMeshInfo *LWCALL objectMeshInfo(LWItemID object, std::int32_t frozen) {
-  return guarded<LWMeshInfo *>("LWObjectInfo.meshInfo", nullptr, [&](HostCore &h) -> LWMeshInfo * {
+// The record's mesh record of the shape R.
+template <class R> typename R::MeshInfo &infoOf(MeshRecord &r) {
+  if constexpr (std::is_same_v<R, LWRecords75>)
+    return r.info75;
+  else
+    return r.info96;
+}
+
+template <class R>
+typename R::MeshInfo *LWCALL objectMeshInfo(typename R::ItemID object, std::int32_t frozen) {
+  using Mesh = typename R::MeshInfo;
+  return guarded<Mesh *>("LWObjectInfo.meshInfo", nullptr, [&](HostCore &h) -> Mesh * {
     if (h.logging())
       h.log("LWObjectInfo.meshInfo(" + hexNumber(object) + ", " + num(frozen) + ")");
     const Scene &s = h.scene();
-    const Handle o = h.find(object);
+    const Handle o = h.find(idOfHandle<R>(object));
     if (h.setup.refuseMeshes || o == kNoItem || s.items[o].type != ItemType::Object ||
         !s.items[o].mesh)
       return nullptr;
     auto r = std::make_unique<MeshRecord>();
     r->serial = static_cast<int>(h.meshes.size()) + 1;
-    r->object = object;
-    r->mesh = std::make_unique<Mesh>(*s.items[o].mesh);
-    LWMeshInfo &m = r->info;
+    r->object = idOfHandle<R>(object);
+    r->mesh = std::make_unique<standin::Mesh>(*s.items[o].mesh);
+    // A host that hands its texts out in UTF-8 does so with the tags too.
+    if (h.utf8())
+      for (Polygon &p : r->mesh->polygons)
+        for (auto &tag : p.tags)
+          tag.second = bytesToUtf8(tag.second);
+    Mesh &m = infoOf<R>(*r);
     m = {};
     fillNotNeeded(&m, "LWMeshInfo");
     m.priv = r.get();
-    m.destroy = &meshDestroy;
-    m.scanPolys = &meshScanPolys;
-    m.pntBasePos = &meshPntBasePos;
-    m.polType = &meshPolType;
-    m.polSize = &meshPolSize;
-    m.polVertex = &meshPolVertex;
-    m.polTag = &meshPolTag;
-    h.meshByPointer[&r->info] = r.get();
+    m.destroy = &meshDestroy<R>;
+    m.scanPolys = &meshScanPolys<R>;
+    m.pntBasePos = &meshPntBasePos<R>;
+    m.polType = &meshPolType<R>;
+    m.polSize = &meshPolSize<R>;
+    m.polVertex = &meshPolVertex<R>;
+    m.polTag = &meshPolTag<R>;
+    h.meshByPointer[&m] = r.get();
     h.meshes.push_back(std::move(r));
-    return &h.meshes.back()->info;
+    return &m;
   });
 }
 
 } // namespace
 
-void services::setUpObjectInfo(LWObjectInfo &record) {
+template <class R> void services::setUpObjectInfo(typename R::ObjectInfo &record) {
   record = {};
   fillNotNeeded(&record, "LWObjectInfo");
-  record.meshInfo = &objectMeshInfo;
+  record.meshInfo = &objectMeshInfo<R>;
 }
+template void services::setUpObjectInfo<LWRecords75>(LWRecords75::ObjectInfo &);
+template void services::setUpObjectInfo<LWRecords96>(LWRecords96::ObjectInfo &);
 
 } // namespace standin

@@ -142,6 +142,8 @@ LWPanelID LWCALL panelCreate(const char *title, void *funcs) {
       h.log("LWPanelFuncs.create(" + text(title) + ", " + (rightFuncs ? "funcs" : "other") + ")");
     if (title == nullptr)
       h.fault("LWPanelFuncs.create: null title");
+    else if (h.utf8() && !isUtf8(title))
+      h.fault("LWPanelFuncs.create: the title is not UTF-8, which this host takes");
     if (!rightFuncs)
       h.fault("LWPanelFuncs.create: the second argument is not the panel service record");
     if (h.setup.refusePanel)
@@ -197,6 +199,9 @@ LWControl *LWCALL panelAddControl(LWPanelID panel, const char *typeName, LWContr
     }
     if (label == nullptr)
       h.fault("LWPanelFuncs.addControl: null label");
+    else if (h.utf8() && !isUtf8(label))
+      h.fault("LWPanelFuncs.addControl: the label " + text(label) +
+              " is not UTF-8, which this host takes");
 
     auto c = std::make_unique<ControlState>();
     c->panel = p;

@@ -27,31 +27,54 @@ void *HostCore::global(const char *name, std::int32_t) {
     fault("GlobalFunc: null service name");
     return nullptr;
   }
-  const std::string n(name);
-  if (setup.withheldServices.count(n) != 0)
-    return nullptr;
-  if (n == LWITEMINFO_GLOBAL)
-    return &itemInfo;
-  if (n == LWOBJECTINFO_GLOBAL)
-    return &objectInfo;
-  if (n == LWINTERFACEINFO_GLOBAL) {
-    snapshotInterface();
-    return &interfaceInfo;
+  const std::string_view n(name);
+  for (const LWServiceNames &row : kLWServiceNames) {
+    if (!servesName(profile, row.service, n))
+      continue;
+    // A service withheld under one of its names is given under none.
+    for (const char *const *other = row.names; *other != nullptr; ++other)
+      if (setup.withheldServices.count(*other) != 0)
+        return nullptr;
+    if (row.service == LWService::PanelFuncs)
+      return &panelFuncs;
+    return records75() ? serviceRecord<LWRecords75>(row.service)
+                       : serviceRecord<LWRecords96>(row.service);
   }
-  if (n == LWBONEINFO_GLOBAL)
-    return &boneInfo;
-  if (n == LWPANELFUNCS_GLOBAL)
-    return &panelFuncs;
   return nullptr;
+}
+
+template <class R> void *HostCore::serviceRecord(LWService service) {
+  ShapedRecords<R> &records = shaped<R>();
+  switch (service) {
+  case LWService::ItemInfo:
+    return &records.itemInfo;
+  case LWService::ObjectInfo:
+    return &records.objectInfo;
+  case LWService::InterfaceInfo:
+    snapshotInterface();
+    return &records.interfaceInfo;
+  case LWService::BoneInfo:
+    return &records.boneInfo;
+  case LWService::PanelFuncs:
+    return &panelFuncs;
+  }
+  return nullptr;
+}
+
+template <class R> void HostCore::setUpShapedRecords() {
+  ShapedRecords<R> &records = shaped<R>();
+  services::setUpItemInfo<R>(records.itemInfo);
+  services::setUpObjectInfo<R>(records.objectInfo);
+  services::setUpInterfaceInfo<R>(records.interfaceInfo);
+  services::setUpBoneInfo<R>(records.boneInfo);
+  records.selSnapshots.clear();
 }
 
 void HostCore::setUpRecords() {
   globalFunc = services::globalEntry();
   services::setUpLayoutGeneric(*this, generic);
-  services::setUpItemInfo(itemInfo);
-  services::setUpObjectInfo(objectInfo);
-  services::setUpInterfaceInfo(interfaceInfo);
-  services::setUpBoneInfo(boneInfo);
+  setUpShapedRecords<LWRecords75>();
+  setUpShapedRecords<LWRecords96>();
   services::setUpPanelFuncs(panelFuncs);
 }
 
@@ -59,6 +82,12 @@ void HostCore::beginActivation(const RunSetup &s) {
   for (const CallFault &f : s.callFaults)
     if (f.member != kGlobalFuncName && findMember(f.member) == nullptr)
       throw std::invalid_argument("call fault: no host record member \"" + f.member + "\"");
+  const auto chosen = findProfile(s.hostProfile);
+  if (!chosen)
+    throw std::invalid_argument("no host profile \"" + s.hostProfile + "\"");
+  if (const auto why = cannotServe(*chosen->profile))
+    throw std::invalid_argument(*why);
+  profile = *chosen;
   setup = s;
   callCounts.clear();
   record() = RunResult{};
@@ -74,7 +103,6 @@ void HostCore::beginActivation(const RunSetup &s) {
   controlByPointer.clear();
   panelByPointer.clear();
   panels.clear();
-  selSnapshots.clear();
   setUpRecords();
   takeScene();
   resync();
