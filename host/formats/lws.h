@@ -58,20 +58,6 @@ struct LwsChannel {
 
 enum class LwsKind : std::uint8_t { Object, Null, Bone, Light, Camera };
 
-// The values an item's lines gave, as read: what the writer compares with the values after a
-// run to tell what it changed. Only the members the table's value rows read and the motion at
-// frame 0 (lwsValuesOf and lwsRestore, beside the table, keep and give them back).
-struct LwsValues {
-  std::string name;
-  Vec3 position, rotation;
-  Vec3 restPosition, restRotation;
-  double restLength = 1.0, strength = 1.0;
-  std::optional<std::string> weightMap;
-  std::array<std::int32_t, 3> controllers{0, 0, 0};
-  std::int32_t boneType = 0;
-  bool active = false, fullTimeIK = false;
-};
-
 // An item's block: its lines [first, end). An object's block ends at its ShadowOptions line
 // (or the next item) and holds its bones' blocks in [bonesAt, tailAt); a bone's block runs to
 // the next bone or its object's tail.
@@ -87,7 +73,9 @@ struct LwsItem {
   // the document's fieldLines.
   std::uint32_t fieldsAt = 0, fieldCount = 0;
   std::array<LwsChannel, 6> channels; // position x y z, heading, pitch, bank
-  LwsValues read;                     // the values as read, to tell what a run changed
+  // The item as its lines gave it, to tell what a run changed: the members its kind's rows
+  // read (lwsKeep), the others as a new item has them.
+  Item read;
 };
 
 // A recorded line of an item: its field and its line.
