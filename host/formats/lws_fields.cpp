@@ -409,14 +409,15 @@ constexpr bool wellFormed(const LwsFieldRow &row) {
 static_assert(std::all_of(std::begin(kRows), std::end(kRows), wellFormed));
 
 struct Lookup {
-  std::array<std::array<std::vector<LwsFieldId>, 2>, 5> order;     // by kind, by form
-  std::array<std::array<std::vector<LwsFieldId>, 2>, 5> unplaced;  // values with no place
-  std::array<std::vector<void (*)(const Item &, Item &)>, 5> keep; // by kind, each member once
+  std::array<std::array<std::vector<LwsFieldId>, 2>, kLwsKinds> order;    // by kind, by form
+  std::array<std::array<std::vector<LwsFieldId>, 2>, kLwsKinds> unplaced; // values with no place
+  std::array<std::vector<void (*)(const Item &, Item &)>, kLwsKinds>
+      keep; // by kind, each member once
   Lookup() {
     std::vector<LwsFieldId> ignored;
     for (std::size_t f = 0; f < std::size(kRows); ++f) {
       const LwsFieldRow &row = kRows[f];
-      for (std::size_t kind = 0; kind < 5; ++kind) {
+      for (std::size_t kind = 0; kind < kLwsKinds; ++kind) {
         if (!row.carriedBy(static_cast<LwsKind>(kind)))
           continue;
         for (std::size_t form = 0; form < 2; ++form)
@@ -460,7 +461,7 @@ constexpr std::array<LwsKeywordRows, kLwsKeywordSlots> keywordRows() {
     LwsKeywordRows &rows = slots[at];
     if (rows.keyword.empty())
       rows = {row.keyword, static_cast<LwsFieldId>(f)};
-    for (std::size_t kind = 0; kind < 5; ++kind)
+    for (std::size_t kind = 0; kind < kLwsKinds; ++kind)
       if (row.carriedBy(static_cast<LwsKind>(kind)) && rows.byKind[kind] == kLwsNoRow)
         rows.byKind[kind] = static_cast<LwsFieldId>(f);
   }

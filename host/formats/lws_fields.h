@@ -198,7 +198,12 @@ inline constexpr LwsFieldId kLwsNoRow = 255;
 struct LwsKeywordRows {
   std::string_view keyword;
   LwsFieldId first = kLwsNoRow;
-  std::array<LwsFieldId, 5> byKind{kLwsNoRow, kLwsNoRow, kLwsNoRow, kLwsNoRow, kLwsNoRow};
+  std::array<LwsFieldId, kLwsKinds> byKind = none();
+  static constexpr std::array<LwsFieldId, kLwsKinds> none() {
+    std::array<LwsFieldId, kLwsKinds> rows{};
+    rows.fill(kLwsNoRow);
+    return rows;
+  }
   constexpr LwsFieldId of(LwsKind kind) const { return byKind[static_cast<std::size_t>(kind)]; }
 };
 // Every keyword's rows, made from the table as it is compiled: each at the slot of its length
@@ -258,7 +263,7 @@ inline LwsForm lwsForm(int version) {
   return version >= 4 ? LwsForm::Version4 : LwsForm::Version3;
 }
 std::optional<ItemType> lwsIdType(ItemId id);
-// The type of the scene's items of a kind.
+// The type of the scene's items of a kind (objects and nulls hold bones).
 inline ItemType lwsItemType(LwsKind kind) {
   switch (kind) {
   case LwsKind::Bone:

@@ -739,7 +739,7 @@ private:
         ++bonesEnd;
       const std::size_t next =
           bonesEnd < items.size() ? std::size_t{items[bonesEnd].first} : file_.lineCount();
-      if (item.kind != LwsKind::Object && item.kind != LwsKind::Null) {
+      if (lwsItemType(item.kind) != ItemType::Object) {
         item.end = next;
         k = bonesEnd;
         continue;
@@ -765,15 +765,14 @@ private:
 
   Handle add(std::size_t i, LwsKind kind, const std::string &name) {
     try {
-      switch (kind) {
-      case LwsKind::Object:
-      case LwsKind::Null:
+      switch (lwsItemType(kind)) {
+      case ItemType::Object:
         return scene_.addObject(name);
-      case LwsKind::Light:
+      case ItemType::Light:
         return scene_.addLight(name);
-      case LwsKind::Camera:
+      case ItemType::Camera:
         return scene_.addCamera(name);
-      case LwsKind::Bone:
+      case ItemType::Bone:
         return scene_.addBone(doc_.items[static_cast<std::size_t>(object_)].handle, name, true);
       }
     } catch (const SceneLimitError &e) {
@@ -804,9 +803,10 @@ private:
     item.first = i;
     item.fieldsAt = static_cast<std::uint32_t>(doc_.fieldLines.size());
     item.handle = add(i, kind, name);
-    if (kind == LwsKind::Object || kind == LwsKind::Null)
+    const ItemType type = lwsItemType(kind);
+    if (type == ItemType::Object)
       object_ = static_cast<std::int32_t>(doc_.items.size());
-    if (kind == LwsKind::Light || kind == LwsKind::Camera)
+    if (type == ItemType::Light || type == ItemType::Camera)
       lightsBegun_ = true;
     doc_.items.push_back(std::move(item));
   }
@@ -1016,10 +1016,11 @@ private:
     auto at = loop.begin();
     while (parentLine[static_cast<std::size_t>(*at)] == kNoLine)
       ++at;
-    fail(parentLine[static_cast<std::size_t>(*at)],
-         "ParentItem: the parent links make a loop (" +
-             quoted(scene_.items[static_cast<std::size_t>(loop.front())].name) +
-             " is its own ancestor)");
+    const std::size_t line = parentLine[static_cast<std::size_t>(*at)];
+    fail(line, std::string(lineWords(file_.lineText(line)).keyword) +
+                   ": the parent links make a loop (" +
+                   quoted(scene_.items[static_cast<std::size_t>(loop.front())].name) +
+                   " is its own ancestor)");
   }
 
   const LwsReadOptions &options_;

@@ -336,7 +336,8 @@ private:
   LwsForm form_;
   const std::vector<ItemId> *ids_;
   std::string contentDir_;
-  std::array<std::optional<std::vector<std::pair<LwsFieldId, std::string_view>>>, 5> models_;
+  std::array<std::optional<std::vector<std::pair<LwsFieldId, std::string_view>>>, kLwsKinds>
+      models_;
   std::string out_;
 };
 
@@ -445,7 +446,7 @@ private:
         if ((*models_)[static_cast<std::size_t>(item.kind)] == nullptr)
           (*models_)[static_cast<std::size_t>(item.kind)] = &item;
     }
-    for (std::size_t kind = 0; kind < 5; ++kind)
+    for (std::size_t kind = 0; kind < kLwsKinds; ++kind)
       if (const LwsItem *model = (*models_)[kind])
         block.setModel(static_cast<LwsKind>(kind), doc_, *model);
     return block;
@@ -790,7 +791,7 @@ private:
   // New bones go at the end of their object's bones, before its shadow options.
   void addBones() {
     for (const LwsItem &doc : doc_.items) {
-      if (doc.kind != LwsKind::Object && doc.kind != LwsKind::Null)
+      if (lwsItemType(doc.kind) != ItemType::Object)
         continue;
       const std::vector<Handle> &bones = scene_.items[static_cast<std::size_t>(doc.handle)].bones;
       const auto isNew = [&](Handle b) {
@@ -817,13 +818,13 @@ private:
   void addObjects() {
     std::size_t at = kNoLine;
     for (const LwsItem &doc : doc_.items)
-      if (doc.kind == LwsKind::Object || doc.kind == LwsKind::Null)
+      if (lwsItemType(doc.kind) == ItemType::Object)
         at = doc.end;
     const bool afterObject = at != kNoLine;
     if (!afterObject) {
       at = doc_.lineCount();
       for (const LwsItem &doc : doc_.items)
-        if (doc.kind == LwsKind::Light || doc.kind == LwsKind::Camera) {
+        if (doc.kind != LwsKind::Bone && lwsItemType(doc.kind) != ItemType::Object) {
           at = doc.first;
           break;
         }
@@ -1086,7 +1087,7 @@ private:
   static constexpr std::size_t kStreamRun = std::size_t{64} << 10;
   std::vector<ItemId> ids_;                   // version 4 and later: the ID written for each handle
   const std::vector<ItemId> *idList_ = &ids_; // those of the writer a part works for
-  std::optional<std::array<const LwsItem *, 5>> models_; // by kind: the first block of each
+  std::optional<std::array<const LwsItem *, kLwsKinds>> models_; // by kind: the first block of each
   // The replaced lines and their texts' indexes in texts_: few of a file's lines.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> replaced_;
   // The replacing lines' texts one after another, and where each stands in them: one block
@@ -1094,7 +1095,7 @@ private:
   std::string textsOf_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> texts_;
   LineFlags dropped_;
-  std::array<std::optional<Places>, 5> places_; // by kind, once needed
+  std::array<std::optional<Places>, kLwsKinds> places_; // by kind, once needed
   // What goes before a line (or at the end): new lines, their texts one after another in
   // inserted_, or new blocks whole; in the order given, one record each.
   std::vector<Insertion> insertions_;
