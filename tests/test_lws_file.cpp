@@ -227,11 +227,11 @@ TEST(LwsRead, KeywordsFindTheirRowsByKind) {
       return std::nullopt;
     };
     EXPECT_EQ(standin::lwsField(keyword), first([](const auto &) { return true; }));
-    for (const auto kind :
-         {standin::LwsKind::Object, standin::LwsKind::Null, standin::LwsKind::Bone,
-          standin::LwsKind::Light, standin::LwsKind::Camera})
+    for (std::size_t k = 0; k < standin::kLwsKinds; ++k) {
+      const auto kind = static_cast<standin::LwsKind>(k);
       EXPECT_EQ(standin::lwsFieldOf(keyword, kind),
                 first([&](const standin::LwsFieldRow &r) { return r.carriedBy(kind); }));
+    }
   }
   for (const std::string_view other : {"", "Key", "BoneNam", "BoneNameX", "bonename", "}",
                                        "NumChannels", "EndPlugin", "Behaviors"})

@@ -56,9 +56,9 @@ struct LwsChannel {
   bool firstAtZero = false; // the first key stands at time 0
 };
 
-// The kinds of item block: a null is an object without a file.
-enum class LwsKind : std::uint8_t { Object, Null, Bone, Light, Camera };
-inline constexpr std::size_t kLwsKinds = static_cast<std::size_t>(LwsKind::Camera) + 1;
+// The kinds of item block (a null is an object without a file), then their count.
+enum class LwsKind : std::uint8_t { Object, Null, Bone, Light, Camera, Count };
+inline constexpr std::size_t kLwsKinds = static_cast<std::size_t>(LwsKind::Count);
 
 // An item's block: its lines [first, end). An object's block ends at its ShadowOptions line
 // (or the next item) and holds its bones' blocks in [bonesAt, tailAt); a bone's block runs to
