@@ -392,12 +392,10 @@ constexpr LwsFieldRow kRows[] = {
 
 static_assert(std::size(kRows) < kLwsNoRow, "a field is named by one byte");
 
-// What the table's code takes each row to be.
+// What the table's code takes each row to be. (Its pointers are asked as the lookups are made:
+// some builds cannot compare them with null while compiling.)
 constexpr bool wellFormed(const LwsFieldRow &row) {
-  const bool valued = row.what == K::Value || row.what == K::Motion;
-  if ((row.value != nullptr) != valued || (row.what == K::Link) != (row.link != LwsLink::None))
-    return false;
-  if (row.what == K::Value && (row.value->read == nullptr || row.value->print == nullptr))
+  if ((row.what == K::Link) != (row.link != LwsLink::None))
     return false;
   // An item line starts one kind of item; a kind's motion has 1 to 9 channels.
   if (row.what == K::Start && std::popcount(row.kinds) != 1)
@@ -407,6 +405,13 @@ constexpr bool wellFormed(const LwsFieldRow &row) {
   return row.keyword.empty() == (row.what == K::Bones || row.what == K::Blank);
 }
 static_assert(std::all_of(std::begin(kRows), std::end(kRows), wellFormed));
+bool wellPointed(const LwsFieldRow &row) {
+  const bool valued = row.what == K::Value || row.what == K::Motion;
+  if ((row.value != nullptr) != valued)
+    return false;
+  return row.what != K::Value ||
+         (row.value->read != nullptr && row.value->print != nullptr && row.value->same != nullptr);
+}
 
 struct Lookup {
   std::array<std::array<std::vector<LwsFieldId>, 2>, kLwsKinds> order;    // by kind, by form
@@ -417,6 +422,9 @@ struct Lookup {
     std::vector<LwsFieldId> ignored;
     for (std::size_t f = 0; f < std::size(kRows); ++f) {
       const LwsFieldRow &row = kRows[f];
+      if (!wellPointed(row))
+        throw std::logic_error("the scene-file table's row " + std::to_string(f) + " (" +
+                               std::string(row.keyword) + ") lacks what its kind takes");
       for (std::size_t kind = 0; kind < kLwsKinds; ++kind) {
         if (!row.carriedBy(static_cast<LwsKind>(kind)))
           continue;
@@ -496,9 +504,9 @@ constexpr std::array<bool, 256> keptBlockBytes() {
 
 } // namespace
 
-constinit const std::array<LwsKeywordRows, kLwsKeywordSlots> kLwsKeywords = keywordRows();
-constinit const std::array<LwsStartPrefix, 256> kLwsStartPrefixes = startPrefixes();
-constinit const std::array<bool, 256> kLwsMayOpenKeptBlock = keptBlockBytes();
+const std::array<LwsKeywordRows, kLwsKeywordSlots> kLwsKeywords = keywordRows();
+const std::array<LwsStartPrefix, 256> kLwsStartPrefixes = startPrefixes();
+const std::array<bool, 256> kLwsMayOpenKeptBlock = keptBlockBytes();
 
 void LwsValueReader::fail(const std::string &what) const {
   throw InputError(path + ":" + std::to_string(line + 1) + ": " + what);
