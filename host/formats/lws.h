@@ -6,6 +6,7 @@
 #define PELLION2_HOST_FORMATS_LWS_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -48,12 +49,24 @@ private:
   std::uint32_t line_;
 };
 
-// A motion channel's envelope: its key-count line and its first key.
+// A motion channel's envelope: its key-count line and its first key, and the channel's value
+// at frame 0 as read (as the item holds it: metres, or degrees), to tell what a run changed.
 struct LwsChannel {
   LwsLine countLine = kNoLine;
   LwsLine firstKey = kNoLine; // kNoLine: the envelope holds no key
   std::uint32_t keys = 0;
   bool firstAtZero = false; // the first key stands at time 0
+  double value = 0;
+};
+
+// The values the items' value lines (and item lines' names) gave, as read: what the writer
+// compares with the items after a run to tell what it changed. Each item's are laid out as
+// its kind's rows say (lwsKeep): its plain values' bytes one after another from the item's
+// valuesAt, its names from its namesAt. One store for all: a record each costs thousands of
+// blocks, and parts of a file are joined by appending theirs.
+struct LwsValuesRead {
+  std::vector<std::byte> bytes;
+  std::vector<std::optional<std::string>> names;
 };
 
 // The kinds of item block (a null is an object without a file), then their count.
@@ -74,10 +87,8 @@ struct LwsItem {
   // The recorded lines by field (LwsDocument::fieldsOf): [fieldsAt, fieldsAt + fieldCount) of
   // the document's fieldLines.
   std::uint32_t fieldsAt = 0, fieldCount = 0;
-  std::array<LwsChannel, 6> channels; // position x y z, heading, pitch, bank
-  // The item as its lines gave it, to tell what a run changed: the members its kind's rows
-  // read (lwsKeep), the others as a new item has them.
-  Item read;
+  std::array<LwsChannel, 6> channels;      // position x y z, heading, pitch, bank
+  std::uint32_t valuesAt = 0, namesAt = 0; // its values as read (LwsDocument::values)
 };
 
 // A recorded line of an item: its field and its line.
@@ -100,6 +111,7 @@ struct LwsDocument {
   // given again later in the block is recorded again (the last one counts, the others are
   // taken out when it is written). One list for all: a list each costs thousands of blocks.
   std::vector<LwsFieldLine> fieldLines;
+  LwsValuesRead values;
   std::vector<std::int32_t> itemOfHandle; // index into items, -1 for none
   // TargetItem lines and the item each names (the scene model keeps no targets).
   std::vector<std::pair<std::size_t, Handle>> targets;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -64,6 +65,44 @@ template <auto Member, int Index> struct MemberOf {
   using Type = std::remove_cvref_t<decltype(of(std::declval<const Item &>()))>;
 };
 
+// A value's text on its line.
+LwsText text(const std::string &name) {
+  return name;
+}
+LwsText text(const std::optional<std::string> &name) {
+  return name;
+}
+LwsText text(double v) {
+  return lwsNumber(v);
+}
+LwsText text(const Vec3 &v) {
+  return lwsNumber(v.x) + " " + lwsNumber(v.y) + " " + lwsNumber(v.z);
+}
+LwsText text(bool on) {
+  return on ? "1" : "0";
+}
+LwsText text(std::int32_t v) {
+  return std::to_string(v);
+}
+
+template <class T>
+constexpr bool kNamed =
+    std::is_same_v<T, std::string> || std::is_same_v<T, std::optional<std::string>>;
+
+// A value as read: a name from the names, any other from its bytes.
+template <class T> decltype(auto) asRead(LwsValuesAt read, std::uint32_t at) {
+  if constexpr (std::is_same_v<T, std::string>)
+    return static_cast<const std::string &>(*read.names[at]);
+  else if constexpr (kNamed<T>)
+    return static_cast<const std::optional<std::string> &>(read.names[at]);
+  else {
+    static_assert(std::is_trivially_copyable_v<T>);
+    T v;
+    std::memcpy(&v, read.bytes + at, sizeof v);
+    return v;
+  }
+}
+
 // A value row's member, all it does made from the member's type: a name (the rest of the
 // line, blanks and all; optional: an item may have none), a number, three numbers, a flag (0
 // or 1), or a whole number from Low to High.
@@ -72,46 +111,43 @@ constexpr LwsValue valueOf() {
   using M = MemberOf<Member, Index>;
   using T = typename M::Type;
   LwsValue v;
-  v.same = [](const Item &a, const Item &b) { return alike(M::of(a), M::of(b)); };
+  v.print = [](const Item &item) { return text(M::of(item)); };
   v.writable = [](const Item &item) { return writable(M::of(item)); };
-  v.keep = [](const Item &from, Item &to) { M::of(to) = M::of(from); };
-  if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::optional<std::string>>) {
+  v.bytes = kNamed<T> ? 0 : sizeof(T);
+  v.keep = [](const Item &item, LwsValuesInto into, std::uint32_t at) {
+    if constexpr (kNamed<T>)
+      into.names[at] = M::of(item);
+    else
+      std::memcpy(into.bytes + at, &M::of(item), sizeof(T));
+  };
+  v.sameAsRead = [](LwsValuesAt read, std::uint32_t at, const Item &now) {
+    return alike(asRead<T>(read, at), M::of(now));
+  };
+  v.printAsRead = [](LwsValuesAt read, std::uint32_t at) { return text(asRead<T>(read, at)); };
+  v.name = kNamed<T>;
+  if constexpr (kNamed<T>)
     v.read = [](const LwsValueReader &r, Item &item) { M::of(item) = std::string(r.words.rest); };
-    v.print = [](const Item &item) -> LwsText { return M::of(item); };
-    v.name = true;
-  } else if constexpr (std::is_same_v<T, double>) {
+  else if constexpr (std::is_same_v<T, double>)
     v.read = [](const LwsValueReader &r, Item &item) { M::of(item) = r.number(); };
-    v.print = [](const Item &item) -> LwsText { return lwsNumber(M::of(item)); };
-  } else if constexpr (std::is_same_v<T, Vec3>) {
+  else if constexpr (std::is_same_v<T, Vec3>)
     v.read = [](const LwsValueReader &r, Item &item) { M::of(item) = r.vec3(); };
-    v.print = [](const Item &item) -> LwsText {
-      const Vec3 &n = M::of(item);
-      return lwsNumber(n.x) + " " + lwsNumber(n.y) + " " + lwsNumber(n.z);
-    };
-  } else if constexpr (std::is_same_v<T, bool>) {
+  else if constexpr (std::is_same_v<T, bool>)
     v.read = [](const LwsValueReader &r, Item &item) { M::of(item) = r.integer(0, 1) == 1; };
-    v.print = [](const Item &item) -> LwsText { return M::of(item) ? "1" : "0"; };
-  } else {
+  else {
     static_assert(std::is_same_v<T, std::int32_t> && Low < High, "a whole number has a range");
     v.read = [](const LwsValueReader &r, Item &item) {
       M::of(item) = static_cast<std::int32_t>(r.integer(Low, High));
     };
-    v.print = [](const Item &item) -> LwsText { return std::to_string(M::of(item)); };
   }
   return v;
 }
 template <auto Member, std::int64_t Low = 0, std::int64_t High = 0, int Index = -1>
 constexpr LwsValue kValue = valueOf<Member, Low, High, Index>();
 
-// The motion's members: the position and rotation its channels hold at frame 0 (compared a
-// channel at a time by the writer).
+// The motion's members: the position and rotation its channels hold at frame 0 (kept, and
+// compared a channel at a time, with the channels).
 constexpr LwsValue kMotion = {
     .writable = [](const Item &item) { return writable(item.position) && writable(item.rotation); },
-    .keep =
-        [](const Item &from, Item &to) {
-          to.position = from.position;
-          to.rotation = from.rotation;
-        },
 };
 
 template <std::size_t C> constexpr LwsValue kController = kValue<&Item::controllers, 0, 3, C>;
@@ -409,16 +445,22 @@ bool wellPointed(const LwsFieldRow &row) {
   const bool valued = row.what == K::Value || row.what == K::Motion;
   if ((row.value != nullptr) != valued)
     return false;
+  const LwsValue *v = row.value;
   return row.what != K::Value ||
-         (row.value->read != nullptr && row.value->print != nullptr && row.value->same != nullptr);
+         (v->read != nullptr && v->print != nullptr && v->writable != nullptr &&
+          v->keep != nullptr && v->sameAsRead != nullptr && v->printAsRead != nullptr);
 }
 
 struct Lookup {
   std::array<std::array<std::vector<LwsFieldId>, 2>, kLwsKinds> order;    // by kind, by form
   std::array<std::array<std::vector<LwsFieldId>, 2>, kLwsKinds> unplaced; // values with no place
-  std::array<std::vector<void (*)(const Item &, Item &)>, kLwsKinds>
-      keep; // by kind, each member once
+  // By kind: each row's member as read (by row), the rows with one, and the room they take.
+  std::array<std::vector<LwsSlot>, kLwsKinds> slots;
+  std::array<std::vector<LwsFieldId>, kLwsKinds> kept;
+  std::array<std::uint32_t, kLwsKinds> bytes{}, names{};
   Lookup() {
+    for (auto &kind : slots)
+      kind.resize(std::size(kRows));
     std::vector<LwsFieldId> ignored;
     for (std::size_t f = 0; f < std::size(kRows); ++f) {
       const LwsFieldRow &row = kRows[f];
@@ -437,9 +479,15 @@ struct Lookup {
         const bool named =
             row.what == LwsRowKind::Start && (row.has(LwsForm::Version3, LwsWord::Name) ||
                                               row.has(LwsForm::Version4, LwsWord::Name));
-        if (const LwsValue *value = named ? &kValue<&Item::name> : row.value)
-          if (std::find(keep[kind].begin(), keep[kind].end(), value->keep) == keep[kind].end())
-            keep[kind].push_back(value->keep);
+        const LwsValue *value = named                           ? &kValue<&Item::name>
+                                : row.what == LwsRowKind::Value ? row.value
+                                                                : nullptr;
+        if (value == nullptr)
+          continue;
+        std::uint32_t &room = value->bytes != 0 ? bytes[kind] : names[kind];
+        slots[kind][f] = {value, room};
+        room += value->bytes != 0 ? value->bytes : 1;
+        kept[kind].push_back(static_cast<LwsFieldId>(f));
       }
     }
     for (auto &forms : order)
@@ -504,6 +552,7 @@ constexpr std::array<bool, 256> keptBlockBytes() {
 
 } // namespace
 
+const std::span<const LwsFieldRow> kLwsFields = kRows;
 const std::array<LwsKeywordRows, kLwsKeywordSlots> kLwsKeywords = keywordRows();
 const std::array<LwsStartPrefix, 256> kLwsStartPrefixes = startPrefixes();
 const std::array<bool, 256> kLwsMayOpenKeptBlock = keptBlockBytes();
@@ -589,10 +638,6 @@ ItemId LwsPrint::idOf(Handle h) const {
   return ids != nullptr ? (*ids)[static_cast<std::size_t>(h)] : scene.idOf(h);
 }
 
-std::span<const LwsFieldRow> lwsFields() {
-  return kRows;
-}
-
 std::optional<LwsFieldId> lwsFieldOf(std::string_view keyword, LwsKind kind) {
   const LwsKeywordRows *rows = lwsKeyword(keyword);
   if (rows == nullptr || rows->of(kind) == kLwsNoRow)
@@ -615,9 +660,28 @@ std::span<const LwsFieldId> lwsUnplaced(LwsKind kind, LwsForm form) {
   return lookup().unplaced[static_cast<std::size_t>(kind)][static_cast<std::size_t>(form)];
 }
 
-void lwsKeep(LwsKind kind, const Item &item, Item &read) {
-  for (const auto keep : lookup().keep[static_cast<std::size_t>(kind)])
-    keep(item, read);
+void lwsKeep(LwsKind kind, const Item &item, LwsValuesRead &read, LwsItem &doc) {
+  const Lookup &table = lookup();
+  const auto k = static_cast<std::size_t>(kind);
+  doc.valuesAt = static_cast<std::uint32_t>(read.bytes.size());
+  doc.namesAt = static_cast<std::uint32_t>(read.names.size());
+  read.bytes.resize(read.bytes.size() + table.bytes[k]);
+  read.names.resize(read.names.size() + table.names[k]);
+  const LwsValuesInto into{read.bytes.data() + doc.valuesAt, read.names.data() + doc.namesAt};
+  for (const LwsFieldId f : table.kept[k]) {
+    const LwsSlot &slot = table.slots[k][f];
+    slot.value->keep(item, into, slot.at);
+  }
+}
+
+std::pair<std::size_t, std::size_t> lwsValuesRoom(LwsKind kind) {
+  const auto k = static_cast<std::size_t>(kind);
+  return {lookup().bytes[k], lookup().names[k]};
+}
+
+LwsAsRead lwsAsRead(const LwsValuesRead &read, const LwsItem &doc) {
+  return {{read.bytes.data() + doc.valuesAt, read.names.data() + doc.namesAt},
+          lookup().slots[static_cast<std::size_t>(doc.kind)]};
 }
 
 LwsKind LwsFieldRow::startKind() const {

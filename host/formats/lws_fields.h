@@ -94,17 +94,31 @@ struct LwsPrint {
 
 using LwsText = std::optional<std::string>;
 
+// An item's values as read, where they stand in LwsValuesRead (a member's place `at` is an
+// offset into the bytes, or for a name an index into the names).
+struct LwsValuesAt {
+  const std::byte *bytes;
+  const std::optional<std::string> *names;
+};
+struct LwsValuesInto {
+  std::byte *bytes;
+  std::optional<std::string> *names;
+};
+
 // A value row's member of the item, made from the member alone (lws_fields.cpp): how a line
-// reads it and prints it, whether two items print it alike, whether a scene file can carry
-// it, and its copy into the item as read. A motion row's members are the values its
-// channels hold at frame 0 (position, rotation): it has only `writable` and `keep`.
+// reads it and prints it, whether a scene file can carry it, and its copy as read (its room,
+// kept there, compared with an item's, printed from there). A motion row's members are the
+// values its channels hold at frame 0 (position, rotation), kept with the channels: it has
+// only `writable`.
 struct LwsValue {
   void (*read)(const LwsValueReader &, Item &) = nullptr;
   LwsText (*print)(const Item &) = nullptr; // none: the item has no such line
-  // True only when two items print alike, so that neither need be printed to tell.
-  bool (*same)(const Item &, const Item &) = nullptr;
   bool (*writable)(const Item &) = nullptr; // lwsWritableName, lwsWritableNumber
-  void (*keep)(const Item &from, Item &to) = nullptr;
+  std::uint8_t bytes = 0;                   // its room as read; 0: a name, in one of the names
+  void (*keep)(const Item &, LwsValuesInto, std::uint32_t at) = nullptr;
+  // True only when the item's would print as the one read, so that neither need be printed.
+  bool (*sameAsRead)(LwsValuesAt, std::uint32_t at, const Item &) = nullptr;
+  LwsText (*printAsRead)(LwsValuesAt, std::uint32_t at) = nullptr;
   bool name = false; // a name: one holding a line break cannot be written
 };
 
@@ -188,9 +202,13 @@ struct LwsMotionSyntax {
 inline constexpr LwsMotionSyntax kLwsMotion{};
 static_assert(kLwsMotion.close.size() == 1 && !kLwsMotion.key.empty(), "read a byte at a time");
 
-std::span<const LwsFieldRow> lwsFields();
+// The rows (a line's row is looked up for every line: no call).
+extern const std::span<const LwsFieldRow> kLwsFields;
+inline std::span<const LwsFieldRow> lwsFields() {
+  return kLwsFields;
+}
 inline const LwsFieldRow &lwsRow(LwsFieldId f) {
-  return lwsFields()[f];
+  return kLwsFields[f];
 }
 inline constexpr LwsFieldId kLwsNoRow = 255;
 
@@ -238,9 +256,27 @@ std::span<const LwsFieldId> lwsOrder(LwsKind kind, LwsForm form);
 // The values of the kind that the form has no place for (read, and edited where they stand).
 std::span<const LwsFieldId> lwsUnplaced(LwsKind kind, LwsForm form);
 
-// The values an item of the kind holds as its lines gave them, copied into `read`: the
-// members of every row the kind carries (its values, its item line's name, its motion).
-void lwsKeep(LwsKind kind, const Item &item, Item &read);
+// A row's member in the values as read of a kind's items: the member and its place.
+struct LwsSlot {
+  const LwsValue *value = nullptr; // none: the kind keeps nothing of the row
+  std::uint32_t at = 0;
+};
+// The values an item of the kind holds, appended to `read` as its lines gave them (the
+// members of its value rows and its item line's name), and where they stand in `doc`.
+void lwsKeep(LwsKind kind, const Item &item, LwsValuesRead &read, LwsItem &doc);
+// An item's values as read, by row.
+struct LwsAsRead {
+  LwsValuesAt values;
+  std::span<const LwsSlot> slots; // by row
+  // Whether the row's member (a value's, an item line's name) is as read; its text as read.
+  bool same(LwsFieldId f, const Item &now) const {
+    return slots[f].value->sameAsRead(values, slots[f].at, now);
+  }
+  LwsText print(LwsFieldId f) const { return slots[f].value->printAsRead(values, slots[f].at); }
+};
+LwsAsRead lwsAsRead(const LwsValuesRead &read, const LwsItem &doc);
+// The room an item of the kind takes in the values as read: bytes, and names.
+std::pair<std::size_t, std::size_t> lwsValuesRoom(LwsKind kind);
 
 // Lines that may start an item, told by their first bytes alone: for each first byte, the
 // bytes that every item line's keyword beginning with it begins with ("Add", "LoadObject"),

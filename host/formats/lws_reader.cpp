@@ -137,7 +137,7 @@ private:
   // The values each item's lines gave, kept to tell what a run changes.
   void readValues() {
     for (LwsItem &item : doc_.items)
-      lwsKeep(item.kind, scene_.items[static_cast<std::size_t>(item.handle)], item.read);
+      lwsKeep(item.kind, scene_.items[static_cast<std::size_t>(item.handle)], doc_.values, item);
   }
 
   [[noreturn]] void fail(std::size_t line, const std::string &what) const {
@@ -204,6 +204,7 @@ private:
 
   void reserveItems() {
     doc_.items.reserve(itemStarts_.size());
+    reserveValues(itemStarts_.size());
     scene_.items.reserve(itemRoomFor(itemStarts_.size()));
   }
 
@@ -305,11 +306,19 @@ private:
     return &lwsRow(rows->first);
   }
 
+  // Room for the values as read of so many items, each as much as a bone's (the most).
+  void reserveValues(std::size_t items) {
+    const auto [bytes, names] = lwsValuesRoom(LwsKind::Bone);
+    doc_.values.bytes.reserve(items * bytes);
+    doc_.values.names.reserve(items * names);
+  }
+
   // Room for the records of a part of so many lines, by what the whole file holds a line.
   void reserveFor(std::size_t lines, std::size_t fileItems) {
     const std::size_t whole = std::max<std::size_t>(file_.lineCount(), 1);
     const std::size_t items = fileItems * lines / whole + 2;
     doc_.items.reserve(items);
+    reserveValues(items);
     scene_.items.reserve(items);
     doc_.fieldLines.reserve(lines / 4);
     links_.reserve(2 * items);
@@ -402,13 +411,22 @@ private:
       scene_.cameras.push_back(global(h));
 
     const auto fieldsBefore = static_cast<std::uint32_t>(doc_.fieldLines.size());
+    const auto bytesBefore = static_cast<std::uint32_t>(doc_.values.bytes.size());
+    const auto namesBefore = static_cast<std::uint32_t>(doc_.values.names.size());
     const std::size_t itemsBase = doc_.items.size() - skip;
     for (std::size_t k = skip; k < part.doc_.items.size(); ++k) {
       LwsItem &item = part.doc_.items[k];
       item.handle = global(item.handle);
       item.fieldsAt += fieldsBefore;
+      item.valuesAt += bytesBefore;
+      item.namesAt += namesBefore;
       doc_.items.push_back(std::move(item));
     }
+    doc_.values.bytes.insert(doc_.values.bytes.end(), part.doc_.values.bytes.begin(),
+                             part.doc_.values.bytes.end());
+    doc_.values.names.insert(doc_.values.names.end(),
+                             std::make_move_iterator(part.doc_.values.names.begin()),
+                             std::make_move_iterator(part.doc_.values.names.end()));
     doc_.fieldLines.insert(doc_.fieldLines.end(), part.doc_.fieldLines.begin(),
                            part.doc_.fieldLines.end());
     for (Link link : part.links_) {
@@ -427,6 +445,7 @@ private:
     scene_ = Scene{};
     doc_.items.clear();
     doc_.fieldLines.clear();
+    doc_.values = {};
     doc_.objectFiles.clear();
     reserveItems();
     links_.clear();
@@ -623,16 +642,16 @@ private:
     ++envelopeKeys_;
   }
 
-  // The value at frame 0: the first key's (before it, the envelope holds its first value).
+  // The value at frame 0: the first key's (before it, the envelope holds its first value),
+  // in the item and as read.
   void setChannelValue(std::int64_t channel, double value) {
     if (channel >= 6)
       return;
     Item &item = currentItem();
-    if (channel < 3)
-      lws::component(item.position, static_cast<std::size_t>(channel)) = value;
-    else
-      lws::component(item.rotation, static_cast<std::size_t>(channel - 3)) =
-          value * kDegreesPerRadian;
+    const auto c = static_cast<std::size_t>(channel);
+    double &held = c < 3 ? lws::component(item.position, c) : lws::component(item.rotation, c - 3);
+    held = c < 3 ? value : value * kDegreesPerRadian;
+    doc_.items.back().channels[c].value = held;
   }
 
   Item &currentItem() {

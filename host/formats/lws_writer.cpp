@@ -669,14 +669,12 @@ private:
         dropped_[l] = true;
       return;
     }
-    // The item as read: what the rows read of it (lwsKeep).
-    const Item &read = doc.read;
+    // The item as read: what its rows read (lwsKeep), and its channels at frame 0.
+    const LwsAsRead read = lwsAsRead(doc_.values, doc);
     for (std::size_t c = 0; c < 6; ++c) {
-      const double was =
-          c < 3 ? lws::component(read.position, c) : lws::component(read.rotation, c - 3);
       const double is =
           c < 3 ? lws::component(now.position, c) : lws::component(now.rotation, c - 3);
-      if (was != is)
+      if (doc.channels[c].value != is)
         setChannel(doc, c, lwsNumber(channelValue(now, c)));
     }
     // In Layout's order, so that lines added at one place stand in that order; then the
@@ -684,14 +682,14 @@ private:
     const auto field = [&](LwsFieldId f) {
       const LwsFieldRow &row = lwsRow(f);
       if (row.what == LwsRowKind::Value) {
-        if (row.value->same(read, now))
+        if (read.same(f, now))
           return;
         const LwsText is = row.value->print(now);
-        if (row.value->print(read) != is)
+        if (read.print(f) != is)
           setField(doc, f, is);
       } else if (row.what == LwsRowKind::Start) {
         // Of an item line's words, a run changes only a null's name.
-        if (row.has(form_, LwsWord::Name) && read.name != now.name)
+        if (row.has(form_, LwsWord::Name) && !read.same(f, now))
           replace(doc.first, {indentOf(doc.first),
                               itemLine({scene_, doc.handle, now, form_, ids()}, row, {})});
       } else if (row.what == LwsRowKind::Link && row.link == LwsLink::Parent) {
