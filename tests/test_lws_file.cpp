@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -226,52 +227,15 @@ TEST(LwsRead, KeywordsFindTheirRowsByKind) {
       return std::nullopt;
     };
     EXPECT_EQ(standin::lwsField(keyword), first([](const auto &) { return true; }));
-    for (const auto kind :
-         {standin::LwsKind::Object, standin::LwsKind::Null, standin::LwsKind::Bone,
-          standin::LwsKind::Light, standin::LwsKind::Camera})
+    for (std::size_t k = 0; k < standin::kLwsKinds; ++k) {
+      const auto kind = static_cast<standin::LwsKind>(k);
       EXPECT_EQ(standin::lwsFieldOf(keyword, kind),
                 first([&](const standin::LwsFieldRow &r) { return r.carriedBy(kind); }));
-  }
-  for (const std::string_view other :
-       {"", "Key", "BoneNam", "BoneNameX", "bonename", "Channel", "}", "AddBone", "BoneMotion"})
-    EXPECT_EQ(standin::lwsFieldOf(other, standin::LwsKind::Bone), std::nullopt) << other;
-}
-
-// What the writer keeps of an item as read holds every value a row reads: for each value
-// row, a line that changes an item gives back, from the record kept, an item the row holds
-// the same; and the motion at frame 0 is kept with it.
-TEST(LwsRead, TheValuesKeptAsReadHoldWhatEveryValueRowReads) {
-  const std::string path = "values.lws";
-  std::size_t valueRows = 0;
-  for (const standin::LwsFieldRow &row : standin::lwsFields()) {
-    if (row.what != standin::LwsRowKind::Value)
-      continue;
-    ++valueRows;
-    SCOPED_TRACE(std::string(row.keyword));
-    bool changed = false;
-    for (const char *value : {"1", "0", "2", "1 2 3", "A name"}) {
-      const std::string line = std::string(row.keyword) + " " + value;
-      const Item before;
-      Item item = before;
-      try {
-        row.read({path, 0, standin::lws::lineWords(line)}, item);
-      } catch (const InputError &) {
-        continue;
-      }
-      if (row.same(before, item))
-        continue;
-      changed = true;
-      item.position = {1, 2, 3};
-      item.rotation = {4, 5, 6};
-      Item back;
-      standin::lwsRestore(standin::lwsValuesOf(item), back);
-      EXPECT_TRUE(row.same(back, item)) << line;
-      EXPECT_TRUE(standin::lws::same(back.position, item.position) &&
-                  standin::lws::same(back.rotation, item.rotation));
     }
-    EXPECT_TRUE(changed) << "no value tried changes the item";
   }
-  EXPECT_GT(valueRows, 0u);
+  for (const std::string_view other : {"", "Key", "BoneNam", "BoneNameX", "bonename", "}",
+                                       "NumChannels", "EndPlugin", "Behaviors"})
+    EXPECT_EQ(standin::lwsFieldOf(other, standin::LwsKind::Bone), std::nullopt) << other;
 }
 
 TEST(LwsRead, CrLfSceneWithForwardLinksAndTheOlderLoadForm) {
@@ -1031,13 +995,20 @@ TEST(LwsWriteBack, ManyAdditionsWholeOrInPiecesAndRefusedBeforeAnyPiece) {
     const LwsScene back = parseLws(whole, "back.lws", {"", false});
     expectSameScene(s, back.scene, name);
 
-    for (const bool byName : {true, false}) {
-      Item &goal = s.items[static_cast<std::size_t>(nulls.back())];
-      const Item kept = goal;
-      if (byName)
-        goal.name = "two\nlines";
-      else
-        goal.position.z = std::nan("");
+    // Each way the last new null's block is refused: a name with a line break, a number that
+    // is not finite, a goal that was deleted, a mesh with no file to load it from.
+    const std::function<void(Item &)> breaks[] = {
+        [](Item &goal) { goal.name = "two\nlines"; },
+        [](Item &goal) { goal.position.z = std::nan(""); },
+        [&](Item &goal) {
+          goal.goal = bones.back();
+          s.items[static_cast<std::size_t>(bones.back())].alive = false;
+        },
+        [](Item &goal) { goal.mesh = standin::Mesh{}; },
+    };
+    for (const auto &breakIt : breaks) {
+      const Scene kept = s;
+      breakIt(s.items[static_cast<std::size_t>(nulls.back())]);
       calls = 0;
       EXPECT_THROW(standin::writeLwsOver(read.document, s, sink), standin::LwsWriteError) << name;
       EXPECT_EQ(calls, 0u) << name;
@@ -1054,7 +1025,7 @@ TEST(LwsWriteBack, ManyAdditionsWholeOrInPiecesAndRefusedBeforeAnyPiece) {
       EXPECT_FALSE(inPieces.empty()) << name;
       EXPECT_EQ(inPieces, refusal([&] { standin::writeLwsOver(read.document, s); })) << name;
       EXPECT_EQ(inPieces, refusal([&] { standin::writeLwsOver(read.document, s, sink, 3); }));
-      goal = kept;
+      s = kept;
     }
   }
 }

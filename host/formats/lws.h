@@ -6,6 +6,7 @@
 #define PELLION2_HOST_FORMATS_LWS_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -48,29 +49,29 @@ private:
   std::uint32_t line_;
 };
 
-// A motion channel's envelope: its key-count line and its first key.
+// A motion channel's envelope: its key-count line and its first key, and the channel's value
+// at frame 0 as read (as the item holds it: metres, or degrees), to tell what a run changed.
 struct LwsChannel {
   LwsLine countLine = kNoLine;
   LwsLine firstKey = kNoLine; // kNoLine: the envelope holds no key
   std::uint32_t keys = 0;
   bool firstAtZero = false; // the first key stands at time 0
+  double value = 0;
 };
 
-enum class LwsKind : std::uint8_t { Object, Null, Bone, Light, Camera };
-
-// The values an item's lines gave, as read: what the writer compares with the values after a
-// run to tell what it changed. Only the members the table's value rows read and the motion at
-// frame 0 (lwsValuesOf and lwsRestore, beside the table, keep and give them back).
-struct LwsValues {
-  std::string name;
-  Vec3 position, rotation;
-  Vec3 restPosition, restRotation;
-  double restLength = 1.0, strength = 1.0;
-  std::optional<std::string> weightMap;
-  std::array<std::int32_t, 3> controllers{0, 0, 0};
-  std::int32_t boneType = 0;
-  bool active = false, fullTimeIK = false;
+// The values the items' value lines (and item lines' names) gave, as read: what the writer
+// compares with the items after a run to tell what it changed. Each item's are laid out as
+// its kind's rows say (lwsKeep): its plain values' bytes one after another from the item's
+// valuesAt, its names from its namesAt. One store for all: a record each costs thousands of
+// blocks, and parts of a file are joined by appending theirs.
+struct LwsValuesRead {
+  std::vector<std::byte> bytes;
+  std::vector<std::optional<std::string>> names;
 };
+
+// The kinds of item block (a null is an object without a file), then their count.
+enum class LwsKind : std::uint8_t { Object, Null, Bone, Light, Camera, Count };
+inline constexpr std::size_t kLwsKinds = static_cast<std::size_t>(LwsKind::Count);
 
 // An item's block: its lines [first, end). An object's block ends at its ShadowOptions line
 // (or the next item) and holds its bones' blocks in [bonesAt, tailAt); a bone's block runs to
@@ -86,8 +87,8 @@ struct LwsItem {
   // The recorded lines by field (LwsDocument::fieldsOf): [fieldsAt, fieldsAt + fieldCount) of
   // the document's fieldLines.
   std::uint32_t fieldsAt = 0, fieldCount = 0;
-  std::array<LwsChannel, 6> channels; // position x y z, heading, pitch, bank
-  LwsValues read;                     // the values as read, to tell what a run changed
+  std::array<LwsChannel, 6> channels;      // position x y z, heading, pitch, bank
+  std::uint32_t valuesAt = 0, namesAt = 0; // its values as read (LwsDocument::values)
 };
 
 // A recorded line of an item: its field and its line.
@@ -110,6 +111,7 @@ struct LwsDocument {
   // given again later in the block is recorded again (the last one counts, the others are
   // taken out when it is written). One list for all: a list each costs thousands of blocks.
   std::vector<LwsFieldLine> fieldLines;
+  LwsValuesRead values;
   std::vector<std::int32_t> itemOfHandle; // index into items, -1 for none
   // TargetItem lines and the item each names (the scene model keeps no targets).
   std::vector<std::pair<std::size_t, Handle>> targets;

@@ -54,6 +54,44 @@ inline LineWords lineWords(std::string_view line) {
   return w;
 }
 
+// Whether the n bytes at a and b are the same: eight at a time (the last eight overlapping),
+// without a call.
+inline bool sameBytes(const char *a, const char *b, std::size_t n) {
+  const auto load8 = [](const char *p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  };
+  const auto load4 = [](const char *p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (load8(a + i) != load8(b + i))
+        return false;
+    return load8(a + n - 8) == load8(b + n - 8);
+  }
+  if (n >= 4)
+    return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i])
+      return false;
+  return true;
+}
+
+// Whether the text begins with the prefix (string_view's starts_with takes a substr, which
+// is not always inlined).
+inline bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+// The text past its first n bytes (n at most its size).
+inline std::string_view after(std::string_view text, std::size_t n) {
+  return {text.data() + n, text.size() - n};
+}
+
 // Whether the word is the literal: its length first, then its bytes compared in place (a
 // literal's length is known, so no call is made).
 template <std::size_t N> inline bool is(std::string_view word, const char (&literal)[N]) {

@@ -103,8 +103,9 @@ public:
     header();
     if (!readInParts()) {
       readLines(2, file_.lineCount());
-      if (inPlugin_)
-        fail(pluginLine_, "the Plugin block has no EndPlugin");
+      if (keptBlock_ != nullptr)
+        fail(keptBlockLine_, "the " + std::string(keptBlock_->keyword) + " block has no " +
+                                 std::string(keptBlock_->closer));
       if (!opened_.empty())
         fail(opened_.back(), "the block opened here is not closed (a \"}\" is missing)");
       settleFields();
@@ -136,7 +137,7 @@ private:
   // The values each item's lines gave, kept to tell what a run changes.
   void readValues() {
     for (LwsItem &item : doc_.items)
-      item.read = lwsValuesOf(scene_.items[static_cast<std::size_t>(item.handle)]);
+      lwsKeep(item.kind, scene_.items[static_cast<std::size_t>(item.handle)], doc_.values, item);
   }
 
   [[noreturn]] void fail(std::size_t line, const std::string &what) const {
@@ -145,12 +146,6 @@ private:
 
   std::string quoted(std::string_view text) const {
     return "\"" + escapeBytes(text, Escape::Controls) + "\"";
-  }
-
-  // A line that may start an item ("Add...", "LoadObject..."), at the line's start.
-  static bool itemLine(const char *text, std::size_t length) {
-    return (length >= 3 && text[0] == 'A' && text[1] == 'd' && text[2] == 'd') ||
-           (length >= 10 && text[0] == 'L' && std::memcmp(text, "LoadObject", 10) == 0);
   }
 
   // One pass over the text, sixteen or eight bytes at a time: each block's line feeds are found
@@ -165,11 +160,11 @@ private:
     starts.reserve(t.size() / 12 + 2);
     const char *const data = t.data();
     const std::size_t size = t.size();
-    // Lines that may start an item, where parts may begin; and room for as many items up
-    // front, since the items are large and a file holds thousands (the scene's room takes in
-    // the run's additions too).
+    // Lines that may start an item (by their first bytes: "Add...", "LoadObject..."), where
+    // parts may begin; and room for as many items up front, since the items are large and a
+    // file holds thousands (the scene's room takes in the run's additions too).
     const auto lineAt = [&](std::size_t at) {
-      if (itemLine(data + at, size - at))
+      if (lwsMayStartItem(data + at, size - at))
         itemStarts_.push_back(static_cast<std::uint32_t>(starts.size()));
       starts.push_back(static_cast<std::uint32_t>(at));
     };
@@ -209,6 +204,7 @@ private:
 
   void reserveItems() {
     doc_.items.reserve(itemStarts_.size());
+    reserveValues(itemStarts_.size());
     scene_.items.reserve(itemRoomFor(itemStarts_.size()));
   }
 
@@ -264,7 +260,7 @@ private:
     for (std::size_t k = 0; k < parts.size(); ++k) {
       const Reader &part = *parts[k];
       const bool last = k + 1 == parts.size();
-      if (!part.whole_ || part.overran_ || part.inPlugin_ || !part.opened_.empty() ||
+      if (!part.whole_ || part.overran_ || part.keptBlock_ != nullptr || !part.opened_.empty() ||
           (!last && parts[k + 1]->carried_ && part.object_ < 0))
         return false;
     }
@@ -300,9 +296,21 @@ private:
   bool partLine(std::size_t i) const {
     const std::string_view text = file_.lineText(i);
     const std::string_view k = lineWords(text).keyword;
-    return k.data() == text.data() &&
-           (lws::is(k, "AddBone") || lws::is(k, "AddNullObject") || lws::is(k, "LoadObject") ||
-            lws::is(k, "LoadObjectLayer") || lws::is(k, "AddLight") || lws::is(k, "AddCamera"));
+    return k.data() == text.data() && startRow(lwsKeyword(k)) != nullptr;
+  }
+
+  // The item line a keyword's rows are, or null.
+  static const LwsFieldRow *startRow(const LwsKeywordRows *rows) {
+    if (rows == nullptr || lwsRow(rows->first).what != LwsRowKind::Start)
+      return nullptr;
+    return &lwsRow(rows->first);
+  }
+
+  // Room for the values as read of so many items, each as much as a bone's (the most).
+  void reserveValues(std::size_t items) {
+    const auto [bytes, names] = lwsValuesRoom(LwsKind::Bone);
+    doc_.values.bytes.reserve(items * bytes);
+    doc_.values.names.reserve(items * names);
   }
 
   // Room for the records of a part of so many lines, by what the whole file holds a line.
@@ -310,6 +318,7 @@ private:
     const std::size_t whole = std::max<std::size_t>(file_.lineCount(), 1);
     const std::size_t items = fileItems * lines / whole + 2;
     doc_.items.reserve(items);
+    reserveValues(items);
     scene_.items.reserve(items);
     doc_.fieldLines.reserve(lines / 4);
     links_.reserve(2 * items);
@@ -319,7 +328,8 @@ private:
   // object the part before ended in, which the join replaces.
   void readPart(std::size_t begin, std::size_t end, bool follows) noexcept {
     try {
-      if (follows && lws::is(lineWords(file_.lineText(begin)).keyword, "AddBone")) {
+      const LwsFieldRow *first = startRow(lwsKeyword(lineWords(file_.lineText(begin)).keyword));
+      if (follows && first != nullptr && first->startKind() == LwsKind::Bone) {
         carried_ = true;
         LwsItem object;
         object.first = begin;
@@ -401,20 +411,29 @@ private:
       scene_.cameras.push_back(global(h));
 
     const auto fieldsBefore = static_cast<std::uint32_t>(doc_.fieldLines.size());
+    const auto bytesBefore = static_cast<std::uint32_t>(doc_.values.bytes.size());
+    const auto namesBefore = static_cast<std::uint32_t>(doc_.values.names.size());
     const std::size_t itemsBase = doc_.items.size() - skip;
     for (std::size_t k = skip; k < part.doc_.items.size(); ++k) {
       LwsItem &item = part.doc_.items[k];
       item.handle = global(item.handle);
       item.fieldsAt += fieldsBefore;
+      item.valuesAt += bytesBefore;
+      item.namesAt += namesBefore;
       doc_.items.push_back(std::move(item));
     }
+    doc_.values.bytes.insert(doc_.values.bytes.end(), part.doc_.values.bytes.begin(),
+                             part.doc_.values.bytes.end());
+    doc_.values.names.insert(doc_.values.names.end(),
+                             std::make_move_iterator(part.doc_.values.names.begin()),
+                             std::make_move_iterator(part.doc_.values.names.end()));
     doc_.fieldLines.insert(doc_.fieldLines.end(), part.doc_.fieldLines.begin(),
                            part.doc_.fieldLines.end());
     for (Link link : part.links_) {
       link.item += itemsBase;
       links_.push_back(link);
     }
-    shadowLines_.insert(shadowLines_.end(), part.shadowLines_.begin(), part.shadowLines_.end());
+    closers_.insert(closers_.end(), part.closers_.begin(), part.closers_.end());
     for (ObjectFileRecord &record : part.doc_.objectFiles) {
       record.object = global(record.object);
       doc_.objectFiles.push_back(std::move(record));
@@ -426,10 +445,11 @@ private:
     scene_ = Scene{};
     doc_.items.clear();
     doc_.fieldLines.clear();
+    doc_.values = {};
     doc_.objectFiles.clear();
     reserveItems();
     links_.clear();
-    shadowLines_.clear();
+    closers_.clear();
     idLines_.clear();
   }
 
@@ -438,15 +458,15 @@ private:
   void line(std::size_t i) {
     const std::string_view text = file_.lineText(i);
     const lws::LineWords w = lineWords(text);
-    if (inPlugin_) {
-      if (lws::is(w.keyword, "EndPlugin"))
-        inPlugin_ = false;
+    if (keptBlock_ != nullptr) {
+      if (w.keyword == keptBlock_->closer)
+        keptBlock_ = nullptr;
       return;
     }
     const std::string_view k = w.keyword;
     if (k.empty())
       return; // a blank line (a keyword is empty only there)
-    // By the first byte: the lines of blocks, comments and plug-ins are told apart at once.
+    // By the first byte: the lines of blocks and comments are told apart at once.
     switch (k.front()) {
     case '/':
       if (k.size() >= 2 && k[1] == '/')
@@ -461,31 +481,32 @@ private:
         return;
       }
       break;
-    case 'P':
-      if (lws::is(k, "Plugin")) {
-        inPlugin_ = true;
-        pluginLine_ = i;
-        return;
-      }
-      break;
     default:
       break;
     }
-    if (!opened_.empty()) {
+    // A block kept as it is (a plug-in's data) opens in any block, or none.
+    const bool top = opened_.empty();
+    const LwsKeywordRows *rows = top || kLwsMayOpenKeptBlock[static_cast<unsigned char>(k.front())]
+                                     ? lwsKeyword(k)
+                                     : nullptr;
+    if (rows != nullptr && !lwsRow(rows->first).closer.empty()) {
+      keptBlock_ = &lwsRow(rows->first);
+      keptBlockLine_ = i;
+      return;
+    }
+    if (!top) {
       if (envelope_ && opened_.size() == 1)
         envelopeLine(i, w);
       return;
     }
     channelNext_ = -1;
-    topLine(i, w);
+    topLine(i, w, rows);
   }
 
   void openBlock(std::size_t i, const lws::LineWords &w) {
     if (opened_.size() >= static_cast<std::size_t>(kMaxLwsDepth))
       fail(i, "blocks nested more than " + std::to_string(kMaxLwsDepth) + " levels deep");
-    const bool envelope =
-        opened_.empty() && channelNext_ >= 0 &&
-        (lws::is(w.keyword, "{") ? lws::is(w.rest, "Envelope") : lws::is(w.keyword, "{Envelope"));
+    const bool envelope = opened_.empty() && channelNext_ >= 0 && kLwsMotion.opensEnvelope(w);
     opened_.push_back(i);
     if (envelope) {
       envelope_ = true;
@@ -541,12 +562,13 @@ private:
   // envelope, or a fault, changes nothing and returns false: its lines are read one by one.
   bool quickEnvelope(std::size_t c) {
     const std::size_t lines = file_.lineCount();
-    if (c + 3 >= lines || file_.lineText(c + 1) != "{ Envelope")
+    if (c + 3 >= lines || !kLwsMotion.isOpenLine(file_.lineText(c + 1)))
       return false;
     const std::string_view said = file_.lineText(c + 2);
+    const std::size_t indent = kLwsMotion.indent.size();
     std::int64_t count = 0;
-    if (said.size() < 3 || said[0] != ' ' || said[1] != ' ' ||
-        !lws::shortWhole(said.substr(2), count))
+    if (said.size() <= indent || !lws::startsWith(said, kLwsMotion.indent) ||
+        !lws::shortWhole(lws::after(said, indent), count))
       return false;
     std::size_t keys = 0, firstKey = kNoLine;
     bool firstAtZero = false;
@@ -556,15 +578,20 @@ private:
       if (j >= lines)
         return false;
       const std::string_view t = file_.lineText(j);
-      if (t.size() == 1 && t[0] == '}')
+      if (t.size() == 1 && t[0] == kLwsMotion.close[0])
         break;
-      if (t.size() < 3 || t[0] != ' ' || t[1] != ' ' || t[2] < 'A' || t[2] > 'Z' || t[2] == 'P')
+      // A setting ("Behaviors") of a capital first letter, which the reader passes over; any
+      // other line, or one that may open a block kept as it is, is read one by one.
+      if (t.size() <= indent || !lws::startsWith(t, kLwsMotion.indent) || t[indent] < 'A' ||
+          t[indent] > 'Z' || kLwsMayOpenKeptBlock[static_cast<unsigned char>(t[indent])])
         return false;
-      if (t[2] != 'K')
-        continue; // a setting ("Behaviors"), which the reader passes over
-      if (t.size() < 6 || t.compare(2, 4, "Key ") != 0)
+      const std::string_view words = lws::after(t, indent);
+      if (words.front() != kLwsMotion.key.front())
+        continue;
+      const std::size_t past = kLwsMotion.key.size() + 1; // the keyword and a blank
+      if (words.size() < past || !lws::startsWith(words, kLwsMotion.key) || words[past - 1] != ' ')
         return false;
-      const KeyWords key = keyWords(t.substr(6));
+      const KeyWords key = keyWords(lws::after(words, past));
       if (!key.ok)
         return false;
       if (keys == 0) {
@@ -600,7 +627,7 @@ private:
       envelopeCountLine_ = i;
       return;
     }
-    if (!lws::is(w.keyword, "Key"))
+    if (w.keyword != kLwsMotion.key)
       return;
     const KeyWords key = keyWords(w.rest);
     if (!key.ok && key.bad.empty())
@@ -615,16 +642,16 @@ private:
     ++envelopeKeys_;
   }
 
-  // The value at frame 0: the first key's (before it, the envelope holds its first value).
+  // The value at frame 0: the first key's (before it, the envelope holds its first value),
+  // in the item and as read.
   void setChannelValue(std::int64_t channel, double value) {
     if (channel >= 6)
       return;
     Item &item = currentItem();
-    if (channel < 3)
-      lws::component(item.position, static_cast<std::size_t>(channel)) = value;
-    else
-      lws::component(item.rotation, static_cast<std::size_t>(channel - 3)) =
-          value * kDegreesPerRadian;
+    const auto c = static_cast<std::size_t>(channel);
+    double &held = c < 3 ? lws::component(item.position, c) : lws::component(item.rotation, c - 3);
+    held = c < 3 ? value : value * kDegreesPerRadian;
+    doc_.items.back().channels[c].value = held;
   }
 
   Item &currentItem() {
@@ -633,78 +660,41 @@ private:
 
   // ------------------------------------------------------------ lines outside blocks
 
-  void topLine(std::size_t i, const lws::LineWords &w) {
-    const std::string_view k = w.keyword;
-    // Most lines are an item's fields: only keywords of these first letters start an item,
-    // name a channel or a target, or mark an object's shadow line.
-    const char first = k.front();
-    if (first != 'L' && first != 'A' && first != 'S' && first != 'C' && first != 'T') {
-      if (!doc_.items.empty())
-        field(i, w);
+  // A line outside any block, and its keyword's rows (null for a keyword of none): an item
+  // line, a line of the current item, or a setting of the scene (kept as it is).
+  void topLine(std::size_t i, const lws::LineWords &w, const LwsKeywordRows *rows) {
+    if (rows == nullptr)
+      return;
+    const LwsFieldRow &row = lwsRow(rows->first);
+    if (row.what == LwsRowKind::Start) {
+      itemLine(i, w, row);
       return;
     }
-    if (lws::is(k, "LoadObjectLayer") || lws::is(k, "LoadObject")) {
-      loadObject(i, w);
-      return;
-    }
-    if (lws::is(k, "AddNullObject")) {
-      std::string_view rest = w.rest;
-      const ItemId id = itemLineId(i, w, rest, ItemType::Object);
-      startItem(i, LwsKind::Null, std::string(rest));
-      setId(i, id);
-      return;
-    }
-    if (lws::is(k, "AddBone")) {
-      std::string_view rest = w.rest;
-      const ItemId id = itemLineId(i, w, rest, ItemType::Bone);
-      addBone(i);
-      setId(i, id);
-      return;
-    }
-    if (lws::is(k, "AddLight") || lws::is(k, "AddCamera")) {
-      const bool light = lws::is(k, "AddLight");
-      std::string_view rest = w.rest;
-      const ItemId id = itemLineId(i, w, rest, light ? ItemType::Light : ItemType::Camera);
-      startItem(i, light ? LwsKind::Light : LwsKind::Camera, "");
-      setId(i, id);
-      return;
-    }
-    if (lws::is(k, "ShadowOptions") && object_ >= 0)
-      shadowLines_.push_back(i);
+    if (row.closesObject && object_ >= 0)
+      closers_.push_back(i);
     if (doc_.items.empty())
       return; // a setting of the header
-    if (lws::is(k, "Channel")) {
+    if (row.what == LwsRowKind::Channel) {
       const std::optional<std::int64_t> n = whole(lws::trimmed(w.rest));
       if (!n || *n < 0)
-        fail(i, "Channel " + quoted(w.rest) + ": not a channel number");
+        fail(i, std::string(w.keyword) + " " + quoted(w.rest) + ": not a channel number");
       channelNext_ = *n;
       if (options_.quickEnvelopes)
         quickEnvelope(i);
       return;
     }
-    if (lws::is(k, "TargetItem")) {
-      links_.push_back({i, doc_.items.size() - 1, LwsLink::None, valueReader(i, w).itemId()});
-      return;
-    }
-    field(i, w);
-  }
-
-  void field(std::size_t i, const lws::LineWords &w) {
-    const std::optional<LwsFieldId> f = lwsFieldOf(w.keyword, doc_.items.back().kind);
-    if (f)
-      itemField(i, *f, w);
+    if (const LwsFieldId f = rows->of(doc_.items.back().kind); f != kLwsNoRow)
+      itemField(i, f, w);
   }
 
   LwsValueReader valueReader(std::size_t i, const lws::LineWords &w) const {
     return LwsValueReader{file_.path, i, w};
   }
 
-  // Version 4 and later: the ID after an item line's keyword (after the layer of
-  // LoadObjectLayer), taken off rest with the blank after it; it must be of the kind.
+  // Version 4 and later: the ID on an item line, taken off rest with the blank after it; it
+  // must be of the kind.
   ItemId itemLineId(std::size_t i, const lws::LineWords &w, std::string_view &rest,
                     ItemType type) const {
-    if (file_.form == LwsForm::Version3)
-      return 0;
     const std::string_view word = lws::takeItemId(rest);
     const std::optional<std::uint32_t> id = parseHexId(word);
     if (!id)
@@ -734,11 +724,13 @@ private:
   }
 
   void itemField(std::size_t i, LwsFieldId f, const lws::LineWords &w) {
-    doc_.fieldLines.emplace_back(f, static_cast<std::uint32_t>(i));
     const LwsFieldRow &row = lwsRow(f);
+    if (row.what == LwsRowKind::Motion)
+      return; // its channels are what is read of it
+    doc_.fieldLines.emplace_back(f, static_cast<std::uint32_t>(i));
     const LwsValueReader reader = valueReader(i, w);
     if (row.what == LwsRowKind::Value) {
-      row.read(reader, currentItem());
+      row.value->read(reader, currentItem());
       return;
     }
     if (row.what != LwsRowKind::Link)
@@ -746,18 +738,19 @@ private:
     // Version 3 names a goal by its object's number from 1, 4 and later by its ID.
     const bool number = row.link == LwsLink::Goal && file_.form == LwsForm::Version3;
     links_.push_back(
-        {i, doc_.items.size() - 1, row.link,
+        {i, doc_.items.size() - 1, f,
          number ? static_cast<std::uint32_t>(reader.integer(0, INT32_MAX)) : reader.itemId()});
   }
 
   // ------------------------------------------------------------ items
 
   // Where each item's block ends, once every item is known: an object's block holds its
-  // bones and ends at the last ShadowOptions line after them (while it was the object bones
-  // went to), else at the next item; a bone's runs to the next bone or its object's tail.
+  // bones and ends at the last line that closes an object (ShadowOptions) after them (while
+  // it was the object bones went to), else at the next item; a bone's runs to the next bone
+  // or its object's tail.
   void finishItems() {
     std::vector<LwsItem> &items = doc_.items;
-    auto shadow = shadowLines_.cbegin();
+    auto closer = closers_.cbegin();
     for (std::size_t k = 0; k < items.size();) {
       LwsItem &item = items[k];
       std::size_t bonesEnd = k + 1; // past the item's bones
@@ -765,20 +758,20 @@ private:
         ++bonesEnd;
       const std::size_t next =
           bonesEnd < items.size() ? std::size_t{items[bonesEnd].first} : file_.lineCount();
-      if (item.kind != LwsKind::Object && item.kind != LwsKind::Null) {
+      if (lwsItemType(item.kind) != ItemType::Object) {
         item.end = next;
         k = bonesEnd;
         continue;
       }
-      std::size_t shadowLine = kNoLine;
-      for (; shadow != shadowLines_.cend() && *shadow < next; ++shadow)
-        if (*shadow >= item.first)
-          shadowLine = *shadow;
+      std::size_t closerLine = kNoLine;
+      for (; closer != closers_.cend() && *closer < next; ++closer)
+        if (*closer >= item.first)
+          closerLine = *closer;
       const bool bones = bonesEnd > k + 1;
       const std::size_t lastBoneLine = bones ? items[bonesEnd - 1].first : item.first;
-      if (shadowLine != kNoLine && shadowLine > lastBoneLine) {
-        item.tailAt = shadowLine;
-        item.end = shadowLine + 1;
+      if (closerLine != kNoLine && closerLine > lastBoneLine) {
+        item.tailAt = closerLine;
+        item.end = closerLine + 1;
       } else {
         item.tailAt = item.end = next;
       }
@@ -791,15 +784,14 @@ private:
 
   Handle add(std::size_t i, LwsKind kind, const std::string &name) {
     try {
-      switch (kind) {
-      case LwsKind::Object:
-      case LwsKind::Null:
+      switch (lwsItemType(kind)) {
+      case ItemType::Object:
         return scene_.addObject(name);
-      case LwsKind::Light:
+      case ItemType::Light:
         return scene_.addLight(name);
-      case LwsKind::Camera:
+      case ItemType::Camera:
         return scene_.addCamera(name);
-      case LwsKind::Bone:
+      case ItemType::Bone:
         return scene_.addBone(doc_.items[static_cast<std::size_t>(object_)].handle, name, true);
       }
     } catch (const SceneLimitError &e) {
@@ -816,56 +808,70 @@ private:
     }
   }
 
-  void startItem(std::size_t i, LwsKind kind, const std::string &name) {
+  // A bone goes to the object before it (its keyword names the line in a refusal).
+  void startItem(std::size_t i, std::string_view keyword, LwsKind kind, const std::string &name) {
+    if (kind == LwsKind::Bone && object_ < 0)
+      fail(i, "a bone outside an object (" + std::string(keyword) +
+                  (lightsBegun_ || !doc_.items.empty() ? " after a light or camera)"
+                                                       : " before any object)"));
     settleFields();
-    object_ = -1;
+    if (kind != LwsKind::Bone)
+      object_ = -1;
     LwsItem item;
     item.kind = kind;
     item.first = i;
     item.fieldsAt = static_cast<std::uint32_t>(doc_.fieldLines.size());
     item.handle = add(i, kind, name);
-    if (kind == LwsKind::Object || kind == LwsKind::Null)
+    const ItemType type = lwsItemType(kind);
+    if (type == ItemType::Object)
       object_ = static_cast<std::int32_t>(doc_.items.size());
-    if (kind == LwsKind::Light || kind == LwsKind::Camera)
+    if (type == ItemType::Light || type == ItemType::Camera)
       lightsBegun_ = true;
     doc_.items.push_back(std::move(item));
   }
 
-  void addBone(std::size_t i) {
-    if (object_ < 0)
-      fail(i, lightsBegun_ || !doc_.items.empty()
-                  ? "a bone outside an object (AddBone after a light or camera)"
-                  : "a bone outside an object (AddBone before any object)");
-    settleFields();
-    LwsItem item;
-    item.kind = LwsKind::Bone;
-    item.first = i;
-    item.fieldsAt = static_cast<std::uint32_t>(doc_.fieldLines.size());
-    item.handle = add(i, LwsKind::Bone, "");
-    doc_.items.push_back(std::move(item));
-  }
-
-  // The object's file is read once the whole scene is: its content directory is found from
-  // every path the scene loads.
-  void loadObject(std::size_t i, const lws::LineWords &w) {
+  // An item line: its words in the file's form, then the item. An object's file is read once
+  // the whole scene is: its content directory is found from every path the scene loads.
+  void itemLine(std::size_t i, const lws::LineWords &w, const LwsFieldRow &row) {
+    const LwsKind kind = row.startKind();
+    std::string_view rest = w.rest, name, path;
     std::int64_t layer = 1;
-    std::string_view path = w.rest;
-    if (lws::is(w.keyword, "LoadObjectLayer")) {
-      std::string_view rest = w.rest;
-      const std::string_view word = nextWord(rest);
-      const std::optional<std::int64_t> n = whole(word);
-      if (!n || *n < 1)
-        fail(i, "LoadObjectLayer: the layer " + quoted(word) + " is not a number from 1");
-      layer = *n;
-      path = rest.empty() ? rest : rest.substr(1);
+    ItemId id = 0;
+    bool loads = false;
+    for (const LwsWord word : row.wordsOf(file_.form)) {
+      switch (word) {
+      case LwsWord::None:
+        break;
+      case LwsWord::Layer: {
+        const std::string_view number = nextWord(rest);
+        const std::optional<std::int64_t> n = whole(number);
+        if (!n || *n < 1)
+          fail(i, std::string(w.keyword) + ": the layer " + quoted(number) +
+                      " is not a number from 1");
+        layer = *n;
+        if (!rest.empty())
+          rest.remove_prefix(1);
+        break;
+      }
+      case LwsWord::Id:
+        id = itemLineId(i, w, rest, lwsItemType(kind));
+        break;
+      case LwsWord::Path:
+        // Layout takes a path from its first byte past the blanks after the keyword.
+        path = lws::trimFront(rest);
+        if (path.empty())
+          fail(i, std::string(w.keyword) + ": the object file's path is missing");
+        loads = true;
+        break;
+      case LwsWord::Name:
+        name = rest;
+        break;
+      }
     }
-    const ItemId id = itemLineId(i, w, path, ItemType::Object);
-    // Layout takes a path from its first byte past the blanks after the keyword.
-    path = lws::trimFront(path);
-    if (path.empty())
-      fail(i, std::string(w.keyword) + ": the object file's path is missing");
-    startItem(i, LwsKind::Object, fileStem(path));
+    startItem(i, w.keyword, kind, loads ? fileStem(path) : std::string(name));
     setId(i, id);
+    if (!loads)
+      return;
     const auto layerNumber = static_cast<std::int32_t>(layer - 1);
     currentItem().source = Item::Source{std::string(path), layerNumber};
     if (options_.loadObjects) {
@@ -926,9 +932,7 @@ private:
       if (l.number == record.layer) {
         Item &item = scene_.items[static_cast<std::size_t>(record.object)];
         if (!l.name.empty())
-          item.name = doc_.items[static_cast<std::size_t>(
-                                     doc_.itemOfHandle[static_cast<std::size_t>(record.object)])]
-                          .read.name = l.name;
+          item.name = l.name;
         item.mesh = l.mesh;
         return;
       }
@@ -943,7 +947,7 @@ private:
   struct Link {
     std::size_t line;
     std::size_t item; // in doc_.items
-    LwsLink link;     // None for TargetItem
+    LwsFieldId field; // its row
     std::uint32_t value;
   };
 
@@ -965,9 +969,11 @@ private:
     for (const Link &link : links_) {
       LwsItem &doc = doc_.items[link.item];
       Item &item = scene_.items[static_cast<std::size_t>(doc.handle)];
-      if (link.link == LwsLink::Goal && file_.form == LwsForm::Version3) {
+      const LwsLink kind = lwsRow(link.field).link;
+      const std::string keyword(lwsRow(link.field).keyword);
+      if (kind == LwsLink::Goal && file_.form == LwsForm::Version3) {
         if (link.value > scene_.objects.size())
-          fail(link.line, "GoalObject " + std::to_string(link.value) +
+          fail(link.line, keyword + " " + std::to_string(link.value) +
                               ": the scene has no object number " + std::to_string(link.value) +
                               " (it holds " + std::to_string(scene_.objects.size()) +
                               " objects, numbered from 1)");
@@ -975,11 +981,7 @@ private:
           item.goal = link.value == 0 ? kNoItem : scene_.objects[link.value - 1];
         continue;
       }
-      const std::string keyword = link.link == LwsLink::Parent      ? "ParentItem"
-                                  : link.link == LwsLink::Goal      ? "GoalObject"
-                                  : link.link == LwsLink::BonesFrom ? "UseBonesFrom"
-                                                                    : "TargetItem";
-      if (link.link == LwsLink::Goal && link.value == 0) {
+      if (kind == LwsLink::Goal && link.value == 0) {
         if (doc.kind == LwsKind::Bone)
           item.goal = kNoItem; // no goal (a later line counts over an earlier one)
         continue;
@@ -987,8 +989,9 @@ private:
       const Handle target = named(link.value);
       if (target == kNoItem)
         fail(link.line, keyword + " " + hexId(link.value) + ": the scene has no such item");
-      switch (link.link) {
+      switch (kind) {
       case LwsLink::None:
+      case LwsLink::Target:
         doc_.targets.emplace_back(link.line, target);
         continue;
       case LwsLink::Goal:
@@ -1005,7 +1008,7 @@ private:
         break;
       }
       if (target == doc.handle)
-        fail(link.line, "ParentItem: an item cannot be its own parent");
+        fail(link.line, keyword + ": an item cannot be its own parent");
       if (doc.kind == LwsKind::Bone) {
         const Item &t = scene_.items[static_cast<std::size_t>(target)];
         if (target == item.object)
@@ -1013,7 +1016,7 @@ private:
         else if (t.type == ItemType::Bone && t.object == item.object)
           item.parent = target;
         else
-          fail(link.line, "ParentItem " + hexId(link.value) +
+          fail(link.line, keyword + " " + hexId(link.value) +
                               ": a bone's parent is its own object or one of its bones");
       } else {
         item.parent = target;
@@ -1032,10 +1035,11 @@ private:
     auto at = loop.begin();
     while (parentLine[static_cast<std::size_t>(*at)] == kNoLine)
       ++at;
-    fail(parentLine[static_cast<std::size_t>(*at)],
-         "ParentItem: the parent links make a loop (" +
-             quoted(scene_.items[static_cast<std::size_t>(loop.front())].name) +
-             " is its own ancestor)");
+    const std::size_t line = parentLine[static_cast<std::size_t>(*at)];
+    fail(line, std::string(lineWords(file_.lineText(line)).keyword) +
+                   ": the parent links make a loop (" +
+                   quoted(scene_.items[static_cast<std::size_t>(loop.front())].name) +
+                   " is its own ancestor)");
   }
 
   const LwsReadOptions &options_;
@@ -1047,10 +1051,10 @@ private:
   bool carried_ = false;    // a part from a bone on: its first item stands for that bone's object
   bool overran_ = false;    // a part read past its end (an envelope ran on into the next part)
   bool whole_ = false;      // a part read to its end without a fault
-  std::vector<std::uint32_t> itemStarts_; // lines that may start an item ("Add...", "LoadObject")
-  std::vector<std::size_t> opened_;       // lines of the open blocks
-  bool inPlugin_ = false;
-  std::size_t pluginLine_ = 0;
+  std::vector<std::uint32_t> itemStarts_;  // lines that may start an item (lwsMayStartItem)
+  std::vector<std::size_t> opened_;        // lines of the open blocks
+  const LwsFieldRow *keptBlock_ = nullptr; // a block kept as it is is open (Plugin): its row
+  std::size_t keptBlockLine_ = 0;
   std::int64_t channelNext_ = -1; // a Channel line was just read: its number
   bool envelope_ = false;         // inside a channel's envelope
   std::int64_t envelopeChannel_ = 0, envelopeCount_ = -1;
@@ -1058,8 +1062,9 @@ private:
   bool envelopeFirstAtZero_ = false;
   std::size_t resumeAt_ = 0; // an envelope was read whole: the line to read next
   std::int32_t object_ = -1; // in doc_.items: the object bones go to
-  // ShadowOptions lines read while an object was the one bones go to, in file order.
-  std::vector<std::size_t> shadowLines_;
+  // Lines that close an object's block (ShadowOptions) read while an object was the one bones
+  // go to, in file order.
+  std::vector<std::size_t> closers_;
   bool lightsBegun_ = false;
   std::vector<Link> links_;
   // Version 4 and later: each ID read, its line and its item (in doc_.items).

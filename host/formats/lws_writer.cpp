@@ -27,18 +27,9 @@ namespace standin {
 
 namespace {
 
-// What a scene file can carry: the writer refuses anything else, and what is known to pass
-// these is written without a refusal.
-bool writableNumber(double value) {
-  return std::isfinite(value);
-}
-bool writableName(const std::string &name) {
-  return name.find_first_of("\r\n") == std::string::npos;
-}
-
 // lwsNumber's text added to out, without a string of its own.
 void appendNumber(std::string &out, double value) {
-  if (!writableNumber(value))
+  if (!lwsWritableNumber(value))
     throw LwsWriteError("a number that is not finite cannot be written to a scene file");
   if (value == 0.0) {
     out += '0'; // and never "-0"
@@ -61,15 +52,14 @@ namespace {
 
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
-void checkName(const std::string &name) {
-  if (!writableName(name))
-    throw LwsWriteError("the name \"" + escapeBytes(name, Escape::Controls) +
-                        "\" holds a line break, which a scene file cannot carry");
+// A name a scene file cannot carry, and why.
+std::string nameRefusal(const std::string &name) {
+  return "the name \"" + escapeBytes(name, Escape::Controls) +
+         "\" holds a line break, which a scene file cannot carry";
 }
-
-std::string checkedName(const std::string &name) {
-  checkName(name);
-  return name;
+void checkName(const std::string &name) {
+  if (!lwsWritableName(name))
+    throw LwsWriteError(nameRefusal(name));
 }
 
 // The value at frame 0 of a motion channel: position in metres, rotation in radians.
@@ -81,31 +71,91 @@ double channelValue(const Item &item, std::size_t channel) {
   return 1.0; // scale
 }
 
-std::string motionKeyword(LwsKind kind) {
-  switch (kind) {
-  case LwsKind::Bone:
-    return "BoneMotion";
-  case LwsKind::Light:
-    return "LightMotion";
-  case LwsKind::Camera:
-    return "CameraMotion";
-  default:
-    return "ObjectMotion";
-  }
+// The path an object's item line loads it by: its file's, relative to the content directory
+// when one is given.
+std::string objectPath(const Item::Source &source, const std::string &contentDir) {
+  if (contentDir.empty())
+    return source.path;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path file = fs::weakly_canonical(fs::absolute(source.path, ec), ec);
+  const fs::path content = fs::weakly_canonical(fs::absolute(contentDir, ec), ec);
+  const fs::path relative = file.lexically_relative(content);
+  return (relative.empty() ? file : relative).generic_string();
 }
 
-// " ID" after an item line's keyword in version 4 and later.
-std::string idPart(LwsForm form, ItemId id) {
-  return form == LwsForm::Version4 ? " " + hexId(id) : "";
+// What the item line of the row cannot carry for the item (empty: nothing): an object with a
+// mesh but no file to load it from, a name or path with a line break.
+std::string itemLineRefusal(const LwsPrint &p, const LwsFieldRow &row,
+                            const std::string &contentDir) {
+  for (const LwsWord word : row.wordsOf(p.form)) {
+    const bool loads = word == LwsWord::Layer || word == LwsWord::Path;
+    if (loads && !p.item.source)
+      return "the object \"" + escapeBytes(p.item.name, Escape::Controls) +
+             "\" has a mesh but no object file to load it from";
+    const std::string *name = word == LwsWord::Name ? &p.item.name : nullptr;
+    std::string path;
+    if (word == LwsWord::Path)
+      name = &(path = objectPath(*p.item.source, contentDir));
+    if (name != nullptr && !lwsWritableName(*name))
+      return nameRefusal(*name);
+  }
+  return {};
+}
+
+// The item line of the row for the item, in the form: its keyword, then its words.
+std::string itemLine(const LwsPrint &p, const LwsFieldRow &row, const std::string &contentDir) {
+  if (std::string refusal = itemLineRefusal(p, row, contentDir); !refusal.empty())
+    throw LwsWriteError(refusal);
+  std::string text(row.keyword);
+  for (const LwsWord word : row.wordsOf(p.form)) {
+    if (word == LwsWord::None)
+      continue;
+    text += ' ';
+    switch (word) {
+    case LwsWord::None:
+      break;
+    case LwsWord::Layer:
+      text += std::to_string(p.item.source->layer + 1);
+      break;
+    case LwsWord::Id:
+      text += hexId(p.idOf(p.handle));
+      break;
+    case LwsWord::Path:
+      text += objectPath(*p.item.source, contentDir);
+      break;
+    case LwsWord::Name:
+      text += p.item.name;
+      break;
+    }
+  }
+  return text;
+}
+
+// The kind of block a new item is written as.
+LwsKind newKind(const Item &item) {
+  switch (item.type) {
+  case ItemType::Bone:
+    return LwsKind::Bone;
+  case ItemType::Light:
+    return LwsKind::Light;
+  case ItemType::Camera:
+    return LwsKind::Camera;
+  case ItemType::Object:
+    break;
+  }
+  return item.mesh ? LwsKind::Object : LwsKind::Null;
 }
 
 // The blocks of items that Layout writes, line by line from the table of fields, ending each
 // line with `newline`.
 class BlockWriter {
 public:
+  // contentDir: objects are loaded by paths relative to it (none: as their files are named).
   BlockWriter(const Scene &scene, std::string newline, LwsForm form,
-              const std::vector<ItemId> *ids = nullptr)
-      : scene_(scene), newline_(std::move(newline)), form_(form), ids_(ids) {}
+              const std::vector<ItemId> *ids = nullptr, std::string contentDir = {})
+      : scene_(scene), newline_(std::move(newline)), form_(form), ids_(ids),
+        contentDir_(std::move(contentDir)) {}
 
   std::string take() { return std::move(out_); }
   std::string_view text() const { return out_; }
@@ -121,49 +171,60 @@ public:
     out_ += newline_;
   }
 
-  void motion(const std::string &keyword, const Item &item, std::size_t channels) {
-    line(keyword);
-    out_ += "NumChannels ";
-    out_ += static_cast<char>('0' + channels); // 6 or 9
+  // The motion of the row's kind (kLwsMotion), each channel's one key its value at frame 0.
+  void motion(const LwsFieldRow &row, const Item &item) {
+    const auto digit = [](std::size_t n) { return static_cast<char>('0' + n); };
+    line(row.keyword);
+    out_ += kLwsMotion.channels;
+    out_ += ' ';
+    out_ += digit(row.channels);
     out_ += newline_;
-    for (std::size_t c = 0; c < channels; ++c) {
-      out_ += "Channel ";
-      out_ += static_cast<char>('0' + c);
+    for (std::size_t c = 0; c < row.channels; ++c) {
+      out_ += kLwsMotion.channel;
+      out_ += ' ';
+      out_ += digit(c);
       out_ += newline_;
-      line("{ Envelope");
-      line("  1");
-      out_ += "  Key ";
+      line(kLwsMotion.open);
+      out_ += kLwsMotion.indent;
+      line("1");
+      out_ += kLwsMotion.indent;
+      out_ += kLwsMotion.key;
+      out_ += ' ';
       appendNumber(out_, channelValue(item, c));
-      out_ += " 0 0 0 0 0 0 0 0";
+      out_ += kLwsMotion.newKey;
       out_ += newline_;
-      line("  Behaviors 1 1");
-      line("}");
+      out_ += kLwsMotion.indent;
+      line(kLwsMotion.behaviors);
+      line(kLwsMotion.close);
     }
-    if (form_ == LwsForm::Version3)
-      line("");
   }
 
   ItemId idOf(Handle h) const {
     return ids_ != nullptr ? (*ids_)[static_cast<std::size_t>(h)] : scene_.idOf(h);
   }
 
-  // The item line, then each line of the table that the form writes for the kind, in order.
-  void block(Handle h, LwsKind kind, const std::string &first) {
+  // The item's block as the kind's: each line of the table that the form writes for the
+  // kind, in order, from its item line on.
+  void block(Handle h, LwsKind kind) {
     const Item &item = scene_.items[static_cast<std::size_t>(h)];
     const LwsPrint print{scene_, h, item, form_, ids_};
-    line(first);
     for (const LwsFieldId f : lwsOrder(kind, form_)) {
       const LwsFieldRow &row = lwsRow(f);
       if (row.when != nullptr && !row.when(item))
         continue;
       switch (row.what) {
-      case LwsRowKind::Motion:
-        motion(motionKeyword(kind), item, kind == LwsKind::Camera ? 6 : 9);
+      case LwsRowKind::Start:
+        line(itemLine(print, row, contentDir_));
         break;
+      case LwsRowKind::Motion:
+        motion(row, item);
+        break;
+      case LwsRowKind::Channel:
+        break; // written by the motion
       case LwsRowKind::Bones:
         for (const Handle b : item.bones)
           if (scene_.items[static_cast<std::size_t>(b)].alive)
-            bone(b);
+            block(b, LwsKind::Bone);
         break;
       case LwsRowKind::Blank:
         line("");
@@ -176,22 +237,58 @@ public:
             out_ += *text;
           }
           out_ += newline_;
+          if (!row.closer.empty())
+            line(row.closer);
         }
         break;
       case LwsRowKind::Value:
+        if (const LwsText text = row.value->print(item))
+          keywordLine(row, *text);
+        break;
       case LwsRowKind::Link:
         if (row.print != nullptr)
-          if (const LwsText text = row.print(print)) {
-            if (row.name)
-              checkName(*text);
-            out_ += row.keyword;
-            out_ += ' ';
-            out_ += *text;
-            out_ += newline_;
-          }
+          if (const LwsText text = row.print(print))
+            keywordLine(row, *text);
         break;
       }
     }
+  }
+
+  // Whether the item's block as the kind's can be written: each of its lines asked whether
+  // printing it would refuse the item, as it would refuse it.
+  bool writable(Handle h, LwsKind kind) const {
+    const Item &item = scene_.items[static_cast<std::size_t>(h)];
+    const LwsPrint print{scene_, h, item, form_, ids_};
+    for (const LwsFieldId f : lwsOrder(kind, form_)) {
+      const LwsFieldRow &row = lwsRow(f);
+      if (row.when != nullptr && !row.when(item))
+        continue;
+      switch (row.what) {
+      case LwsRowKind::Start:
+        if (!itemLineRefusal(print, row, contentDir_).empty())
+          return false;
+        break;
+      case LwsRowKind::Value:
+      case LwsRowKind::Motion:
+        if (!row.value->writable(item))
+          return false;
+        break;
+      case LwsRowKind::Link:
+        if (row.refusal != nullptr && !row.refusal(print).empty())
+          return false;
+        break;
+      case LwsRowKind::Bones:
+        for (const Handle b : item.bones)
+          if (scene_.items[static_cast<std::size_t>(b)].alive && !writable(b, LwsKind::Bone))
+            return false;
+        break;
+      case LwsRowKind::Kept:
+      case LwsRowKind::Channel:
+      case LwsRowKind::Blank:
+        break;
+      }
+    }
+    return true;
   }
 
   // A block of the kind in the file read: the best model of what that Layout writes. Its
@@ -217,41 +314,30 @@ public:
     return row.when != nullptr ? row.fixed : std::nullopt;
   }
 
-  void bone(Handle h) { block(h, LwsKind::Bone, "AddBone" + idPart(form_, idOf(h))); }
-  void object(Handle h, const std::string &loadLine) { block(h, LwsKind::Object, loadLine); }
-  void null(Handle h) {
-    block(h, LwsKind::Null,
-          "AddNullObject" + idPart(form_, idOf(h)) + " " +
-              checkedName(scene_.items[static_cast<std::size_t>(h)].name));
-  }
-  void light(Handle h) { block(h, LwsKind::Light, "AddLight" + idPart(form_, idOf(h))); }
-  void camera(Handle h) { block(h, LwsKind::Camera, "AddCamera" + idPart(form_, idOf(h))); }
-
-  // "LoadObjectLayer L [ID] PATH" for an object with a mesh, from the file it was read from.
-  std::string loadLine(Handle h, const std::string &contentDir) const {
-    const Item &object = scene_.items[static_cast<std::size_t>(h)];
-    if (!object.source)
-      throw LwsWriteError("the object \"" + escapeBytes(object.name, Escape::Controls) +
-                          "\" has a mesh but no object file to load it from");
-    std::string path = object.source->path;
-    if (!contentDir.empty()) {
-      namespace fs = std::filesystem;
-      std::error_code ec;
-      const fs::path file = fs::weakly_canonical(fs::absolute(path, ec), ec);
-      const fs::path content = fs::weakly_canonical(fs::absolute(contentDir, ec), ec);
-      const fs::path relative = file.lexically_relative(content);
-      path = (relative.empty() ? file : relative).generic_string();
-    }
-    return "LoadObjectLayer " + std::to_string(object.source->layer + 1) + idPart(form_, idOf(h)) +
-           " " + checkedName(path);
+  // A new item's block, as the kind of item it is.
+  void item(Handle h) { block(h, newKind(scene_.items[static_cast<std::size_t>(h)])); }
+  bool writable(Handle h) const {
+    return writable(h, newKind(scene_.items[static_cast<std::size_t>(h)]));
   }
 
 private:
+  // "KEYWORD TEXT" of a value or a link.
+  void keywordLine(const LwsFieldRow &row, const std::string &text) {
+    if (row.value != nullptr && row.value->name)
+      checkName(text);
+    out_ += row.keyword;
+    out_ += ' ';
+    out_ += text;
+    out_ += newline_;
+  }
+
   const Scene &scene_;
   std::string newline_;
   LwsForm form_;
   const std::vector<ItemId> *ids_;
-  std::array<std::optional<std::vector<std::pair<LwsFieldId, std::string_view>>>, 5> models_;
+  std::string contentDir_;
+  std::array<std::optional<std::vector<std::pair<LwsFieldId, std::string_view>>>, kLwsKinds>
+      models_;
   std::string out_;
 };
 
@@ -314,10 +400,10 @@ struct Insertion {
 
 class OverWriter {
 public:
-  // streamNulls: new nulls' blocks that nothing in them can refuse are made as they are given,
-  // not held as text (sizeAtMost leaves them out). parts: as writeLwsOver's.
-  OverWriter(const LwsDocument &doc, const Scene &scene, bool streamNulls, std::size_t parts)
-      : doc_(doc), scene_(scene), form_(doc.form), streamNulls_(streamNulls), parts_(parts),
+  // streamNew: new objects' and nulls' blocks that nothing in them can refuse are made as they
+  // are given, not held as text (sizeAtMost leaves them out). parts: as writeLwsOver's.
+  OverWriter(const LwsDocument &doc, const Scene &scene, bool streamNew, std::size_t parts)
+      : doc_(doc), scene_(scene), form_(doc.form), streamNew_(streamNew), parts_(parts),
         dropped_(doc.lineCount()) {}
 
   // Every change worked out, and every refusal found, before any text is given.
@@ -360,7 +446,7 @@ private:
         if ((*models_)[static_cast<std::size_t>(item.kind)] == nullptr)
           (*models_)[static_cast<std::size_t>(item.kind)] = &item;
     }
-    for (std::size_t kind = 0; kind < 5; ++kind)
+    for (std::size_t kind = 0; kind < kLwsKinds; ++kind)
       if (const LwsItem *model = (*models_)[kind])
         block.setModel(static_cast<LwsKind>(kind), doc_, *model);
     return block;
@@ -426,7 +512,7 @@ private:
     // Part 0 is this writer's own.
     std::vector<std::unique_ptr<OverWriter>> writers(parts);
     for (std::size_t k = 1; k < parts; ++k) {
-      writers[k] = std::make_unique<OverWriter>(doc_, scene_, streamNulls_, parts_);
+      writers[k] = std::make_unique<OverWriter>(doc_, scene_, streamNew_, parts_);
       writers[k]->idList_ = idList_;
     }
     runParts(parts, [&](std::size_t k) {
@@ -566,7 +652,7 @@ private:
       return;
     }
     const LwsFieldRow &row = lwsRow(field);
-    if (row.name)
+    if (row.value != nullptr && row.value->name)
       checkName(*value);
     if (line == kNoLine)
       insertBefore(insertionPoint(item, field), {row.keyword, " ", *value});
@@ -583,34 +669,29 @@ private:
         dropped_[l] = true;
       return;
     }
-    // The item as read, in one record for all the items: the value rows read only what
-    // lwsRestore gives back, and its strings keep their room from one item to the next.
-    Item &read = asRead_;
-    read.type = now.type;
-    lwsRestore(doc.read, read);
-    if (doc.kind == LwsKind::Null && now.name != read.name)
-      replace(doc.first, indentOf(doc.first) + "AddNullObject" + idPart(form_, doc.id) + " " +
-                             checkedName(now.name));
+    // The item as read: what its rows read (lwsKeep), and its channels at frame 0.
+    const LwsAsRead read = lwsAsRead(doc_.values, doc);
     for (std::size_t c = 0; c < 6; ++c) {
-      const double was =
-          c < 3 ? lws::component(read.position, c) : lws::component(read.rotation, c - 3);
       const double is =
           c < 3 ? lws::component(now.position, c) : lws::component(now.rotation, c - 3);
-      if (was != is)
+      if (doc.channels[c].value != is)
         setChannel(doc, c, lwsNumber(channelValue(now, c)));
     }
     // In Layout's order, so that lines added at one place stand in that order; then the
     // values that the form has no place for.
-    const LwsPrint before{scene_, doc.handle, read, form_, ids()};
-    const LwsPrint after{scene_, doc.handle, now, form_, ids()};
     const auto field = [&](LwsFieldId f) {
       const LwsFieldRow &row = lwsRow(f);
       if (row.what == LwsRowKind::Value) {
-        if (row.same != nullptr && row.same(read, now))
+        if (read.same(f, now))
           return;
-        const LwsText is = row.print(after);
-        if (row.print(before) != is)
+        const LwsText is = row.value->print(now);
+        if (read.print(f) != is)
           setField(doc, f, is);
+      } else if (row.what == LwsRowKind::Start) {
+        // Of an item line's words, a run changes only a null's name.
+        if (row.has(form_, LwsWord::Name) && !read.same(f, now))
+          replace(doc.first, {indentOf(doc.first),
+                              itemLine({scene_, doc.handle, now, form_, ids()}, row, {})});
       } else if (row.what == LwsRowKind::Link && row.link == LwsLink::Parent) {
         editParent(doc, f);
       } else if (row.what == LwsRowKind::Link && row.link == LwsLink::Goal &&
@@ -636,12 +717,12 @@ private:
       const lws::LineWords w = lws::lineWords(doc_.lineText(channel.firstKey));
       std::string_view rest = w.rest;
       lws::nextWord(rest); // the old value
-      replace(channel.firstKey, {w.indent, "Key ", value, rest});
+      replace(channel.firstKey, {w.indent, kLwsMotion.key, " ", value, rest});
       return;
     }
     const std::string indent = indentOf(channel.countLine);
     replace(channel.countLine, indent + std::to_string(channel.keys + 1));
-    insertBefore(channel.countLine + 1, {indent, "Key ", value, " 0 0 0 0 0 0 0 0"});
+    insertBefore(channel.countLine + 1, {indent, kLwsMotion.key, " ", value, kLwsMotion.newKey});
   }
 
   std::optional<std::uint32_t> idOnLine(std::size_t line) const {
@@ -695,7 +776,7 @@ private:
     }
     const ItemId id = idOf(target);
     if (idOnLine(line) != id)
-      replace(line, indentOf(line) + "TargetItem " + hexId(id));
+      replace(line, {indentOf(line), lws::lineWords(doc_.lineText(line)).keyword, " ", hexId(id)});
   }
 
   // ------------------------------------------------------------ added items
@@ -708,7 +789,7 @@ private:
   // New bones go at the end of their object's bones, before its shadow options.
   void addBones() {
     for (const LwsItem &doc : doc_.items) {
-      if (doc.kind != LwsKind::Object && doc.kind != LwsKind::Null)
+      if (lwsItemType(doc.kind) != ItemType::Object)
         continue;
       const std::vector<Handle> &bones = scene_.items[static_cast<std::size_t>(doc.handle)].bones;
       const auto isNew = [&](Handle b) {
@@ -725,7 +806,7 @@ private:
           if (written == 1)
             block.reserveLike(written, toWrite - written);
           ++written;
-          block.bone(b);
+          block.item(b);
         }
       blocksBefore(doc.tailAt, block.take());
     }
@@ -735,23 +816,24 @@ private:
   void addObjects() {
     std::size_t at = kNoLine;
     for (const LwsItem &doc : doc_.items)
-      if (doc.kind == LwsKind::Object || doc.kind == LwsKind::Null)
+      if (lwsItemType(doc.kind) == ItemType::Object)
         at = doc.end;
     const bool afterObject = at != kNoLine;
     if (!afterObject) {
       at = doc_.lineCount();
       for (const LwsItem &doc : doc_.items)
-        if (doc.kind == LwsKind::Light || doc.kind == LwsKind::Camera) {
+        if (doc.kind != LwsKind::Bone && lwsItemType(doc.kind) != ItemType::Object) {
           at = doc.first;
           break;
         }
     }
     std::size_t toWrite = 0, written = 0;
-    bool plain = streamNulls_;
+    bool plain = streamNew_;
+    const BlockWriter asked = blockWriter();
     for (const Handle o : scene_.objects)
       if (added(o)) {
         ++toWrite;
-        plain = plain && unrefusedNull(scene_.items[static_cast<std::size_t>(o)]);
+        plain = plain && asked.writable(o);
       }
     if (plain && toWrite > 0) {
       for (const Handle o : scene_.objects)
@@ -770,63 +852,47 @@ private:
       ++written;
       if (afterObject)
         block.line("");
-      if (scene_.items[static_cast<std::size_t>(o)].mesh)
-        block.object(o, block.loadLine(o, ""));
-      else
-        block.null(o);
+      block.item(o);
       if (!afterObject)
         block.line("");
     }
     blocksBefore(at, block.take());
   }
 
-  // A null's block that the block writer cannot refuse: names without line breaks, finite
-  // numbers, no goal. Conservative: any other item is written out whole beforehand, so that its
-  // refusal comes before the first piece as always.
-  static bool unrefusedNull(const Item &item) {
-    const auto writable = [](const Vec3 &v) {
-      return writableNumber(v.x) && writableNumber(v.y) && writableNumber(v.z);
-    };
-    return !item.mesh && item.goal == kNoItem && writableName(item.name) &&
-           (!item.weightMap || writableName(*item.weightMap)) && writable(item.position) &&
-           writable(item.rotation) && writable(item.restPosition) && writable(item.restRotation) &&
-           writableNumber(item.restLength) && writableNumber(item.strength);
-  }
-
-  // The streamed nulls' blocks, a run of them at a time; many are made side by side, in
-  // parts of their own, and given part after part.
+  // The streamed blocks, a run of them at a time; many are made side by side, in parts of
+  // their own, and given part after part.
   template <class Out> void emitStreamed(Out &out) {
-    makeNulls();
-    if (!nulls_.empty()) {
-      for (const std::string &text : nulls_)
+    makeStreamed();
+    if (!streamedTexts_.empty()) {
+      for (const std::string &text : streamedTexts_)
         out(text);
       return;
     }
     BlockWriter block = blockWriter();
-    writeNulls(block, 0, streamed_.size(), [&](std::string_view run) { out(run); });
+    writeStreamed(block, 0, streamed_.size(), [&](std::string_view run) { out(run); });
   }
-  // Many nulls' blocks are made side by side, in parts of their own, before they are given.
-  void makeNulls() {
-    if (streamed_.empty() || !nulls_.empty())
+  // Many blocks are made side by side, in parts of their own, before they are given.
+  void makeStreamed() {
+    if (streamed_.empty() || !streamedTexts_.empty())
       return;
     blockWriter(); // the models of new blocks, found once, before any part reads them
-    const std::size_t parts = partsFor(streamed_.size(), kNullsPerPart, parts_);
+    const std::size_t parts = partsFor(streamed_.size(), kStreamedPerPart, parts_);
     if (parts < 2)
       return;
-    nulls_.resize(parts);
+    streamedTexts_.resize(parts);
     runParts(parts, [&](std::size_t k) {
       BlockWriter block = blockWriter();
       const std::size_t count = streamed_.size();
-      writeNulls(block, count * k / parts, count * (k + 1) / parts,
-                 [&](std::string_view run) { nulls_[k] += run; });
+      writeStreamed(block, count * k / parts, count * (k + 1) / parts,
+                    [&](std::string_view run) { streamedTexts_[k] += run; });
     });
   }
   template <class Out>
-  void writeNulls(BlockWriter &block, std::size_t from, std::size_t to, const Out &out) {
+  void writeStreamed(BlockWriter &block, std::size_t from, std::size_t to, const Out &out) {
     for (std::size_t n = from; n < to; ++n) {
       if (streamedAfterObject_)
         block.line("");
-      block.null(streamed_[n]);
+      block.item(streamed_[n]);
       if (!streamedAfterObject_)
         block.line("");
       if (block.text().size() >= kStreamRun) {
@@ -836,7 +902,7 @@ private:
     }
     out(block.text());
   }
-  static constexpr std::size_t kNullsPerPart = 1024;
+  static constexpr std::size_t kStreamedPerPart = 1024;
   bool streamedBefore(std::size_t line) const { return line == streamedAt_ && !streamed_.empty(); }
 
   void refuseAddedLightsAndCameras() const {
@@ -933,7 +999,7 @@ public:
       out.flush();
       return;
     }
-    makeNulls();
+    makeStreamed();
     std::vector<Kept> texts(parts);
     runParts(parts, [&](std::size_t k) {
       emitLines(count * k / parts, count * (k + 1) / parts, texts[k]);
@@ -1008,17 +1074,18 @@ private:
   const LwsDocument &doc_;
   const Scene &scene_;
   LwsForm form_;
-  bool streamNulls_;
+  bool streamNew_;
   std::size_t parts_;
-  // New nulls whose blocks are made as they are given, before the line streamedAt_.
+  // New objects and nulls whose blocks are made as they are given, before the line
+  // streamedAt_.
   std::vector<Handle> streamed_;
-  std::vector<std::string> nulls_; // their blocks, when made in parts beforehand
+  std::vector<std::string> streamedTexts_; // their blocks, when made in parts beforehand
   std::size_t streamedAt_ = kNoLine;
   bool streamedAfterObject_ = false;
   static constexpr std::size_t kStreamRun = std::size_t{64} << 10;
   std::vector<ItemId> ids_;                   // version 4 and later: the ID written for each handle
   const std::vector<ItemId> *idList_ = &ids_; // those of the writer a part works for
-  std::optional<std::array<const LwsItem *, 5>> models_; // by kind: the first block of each
+  std::optional<std::array<const LwsItem *, kLwsKinds>> models_; // by kind: the first block of each
   // The replaced lines and their texts' indexes in texts_: few of a file's lines.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> replaced_;
   // The replacing lines' texts one after another, and where each stands in them: one block
@@ -1026,11 +1093,10 @@ private:
   std::string textsOf_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> texts_;
   LineFlags dropped_;
-  std::array<std::optional<Places>, 5> places_; // by kind, once needed
+  std::array<std::optional<Places>, kLwsKinds> places_; // by kind, once needed
   // What goes before a line (or at the end): new lines, their texts one after another in
   // inserted_, or new blocks whole; in the order given, one record each.
   std::vector<Insertion> insertions_;
-  Item asRead_;
   std::string inserted_;
   std::vector<std::string> blocks_;
 };
@@ -1100,15 +1166,11 @@ std::string writeNewLws(const Scene &scene, const std::string &contentDir, int v
   const Scene &lights = scene.lights.empty() ? defaults : scene;
   const Scene &cameras = scene.cameras.empty() ? defaults : scene;
 
-  BlockWriter block(scene, "\r\n", form);
+  BlockWriter block(scene, "\r\n", form, nullptr, contentDir);
   for (const char *line : header(version))
     block.line(line);
   for (const Handle o : scene.objects) {
-    const Item &object = scene.items[static_cast<std::size_t>(o)];
-    if (object.mesh)
-      block.object(o, block.loadLine(o, contentDir));
-    else
-      block.null(o);
+    block.item(o);
     block.line("");
   }
   block.line("AmbientColor 1 1 1");
@@ -1116,14 +1178,14 @@ std::string writeNewLws(const Scene &scene, const std::string &contentDir, int v
   block.line("");
   BlockWriter lightBlocks(lights, "\r\n", form);
   for (const Handle h : lights.lights) {
-    lightBlocks.light(h);
+    lightBlocks.item(h);
     lightBlocks.line("");
   }
   BlockWriter cameraBlocks(cameras, "\r\n", form);
   for (const Handle h : cameras.cameras) {
     if (h != cameras.cameras.front())
       cameraBlocks.line("");
-    cameraBlocks.camera(h);
+    cameraBlocks.item(h);
   }
   return block.take() + lightBlocks.take() + cameraBlocks.take();
 }
