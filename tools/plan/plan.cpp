@@ -709,7 +709,7 @@ std::string whyNotCarried(const char *commandTemplate, std::string_view text,
                           const HostSetup &host) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
+    if (isControlByte(byte)) {
       static const char hex[] = "0123456789ABCDEF";
       return std::string("it holds the control byte \\x") + hex[byte >> 4] + hex[byte & 0xF];
     }
