@@ -1,5 +1,6 @@
 // pellion2 plan on the command line: exit statuses as linters give them, the text and the
 // JSON shape, input it refuses, and run --svg.
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using testkit::quoted;
 
 std::string example(const std::string &name) {
@@ -244,6 +246,124 @@ TEST(PlanTool, PlanAndRunWriteThePage) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, ""); // a page asked for, no summary
   EXPECT_EQ(testkit::readFile(dir.file("run.html")), page);
+}
+
+// The plan says each object file's format and where it was found, as the reader recorded it,
+// and that an LWOB or LWLO object holds no skelegons; a file not found or not readable is a
+// warning with its code (exit 1), beside the reader's one line on standard error.
+TEST(PlanTool, SaysWhereEachObjectFileWasFoundAndWarnsOfThoseLeftOut) {
+  const testkit::TempDir dir;
+  const std::string root = dir.file("moved/stage_v3");
+  fs::create_directories(root);
+  fs::copy(testkit::sourceDir() + "/tests/fixtures/projects/stage_v3", root,
+           fs::copy_options::recursive);
+  const std::string scene = root + "/Scenes/stage.lws";
+  const auto in = [&](const std::string &file) { return root + "/Objects/" + file; };
+  const std::string noSkelegons =
+      " has faces alone (skelegons are polygons of type BONE, which LWO2 and LWO3 hold)";
+  const std::string lwob = "; it holds no skelegons: LWOB, the object format of LightWave 5 and "
+                           "before," +
+                           noSkelegons;
+  struct File {
+    const char *object, *path, *format;
+    std::size_t line;
+    bool skelegons;
+  };
+  const File files[] = {{"Character", "character.lwo", "LWO2", 13, true},
+                        {"crate", "crate.lwo", "LWOB", 74, false},
+                        {"ConcavePolygon_LWOB", "ConcavePolygon_LWOB.lwo", "LWOB", 135, false},
+                        {"Lamp", "lamp.lwo", "LWLO", 196, false}};
+  {
+    SCOPED_TRACE("every file read");
+    const testkit::Result text = testkit::tool("plan " + quoted(scene));
+    EXPECT_EQ(text.status, 0) << text.out << text.err;
+    EXPECT_NE(text.out.find("\ncontent directory: " + root +
+                            " (found above the scene)\nobject files: 4 (4 loaded, 0 left out):\n"),
+              std::string::npos)
+        << text.out;
+    for (const File &f : files) {
+      const std::string shown =
+          std::string("  \"") + f.object + "\", line " + std::to_string(f.line) + ": \"Objects/" +
+          f.path + "\" layer 1: " + f.format + ", found in the content directory: " + in(f.path) +
+          (f.skelegons                       ? ""
+           : std::string(f.format) == "LWOB" ? lwob
+                                             : "; it holds no skelegons: LWLO, the object format "
+                                               "of LightWave 5 with layers," +
+                                                   noSkelegons) +
+          "\n";
+      EXPECT_NE(text.out.find(shown), std::string::npos) << shown << "\nin:\n" << text.out;
+    }
+    const testkit::Result json = testkit::tool("plan " + quoted(scene) + " --json");
+    EXPECT_EQ(json.status, 0) << json.err;
+    const nlohmann::json doc = nlohmann::json::parse(json.out);
+    EXPECT_EQ(doc.at("contentDirectory"), (nlohmann::json{{"path", root}, {"from", "above"}}));
+    ASSERT_EQ(doc.at("objectFiles").size(), std::size(files));
+    for (std::size_t k = 0; k < std::size(files); ++k) {
+      const nlohmann::json &record = doc.at("objectFiles").at(k);
+      EXPECT_EQ(record.at("object"), files[k].object);
+      EXPECT_EQ(record.at("line"), files[k].line);
+      EXPECT_EQ(record.at("path"), std::string("Objects/") + files[k].path);
+      EXPECT_EQ(record.at("outcome"), "loaded");
+      EXPECT_EQ(record.at("format"), files[k].format);
+      EXPECT_EQ(record.at("formatHoldsSkelegons"), files[k].skelegons);
+      EXPECT_EQ(record.at("place"), "content");
+      EXPECT_EQ(record.at("foundAt"), in(files[k].path));
+      EXPECT_EQ(record.at("problem"), nullptr);
+    }
+    EXPECT_EQ(doc.at("objects").at(0).at("objectFile"), 0);
+  }
+
+  // The crate cut short, the lamp gone.
+  const std::string bytes = testkit::readFile(in("crate.lwo"));
+  dir.write("moved/stage_v3/Objects/crate.lwo", bytes.substr(0, 40));
+  fs::remove(in("lamp.lwo"));
+  const std::string unreadable =
+      "found in the content directory but not readable: " + in("crate.lwo") +
+      ": cut short: the FORM at byte 0 claims " + std::to_string(bytes.size() - 8) +
+      " bytes but the file holds only 32";
+  const std::string notFound =
+      "not found (looked for Objects/lamp.lwo in " + root + " and " + root + "/Scenes)";
+  const testkit::Result run = testkit::tool("run " + quoted(scene));
+  const testkit::Result text = testkit::tool("plan " + quoted(scene));
+  EXPECT_EQ(text.status, 1) << text.err;
+  EXPECT_EQ(text.err, run.err); // the reader's one line each, as for the run
+  const std::string keptOut = "; it is kept without a mesh, so none of its skelegons is rigged, "
+                              "and a run exits 3; ";
+  for (const std::string &line :
+       {"  \"crate\", line 74: \"Objects/crate.lwo\" layer 1: " + unreadable +
+            " [object-unreadable]\n",
+        "  \"lamp\", line 196: \"Objects/lamp.lwo\" layer 1: " + notFound + " [object-not-found]\n",
+        "  object \"crate\": its file \"Objects/crate.lwo\" (line 74) is " + unreadable + keptOut +
+            "mend the file, or save it again from the modeller [object-unreadable]\n",
+        "  object \"lamp\": its file \"Objects/lamp.lwo\" (line 196) is " + notFound + keptOut +
+            "put the file where the scene's path leads, or give --content the folder that "
+            "holds it [object-not-found]\n",
+        std::string("totals: 1 object, 29 bones, 7 goals, 12 renames, 2 deletions, 544 commands, "
+                    "2 warnings\n")})
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << "\nin:\n" << text.out;
+  const testkit::Result json = testkit::tool("plan " + quoted(scene) + " --json");
+  EXPECT_EQ(json.status, 1) << json.err;
+  const nlohmann::json doc = nlohmann::json::parse(json.out);
+  const nlohmann::json &crate = doc.at("objectFiles").at(1), &lamp = doc.at("objectFiles").at(3);
+  EXPECT_EQ(crate.at("outcome"), "unreadable");
+  EXPECT_EQ(crate.at("format"), nullptr); // not read as far as its FORM type
+  EXPECT_EQ(crate.at("problem"), unreadable.substr(unreadable.find(in("crate.lwo"))));
+  EXPECT_EQ(lamp.at("outcome"), "not-found");
+  EXPECT_EQ(lamp.at("foundAt"), nullptr);
+  EXPECT_EQ(lamp.at("lookedFor"), nlohmann::json::array({"Objects/lamp.lwo"}));
+  EXPECT_EQ(lamp.at("lookedIn"), nlohmann::json::array({root, root + "/Scenes"}));
+  std::vector<std::pair<std::string, std::string>> warnings;
+  for (const nlohmann::json &w : doc.at("warnings"))
+    warnings.emplace_back(w.at("code"), w.at("subject"));
+  EXPECT_EQ(warnings, (std::vector<std::pair<std::string, std::string>>{
+                          {"object-unreadable", "crate"}, {"object-not-found", "lamp"}}));
+  EXPECT_EQ(doc.at("totals").at("warnings"), 2);
+  // The page lists them too.
+  const testkit::Result page = testkit::tool("plan " + quoted(scene) + " --html -");
+  for (const char *part :
+       {"<ul id=\"object-files\">", "data-outcome=\"unreadable\"", "data-outcome=\"not-found\"",
+        "data-format=\"LWOB\"", "data-code=\"object-not-found\""})
+    EXPECT_NE(page.out.find(part), std::string::npos) << part;
 }
 
 // The picture docs/plan.md shows is the tool's picture of the example as it stands.

@@ -96,34 +96,11 @@ std::string summary(const standin::Scene &scene, const std::vector<standin::Hand
 
 // The summary's verbose part: where the object files of a Layout scene were found.
 std::string objectFilesText(const standin::LwsDocument &document) {
-  using standin::ContentFrom;
-  const standin::ContentDirectory &content = document.content;
-  std::string text = "content directory: ";
-  switch (content.from) {
-  case ContentFrom::None:
-    text += "none (no folder at or above the scene holds its relative object paths)";
-    break;
-  case ContentFrom::Given:
-    text += printable(content.path) + " (given)";
-    break;
-  case ContentFrom::SceneFolder:
-    text += printable(content.path) + " (the scene's folder)";
-    break;
-  case ContentFrom::Above:
-    text += printable(content.path) + " (found above the scene)";
-    break;
-  }
-  const std::vector<standin::ObjectFileRecord> &files = document.objectFiles;
-  const auto loaded = std::count_if(files.begin(), files.end(), [](const auto &record) {
-    return record.outcome == standin::ObjectOutcome::Loaded;
-  });
-  text += "\nobject files: " + std::to_string(files.size()) + " (" + std::to_string(loaded) +
-          " loaded, " + std::to_string(files.size() - static_cast<std::size_t>(loaded)) +
-          " left out)\n";
-  for (const standin::ObjectFileRecord &record : files)
-    text += "  line " + std::to_string(record.line + 1) + ": \"" + printable(record.path) +
-            "\" layer " + std::to_string(record.layer + 1) + ": " +
-            printable(standin::objectFileText(record)) + "\n";
+  std::string text =
+      "content directory: " + printable(standin::contentDirectoryText(document.content)) +
+      "\nobject files: " + standin::objectFilesCount(document.objectFiles) + "\n";
+  for (const standin::ObjectFileRecord &record : document.objectFiles)
+    text += "  " + printable(standin::objectFileLine(record)) + "\n";
   return text;
 }
 
@@ -251,7 +228,7 @@ int runCommand(const RunArgs &args) {
 
   if (planned)
     writeOutput(*args.html, planPageOf(*module, args.input, *planned, args.options, args.host,
-                                       &record.warnings));
+                                       document ? &*document : nullptr, &record.warnings));
 
   if (args.batchRecord) {
     record.objects = selectedObjects.size();

@@ -728,7 +728,7 @@ std::string hostText(std::string_view bytes) {
 }
 
 std::size_t Plan::warningCount() const {
-  std::size_t count = warnings.size();
+  std::size_t count = warnings.size() + objectFileWarnings.size();
   for (const ObjectPlan &object : objects)
     count += object.warnings.size();
   return count;

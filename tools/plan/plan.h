@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/formats/object_files.h"
 #include "host/model/scene.h"
 #include "host/runtime/module.h"
 #include "host/runtime/run_record.h"
@@ -226,6 +227,15 @@ struct ObjectPlan {
   std::size_t renames = 0, deletions = 0, deactivations = 0, goalBones = 0, goalNulls = 0;
   std::size_t commands = 0;
   std::vector<Warning> warnings;
+  int objectFile = -1; // its file among Plan::objectFiles, -1 for none
+};
+
+// The object files of a Layout scene as its reader found and read them (the plan reads no
+// file again): the content directory, and one record a file, in file order.
+struct ObjectFiles {
+  standin::ContentDirectory content;
+  std::vector<standin::ObjectFileRecord> records;
+  std::vector<std::string> objectNames; // each record's object, as the scene names it
 };
 
 // Facts the scene does not hold: the weight maps of an object's mesh, where the input
@@ -244,6 +254,9 @@ struct Plan {
   bool parentInPlaceSwitched = false;
   std::size_t commands = 0;
   std::vector<Warning> warnings; // about the run as a whole (options)
+  // A Layout scene's object files, and a warning for each left out (subject: its object).
+  std::optional<ObjectFiles> objectFiles;
+  std::vector<Warning> objectFileWarnings;
   std::size_t warningCount() const;
 };
 
@@ -263,6 +276,16 @@ Plan makePlan(const standin::Module &module, const standin::Scene &scene, const 
 Plan planOfRun(const standin::Scene &before, const standin::RunResult &run,
                const standin::Scene &after, const Options &options, const HostSetup &host,
                const std::vector<KnownWeightMaps> &weightMaps = {});
+
+// The object files of the scene planned, as its reader recorded them: each planned object
+// given its file, and a warning for each file not found ("object-not-found") or not readable
+// ("object-unreadable").
+void addObjectFiles(Plan &plan, const standin::Scene &scene, ObjectFiles files);
+// An outcome as the JSON and the page name it: "loaded", "not-found", "unreadable".
+const char *objectOutcomeCode(standin::ObjectOutcome outcome);
+// The warning code of a file left out ("object-not-found", "object-unreadable"); "" for one
+// loaded.
+const char *objectFileWarningCode(standin::ObjectOutcome outcome);
 
 // The warnings (called by planOfRun; apart so that each reads on its own).
 void addWarnings(const standin::Scene &scene, Plan &plan,
@@ -284,6 +307,11 @@ std::string hostText(std::string_view bytes);
 // Words for the outputs.
 const char *goalReasonText(GoalReason reason);
 std::string conversionText(const ObjectPlan &object);
+
+// An object file's record in words, as the text says it: where it was found, or the places
+// looked in, or why it cannot be read; for a format without skelegons, that and why (bytes as
+// read).
+std::string objectFileWords(const standin::ObjectFileRecord &record);
 
 // A bone's fate and a goal in words, as the text says them; `quote` writes each name.
 using NameQuote = std::string (*)(std::string_view name);

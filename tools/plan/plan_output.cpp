@@ -91,6 +91,18 @@ std::string fateText(const ObjectPlan &object, const Bone &bone, NameQuote quote
   return text;
 }
 
+std::string objectFileWords(const standin::ObjectFileRecord &record) {
+  std::string words = standin::objectFileLine(record);
+  if (record.outcome == standin::ObjectOutcome::Loaded && record.format &&
+      !standin::objectFormatHoldsSkelegons(*record.format))
+    words += std::string("; it holds no skelegons: ") +
+             (*record.format == standin::ObjectFormat::Lwob
+                  ? "LWOB, the object format of LightWave 5 and before,"
+                  : "LWLO, the object format of LightWave 5 with layers,") +
+             " has faces alone (skelegons are polygons of type BONE, which LWO2 and LWO3 hold)";
+  return words;
+}
+
 namespace {
 
 std::string parentReasonText(GoalParentReason reason) {
@@ -220,7 +232,54 @@ nlohmann::json warningsJson(const std::vector<Warning> &warnings, const std::str
   return list;
 }
 
-nlohmann::json objectJson(const ObjectPlan &object) {
+const char *placeCode(standin::ObjectPlace place) {
+  static const char *const codes[] = {"as-written",    "content",         "scene-folder",
+                                      "parent-folder", "content-by-tail", "scene-by-tail",
+                                      "parent-by-tail"};
+  return codes[static_cast<int>(place)];
+}
+
+const char *contentFromCode(standin::ContentFrom from) {
+  static const char *const codes[] = {"none", "given", "scene-folder", "above"};
+  return codes[static_cast<int>(from)];
+}
+
+nlohmann::json textsJson(const std::vector<std::string> &texts) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const std::string &t : texts)
+    list.push_back(bytesAsText(t));
+  return list;
+}
+
+nlohmann::json objectFileJson(const standin::ObjectFileRecord &record, const std::string &object) {
+  using standin::ObjectOutcome;
+  const bool found = record.outcome != ObjectOutcome::NotFound;
+  return {
+      {"object", bytesAsText(object)},
+      {"line", record.line + 1},
+      {"path", bytesAsText(record.path)},
+      {"layer", record.layer + 1},
+      {"outcome", objectOutcomeCode(record.outcome)},
+      {"format", record.format
+                     ? nlohmann::json(std::string(standin::objectFormatName(*record.format)))
+                     : nlohmann::json()},
+      {"formatHoldsSkelegons",
+       record.format ? nlohmann::json(standin::objectFormatHoldsSkelegons(*record.format))
+                     : nlohmann::json()},
+      {"foundAt", found ? nlohmann::json(bytesAsText(record.foundAt)) : nlohmann::json()},
+      {"place", found ? nlohmann::json(placeCode(record.place)) : nlohmann::json()},
+      {"lookedAsWritten", record.triedAsWritten},
+      {"lookedFor", textsJson(record.lookedFor)},
+      {"lookedIn", textsJson(record.lookedIn)},
+      {"everyFolderAbove", record.everyFolderAbove},
+      {"problem", record.outcome == ObjectOutcome::Unreadable
+                      ? nlohmann::json(bytesAsText(record.problem))
+                      : nlohmann::json()},
+      {"text", bytesAsText(objectFileWords(record))},
+  };
+}
+
+nlohmann::json objectJson(const ObjectPlan &object, bool withFiles) {
   // Listed parents first; every index below is into this list.
   std::vector<int> listed(object.bones.size(), -1);
   for (std::size_t k = 0; k < object.treeOrder.size(); ++k)
@@ -287,6 +346,9 @@ nlohmann::json objectJson(const ObjectPlan &object) {
         {"commands", object.commands}}},
       {"warnings", warningsJson(object.warnings, &object.name)},
   };
+  if (withFiles)
+    result["objectFile"] =
+        object.objectFile < 0 ? nlohmann::json() : nlohmann::json(object.objectFile);
   // Only where the scene parents items of its own to the object's bones.
   if (!object.hanging.empty()) {
     nlohmann::json hanging = nlohmann::json::array();
@@ -310,6 +372,19 @@ std::string planText(const Plan &plan) {
     line("Parent In Place is off: the run switches it on before its first command and off "
          "again after its last (\"ParentInPlace\"), so everything it parents stays where it "
          "is placed");
+  if (plan.objectFiles) {
+    const ObjectFiles &files = *plan.objectFiles;
+    line("");
+    line("content directory: " + shown(standin::contentDirectoryText(files.content)));
+    line("object files: " + standin::objectFilesCount(files.records) +
+         (files.records.empty() ? "" : ":"));
+    for (std::size_t k = 0; k < files.records.size(); ++k) {
+      const standin::ObjectFileRecord &record = files.records[k];
+      const std::string code = objectFileWarningCode(record.outcome);
+      line("  " + quote(files.objectNames[k]) + ", " + shown(objectFileWords(record)) +
+           (code.empty() ? "" : " [" + code + "]"));
+    }
+  }
   std::size_t bones = 0, goals = 0, renames = 0, deletions = 0;
   for (const ObjectPlan &object : plan.objects) {
     line("");
@@ -361,6 +436,11 @@ std::string planText(const Plan &plan) {
   if (warnings > 0) {
     line("");
     line("warnings:");
+    for (const WarningGroup &g : groupWarnings(plan.objectFileWarnings))
+      line("  " +
+           (g.subjects.size() > 1 ? count(g.subjects.size(), "object", "objects") + ": "
+                                  : std::string()) +
+           shown(g.text) + " [" + g.code + "]");
     for (const ObjectPlan &object : plan.objects) {
       for (const WarningGroup &g : groupWarnings(object.warnings)) {
         const std::string &subject = g.subjects.front();
@@ -390,17 +470,21 @@ std::string planJson(const Plan &plan) {
   nlohmann::json objects = nlohmann::json::array();
   std::size_t bones = 0, goals = 0, renames = 0, deletions = 0;
   for (const ObjectPlan &object : plan.objects) {
-    objects.push_back(objectJson(object));
+    objects.push_back(objectJson(object, plan.objectFiles.has_value()));
     bones += object.bones.size();
     goals += object.goalNulls;
     renames += object.renames;
     deletions += object.deletions + object.clearedBones.size();
   }
-  const nlohmann::json doc = {
+  nlohmann::json warnings = warningsJson(plan.warnings, nullptr);
+  const std::string theScene; // the subject of a group of warnings about several objects
+  for (nlohmann::json &entry : warningsJson(plan.objectFileWarnings, &theScene))
+    warnings.push_back(std::move(entry));
+  nlohmann::json doc = {
       {"options", options},
       {"parentInPlaceSwitched", plan.parentInPlaceSwitched},
       {"objects", objects},
-      {"warnings", warningsJson(plan.warnings, nullptr)},
+      {"warnings", warnings},
       {"totals",
        {{"objects", plan.objects.size()},
         {"bones", bones},
@@ -410,6 +494,17 @@ std::string planJson(const Plan &plan) {
         {"commands", plan.commands},
         {"warnings", plan.warningCount()}}},
   };
+  if (plan.objectFiles) {
+    const ObjectFiles &files = *plan.objectFiles;
+    doc["contentDirectory"] = {{"path", files.content.from == standin::ContentFrom::None
+                                            ? nlohmann::json()
+                                            : nlohmann::json(bytesAsText(files.content.path))},
+                               {"from", contentFromCode(files.content.from)}};
+    nlohmann::json list = nlohmann::json::array();
+    for (std::size_t k = 0; k < files.records.size(); ++k)
+      list.push_back(objectFileJson(files.records[k], files.objectNames[k]));
+    doc["objectFiles"] = std::move(list);
+  }
   return doc.dump(2) + "\n";
 }
 

@@ -77,7 +77,9 @@ button { font: inherit; text-align: left; border: 1px solid transparent; border-
   background: none; padding: 1px 4px; cursor: pointer; color: inherit; }
 button:hover { border-color: #b0b0b0; }
 #tree .fate { color: #707070; font-size: 11px; }
-#warnings li { margin-bottom: 6px; }
+#warnings li, #object-files li { margin-bottom: 6px; }
+#object-files, #content { margin-bottom: 12px; overflow-wrap: anywhere; }
+#object-files code { color: #8a4b00; }
 #warnings button { display: block; width: 100%; white-space: normal; }
 #warnings code { color: #8a4b00; }
 .marked { background: #ffe14d; }
@@ -226,9 +228,42 @@ std::string planPage(const Plan &plan, const std::string &source) {
   line("<aside id=\"side\">");
   line("<h2>Chosen</h2>");
   line("<dl id=\"detail\"><dd>Nothing chosen yet.</dd></dl>");
+  if (plan.objectFiles) {
+    const ObjectFiles &files = *plan.objectFiles;
+    line("<h2>Object files</h2>");
+    line("<p id=\"content\">Content directory: " +
+         html(standin::contentDirectoryText(files.content)) + "</p>");
+    line("<ul id=\"object-files\">");
+    for (std::size_t k = 0; k < files.records.size(); ++k) {
+      const standin::ObjectFileRecord &record = files.records[k];
+      const std::string format =
+          record.format ? std::string(standin::objectFormatName(*record.format)) : "";
+      const std::string code = objectFileWarningCode(record.outcome);
+      line("<li class=\"object-file\"" +
+           attribute("data-outcome", objectOutcomeCode(record.outcome)) +
+           attribute("data-format", format) + "><strong>" + html(files.objectNames[k]) +
+           "</strong>: " + html(objectFileWords(record)) +
+           (code.empty() ? std::string() : " <code>[" + code + "]</code>") + "</li>");
+    }
+    line("</ul>");
+  }
   line("<h2>Warnings</h2>");
   line("<ol id=\"warnings\">");
   std::size_t shown = 0;
+  for (const WarningGroup &g : groupWarnings(plan.objectFileWarnings)) {
+    // The objects the plan works on are marked; the others are in no view.
+    std::string items;
+    for (std::size_t o = 0; o < plan.objects.size(); ++o)
+      if (std::find(g.subjects.begin(), g.subjects.end(), plan.objects[o].name) != g.subjects.end())
+        items += (items.empty() ? "" : " ") + std::to_string(o);
+    const std::string head =
+        g.subjects.size() > 1
+            ? "<strong>" + count(g.subjects.size(), "object", "objects") + "</strong>: "
+            : std::string();
+    line("<li><button class=\"warning\"" + attribute("data-w", std::to_string(shown++)) +
+         attribute("data-code", g.code) + attribute("data-items", items) + ">" + head +
+         html(g.text) + " <code>[" + g.code + "]</code></button></li>");
+  }
   for (std::size_t o = 0; o < plan.objects.size(); ++o) {
     const ObjectPlan &object = plan.objects[o];
     for (const WarningGroup &g : groupWarnings(object.warnings)) {
