@@ -1,6 +1,7 @@
 // pellion2 plan on the command line: exit statuses as linters give them, the text and the
 // JSON shape, input it refuses, and run --svg.
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -366,13 +367,124 @@ TEST(PlanTool, SaysWhereEachObjectFileWasFoundAndWarnsOfThoseLeftOut) {
     EXPECT_NE(page.out.find(part), std::string::npos) << part;
 }
 
-// The picture docs/plan.md shows is the tool's picture of the example as it stands.
+// The pictures docs/plan.md shows are the tool's pictures of the examples as they stand.
 TEST(PlanTool, ReadmePictureIsCurrent) {
+  const struct {
+    const char *arguments, *picture;
+  } pictures[] = {{"examples/character.json", "docs/character_plan.svg"},
+                  {"examples/figure.lwo --chains shape", "docs/figure_chains_plan.svg"}};
+  for (const auto &p : pictures) {
+    testkit::TempDir dir;
+    testkit::shell("cd " + quoted(testkit::sourceDir()) + " && " + quoted(testkit::toolPath()) +
+                   " plan " + p.arguments + " --svg " + quoted(dir.file("now.svg")));
+    EXPECT_EQ(testkit::readFile(dir.file("now.svg")),
+              testkit::readFile(testkit::sourceDir() + "/" + p.picture))
+        << "make it again: pellion2 plan " << p.arguments << " --svg " << p.picture;
+  }
+}
+
+// --chains shape: the chains found, the goals that follow and what the names alone give, in
+// the text and the JSON; the goals are those of run --chains shape, and each bone's own name
+// the one the run gives back.
+TEST(PlanTool, ChainsByShapeBesideWhatTheNamesAloneGive) {
+  const testkit::Result text = testkit::tool("plan " + example("figure.lwo") + " --chains shape");
+  EXPECT_EQ(text.status, 0) << text.out << text.err; // by shape, no bone warns of its name
+  for (const char *line :
+       {"\"Figure\": 25 bones, skelegons converted by the plug-in\n"
+        "  chains by shape: 8 chains (17 bones renamed for the run, their names given back after "
+        "it); names alone: 25 goals; by shape: 8\n"
+        "    \"Hips\": 1 bone, keeps its name (a chain of one bone), goal \"HipsGoal\"\n"
+        "    \"Abdomen\" to \"Chest\": 3 bones, named \"Abdomen\", goal \"AbdomenGoal\"\n",
+        "    \"Tail1\" to \"Tail3\": 3 bones, named \"Tail1\", goal \"Tail1Goal\"\n",
+        "                \"lCollar (3)\" [\"lCollar\"] (own name \"lForeArm\") no goal: its chain "
+        "goes on into \"lCollar (4)\"\n",
+        "\nchains by shape: 8 chains; names alone: 25 goals; by shape: 8\n"})
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << "\nin:\n" << text.out;
+
+  const auto json = [](const std::string &arguments) {
+    const testkit::Result r = testkit::tool("plan " + arguments + " --json");
+    EXPECT_LE(r.status, 1) << arguments << "\n" << r.err;
+    return nlohmann::json::parse(r.out);
+  };
+  const nlohmann::json byShape = json(example("figure.lwo") + " --chains shape");
+  const nlohmann::json byNames = json(example("figure.lwo"));
+  EXPECT_EQ(byShape.at("chains"), "shape");
+  EXPECT_EQ(byShape.at("totals").at("goalsByNames"), byNames.at("totals").at("goals"));
+  const nlohmann::json &object = byShape.at("objects").at(0);
+  EXPECT_EQ(object.at("goalsByNames"), 25);
+  ASSERT_EQ(object.at("chains").size(), 8u);
+  const nlohmann::json &arm = object.at("chains").at(3);
+  EXPECT_EQ(arm.at("first"), "lCollar");
+  EXPECT_EQ(arm.at("last"), "lHand");
+  EXPECT_EQ(arm.at("length"), 4);
+  EXPECT_EQ(arm.at("name"), "lCollar");
+  EXPECT_EQ(arm.at("byShape"), "chain-named");
+  ASSERT_EQ(arm.at("bones").size(), 4u);
+  ASSERT_EQ(arm.at("goals").size(), 1u);
+  const nlohmann::json &hand = object.at("bones").at(arm.at("bones").at(3).get<std::size_t>());
+  EXPECT_EQ(hand.at("name"), "lCollar (4)");
+  EXPECT_EQ(hand.at("ownName"), "lHand");
+  EXPECT_EQ(hand.at("chain"), 3);
+  EXPECT_EQ(object.at("goals").at(arm.at("goals").at(0).get<std::size_t>()).at("goalNull"),
+            "lCollarGoal");
+  EXPECT_EQ(object.at("chains").at(0).at("byShape"), "lone-bone");
+
+  // The goals the run by shape makes, and the names it gives back.
   testkit::TempDir dir;
-  testkit::tool("plan " + example("character.json") + " --svg " + quoted(dir.file("now.svg")));
-  EXPECT_EQ(testkit::readFile(dir.file("now.svg")),
-            testkit::readFile(testkit::sourceDir() + "/docs/character_plan.svg"))
-      << "make it again: pellion2 plan examples/character.json --svg docs/character_plan.svg";
+  const testkit::Result run = testkit::tool(
+      "run " + example("figure.lwo") + " --chains shape --out " + quoted(dir.file("rig.json")));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const standin::Scene rigged = standin::loadSceneFile(dir.file("rig.json"));
+  std::multiset<std::string> made, planned, own, given;
+  for (std::size_t o = 1; o < rigged.objects.size(); ++o)
+    made.insert(rigged.items[static_cast<std::size_t>(rigged.objects[o])].name);
+  for (const nlohmann::json &goal : object.at("goals"))
+    planned.insert(goal.at("goalNull").get<std::string>());
+  EXPECT_EQ(planned, made);
+  for (const nlohmann::json &bone : object.at("bones"))
+    own.insert(bone.at("ownName").get<std::string>());
+  for (const standin::Handle b :
+       rigged.items[static_cast<std::size_t>(rigged.objects.front())].bones)
+    if (!rigged.items[static_cast<std::size_t>(b)].name.ends_with("GoalBone"))
+      given.insert(rigged.items[static_cast<std::size_t>(b)].name);
+  EXPECT_EQ(own, given);
+
+  // A skeleton named in chains plans as without the option, the chains said beside.
+  for (const char *input :
+       {"examples/character.json", "examples/character.lws", "examples/character_skelegons.json",
+        "tests/fixtures/scenes/rig_goals_chain.json",
+        "tests/fixtures/scenes/rig_names_bytes.json"}) {
+    const std::string path = quoted(testkit::sourceDir() + "/" + input);
+    nlohmann::json shaped = json(path + " --chains shape");
+    const nlohmann::json plain = json(path);
+    shaped.erase("chains");
+    shaped.at("totals").erase("goalsByNames");
+    for (nlohmann::json &o : shaped.at("objects")) {
+      EXPECT_EQ(o.at("goalsByNames"), o.at("totals").at("goals")) << input;
+      o.erase("chains");
+      o.erase("goalsByNames");
+      for (nlohmann::json &bone : o.at("bones")) {
+        EXPECT_EQ(bone.at("ownName"), bone.at("name")) << input;
+        for (const char *key : {"ownName", "chain", "byShape"})
+          bone.erase(key);
+      }
+    }
+    EXPECT_EQ(shaped, plain) << input;
+  }
+
+  // The page of run --chains shape is the plan's by shape; several scenes take the option.
+  const testkit::Result page =
+      testkit::tool("plan " + example("figure.lwo") + " --chains shape --html -");
+  EXPECT_NE(page.out.find("<ul id=\"chains\">"), std::string::npos);
+  const testkit::Result runPage = testkit::tool(
+      "run " + example("figure.lwo") + " --chains shape --html " + quoted(dir.file("run.html")));
+  EXPECT_EQ(runPage.status, 0) << runPage.err;
+  EXPECT_EQ(testkit::readFile(dir.file("run.html")), page.out);
+  const testkit::Result batch = testkit::tool("plan " + example("figure.lws") + " " +
+                                              example("character.lws") + " --chains shape --json");
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  const nlohmann::json summary = nlohmann::json::parse(batch.out);
+  EXPECT_EQ(summary.at("scenes").at(0).at("goals"), 8) << batch.out;
 }
 
 } // namespace

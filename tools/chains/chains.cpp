@@ -142,6 +142,13 @@ const char *fateText(Fate fate) {
   return "";
 }
 
+const char *fateCode(Fate fate) {
+  static const char *const codes[] = {"chain-named", "lone-bone",   "shares-base-name",
+                                      "flagged",     "no-part-tag", "unsendable-name",
+                                      "no-name-fits"};
+  return codes[static_cast<int>(fate)];
+}
+
 std::size_t Skeleton::renamed() const {
   std::size_t n = 0;
   for (const Member &m : members)

@@ -41,6 +41,7 @@ enum class Fate : std::uint8_t {
   NoNameFits,     // no name of its chain's bones can name the chain in every command
 };
 const char *fateText(Fate fate); // for the report, after a name: "has a flag", ...
+const char *fateCode(Fate fate); // for scripts: "chain-named", "lone-bone", ...
 
 struct Member {
   standin::Handle bone = standin::kNoItem; // a bone of the object, or

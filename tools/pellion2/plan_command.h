@@ -25,15 +25,16 @@ struct PlanArgs {
   std::optional<std::string> svg;  // a picture of the rig the plan predicts
   std::optional<std::string> html; // the plan as one page: picture, bone tree, warnings
   HostSettings host;
+  bool byShape = false; // --chains shape: the run on the chains' names, and the chains found
 };
 // Exit status as linters give it: 0 nothing to warn about, 1 warnings.
 int planCommand(const PlanArgs &args);
 // The page of the plan of a scene with the options asked for (plan --html, run --html), with
-// the object files its Layout scene's document records, and the plan's warnings where asked
-// for.
+// the object files its Layout scene's document records, by shape the chains, and the plan's
+// warnings where asked for.
 std::string planPageOf(const standin::Module &module, const std::string &input,
                        const standin::Scene &scene, const OptionRequests &options,
-                       const HostSettings &host, const standin::LwsDocument *document,
+                       const HostSettings &host, const standin::LwsDocument *document, bool byShape,
                        std::vector<PlanWarningText> *warnings = nullptr);
 
 } // namespace tool

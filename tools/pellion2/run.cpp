@@ -175,16 +175,16 @@ int runCommand(const RunArgs &args) {
       selectedObjects.push_back(h);
   const std::size_t objectsBefore = scene.objects.size();
 
-  // The names the run reads: the plug-in runs unchanged on the chains' names.
-  const chains::RunNames chainNames = args.chains == "shape" && !args.cancel
-                                          ? nameChainsForRun(scene, selectedObjects, args.options)
-                                          : chains::RunNames{};
-  // The page is the plan of the scene given (on the chains' names), made after the run: a dry run
-  // first would leave the module's options as it set them, and the run's panel script starts from a
-  // fresh load.
+  // The page is the plan of the scene given (by shape, on the chains' names), made after the
+  // run: a dry run first would leave the module's options as it set them, and the run's panel
+  // script starts from a fresh load.
+  const bool byShape = args.chains == "shape" && !args.cancel;
   std::optional<standin::Scene> planned;
   if (args.html)
     planned = scene;
+  // The names the run reads: the plug-in runs unchanged on the chains' names.
+  const chains::RunNames chainNames =
+      byShape ? nameChainsForRun(scene, selectedObjects, args.options) : chains::RunNames{};
   standin::RunSetup setup;
   plan::applyHostSetup(args.host, setup, scene);
   SceneRecord record;
@@ -224,11 +224,12 @@ int runCommand(const RunArgs &args) {
   if (args.tree)
     writeStdout(treeText(host.scene(), selectedObjects));
   if (args.svg)
-    writeOutput(*args.svg, plan::pictureSvg(plan::pictureOfScene(host.scene(), worked, run)));
+    writeOutput(*args.svg, plan::pictureSvg(plan::pictureOfScene(host.scene(), worked, run,
+                                                                 byShape ? &chainNames : nullptr)));
 
   if (planned)
     writeOutput(*args.html, planPageOf(*module, args.input, *planned, args.options, args.host,
-                                       document ? &*document : nullptr, &record.warnings));
+                                       document ? &*document : nullptr, byShape, &record.warnings));
 
   if (args.batchRecord) {
     record.objects = selectedObjects.size();

@@ -22,6 +22,7 @@
 #include "options/option_list.h"
 #include "rig_rules/bone_names.h"
 #include "rig_rules/goal_rules.h"
+#include "tools/chains/chains.h"
 
 namespace plan {
 
@@ -141,6 +142,12 @@ struct Bone {
   bool activeAfter = true;
   bool fullTimeIKAfter = false;
   std::string finalName;
+  // By shape: the member of ObjectPlan::shape it is (-1 for none), its own name (given back
+  // after the run), and the chain whose name it carries (-1 for a bone left as named, or one
+  // whose chain no name fits).
+  int member = -1;
+  std::string ownName;
+  int chain = -1;
 };
 
 // Why a goal null hangs where it does.
@@ -228,6 +235,10 @@ struct ObjectPlan {
   std::size_t commands = 0;
   std::vector<Warning> warnings;
   int objectFile = -1; // its file among Plan::objectFiles, -1 for none
+  // By shape: the chains of its skeleton (members by their own names), and the goals of a dry
+  // run on the names as they are.
+  std::optional<chains::Skeleton> shape;
+  std::size_t goalsByNames = 0;
 };
 
 // The object files of a Layout scene as its reader found and read them (the plan reads no
@@ -257,6 +268,7 @@ struct Plan {
   // A Layout scene's object files, and a warning for each left out (subject: its object).
   std::optional<ObjectFiles> objectFiles;
   std::vector<Warning> objectFileWarnings;
+  bool byShape = false; // planned with chains by the skeleton's shape
   std::size_t warningCount() const;
 };
 
@@ -270,6 +282,13 @@ standin::RunSetup dryRunSetup(const Options &options, const HostSetup &host, sta
 // other than 0).
 Plan makePlan(const standin::Module &module, const standin::Scene &scene, const Options &options,
               const std::vector<KnownWeightMaps> &weightMaps = {}, const HostSetup &host = {});
+
+// The plan of a run with chains by the skeleton's shape (run --chains shape): the dry run on
+// a copy of the scene whose chains carry their numbered names, each object with its chains
+// and the goals that a dry run on the names as they are gives.
+Plan makePlanByShape(const standin::Module &module, const standin::Scene &scene,
+                     const Options &options, const std::vector<KnownWeightMaps> &weightMaps = {},
+                     const HostSetup &host = {});
 
 // The plan read from a recorded run (with its command effects kept) of the scene `before`,
 // which left `after`.
@@ -317,6 +336,16 @@ std::string objectFileWords(const standin::ObjectFileRecord &record);
 using NameQuote = std::string (*)(std::string_view name);
 std::string fateText(const ObjectPlan &object, const Bone &bone, NameQuote quote);
 std::string goalText(const ObjectPlan &object, const Goal &goal, NameQuote quote);
+
+// By shape: each chain's bones (indexes into the object's, first to last) and the goals they
+// get (indexes into its goals, in build order); a chain in words ("\"Abdomen\" to \"Chest\":
+// 3 bones, named \"Abdomen\", goal \"AbdomenGoal\"").
+struct ChainParts {
+  std::vector<int> bones, goals;
+};
+std::vector<ChainParts> chainParts(const ObjectPlan &object);
+std::string chainText(const ObjectPlan &object, int chain, const ChainParts &parts,
+                      NameQuote quote);
 
 // The plan as text for the animator, and as JSON for scripts (its shape is in docs/plan.md).
 std::string planText(const Plan &plan);
