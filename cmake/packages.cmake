@@ -45,6 +45,7 @@ set(PELLION2_PACKAGE_FILES
   "windows,linux|docs/plan.md|docs/plan.txt|text"
   "windows,linux|docs/host.md|docs/host.txt|text"
   "windows,linux|docs/character_plan.svg|docs/character_plan.svg|copy"
+  "windows,linux|docs/figure_chains_plan.svg|docs/figure_chains_plan.svg|copy"
   "windows,linux|examples/character.lws|examples/character.lws|copy"
   "windows,linux|examples/character.lwo|examples/character.lwo|copy"
   "windows,linux|examples/character.json|examples/character.json|copy"

@@ -48,10 +48,6 @@ struct Writer {
   void put(char c) { put(&c, 1); }
 };
 
-bool isControlByte(unsigned char c) {
-  return c < 0x20 || c == 0x7F;
-}
-
 // A natural number in 32-bit limbs, least significant first, of which the first used may
 // be non-zero: wide enough for a double's largest value times 10^6 (about 2^1044).
 struct Natural {

@@ -11,6 +11,11 @@ constexpr std::size_t kCommandBufferSize = 256;
 
 extern char commandBuffer[kCommandBufferSize];
 
+// A byte a "%s" argument may not hold: a line break would smuggle in a second command.
+constexpr bool isControlByte(unsigned char c) {
+  return c < 0x20 || c == 0x7F;
+}
+
 // Formats a template with exactly the conversions "%s" (text), "%08x" (32-bit item ID)
 // and "%lf" (64-bit float, six decimals, full stop, no exponent, whatever the C locale).
 // False, with out holding no usable text, when the text would not fit, a "%s" argument

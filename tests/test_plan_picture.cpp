@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,9 +16,11 @@
 #include "host/standin.h"
 #include "run_checks/random_scene.h"
 #include "tests/support/file_fixtures.h"
+#include "tests/support/paths.h"
 #include "tests/support/png_image.h"
 #include "tests/support/rig_run.h"
 #include "tests/support/tool_run.h"
+#include "tools/chains/run_names.h"
 #include "tools/plan/rig_picture.h"
 
 namespace {
@@ -91,7 +95,8 @@ struct Sample {
 };
 
 // For each look, a bone whose point 40% from base to tip lies clear of everything else, and
-// every null clear of the other nulls, in each of the three views.
+// every null clear of the other nulls, in each of the three views; each in the colour the
+// picture fills it with.
 std::vector<Sample> samples(const plan::Picture &picture, const plan::PictureLayout &layout,
                             std::vector<BoneLook> &seen) {
   std::vector<Sample> out;
@@ -115,10 +120,10 @@ std::vector<Sample> samples(const plan::Picture &picture, const plan::PictureLay
             return false;
         return true;
       };
-      auto add = [&](const std::string &what, PixelPoint p, BoneLook look) {
-        out.push_back({what, p, plan::lookColour(look)});
-        if (std::find(seen.begin(), seen.end(), look) == seen.end())
-          seen.push_back(look);
+      auto add = [&](const std::string &what, PixelPoint p, const plan::PictureBone &bone) {
+        out.push_back({what, p, plan::boneColour(picture, bone)});
+        if (std::find(seen.begin(), seen.end(), bone.look) == seen.end())
+          seen.push_back(bone.look);
       };
       for (std::size_t k = 0; k < object.bones.size(); ++k) {
         const plan::PictureBone &bone = object.bones[k];
@@ -131,12 +136,12 @@ std::vector<Sample> samples(const plan::Picture &picture, const plan::PictureLay
                 object.bones[j].look == BoneLook::GoalBone)
               alone = false;
           if (alone)
-            add(what, {base[k].x + 2.6, base[k].y + 2.6}, bone.look);
+            add(what, {base[k].x + 2.6, base[k].y + 2.6}, bone);
         } else if (std::hypot(tip[k].x - base[k].x, tip[k].y - base[k].y) >= 20) {
           const PixelPoint p{base[k].x + 0.4 * (tip[k].x - base[k].x),
                              base[k].y + 0.4 * (tip[k].y - base[k].y)};
           if (clear(p, k))
-            add(what, p, bone.look);
+            add(what, p, bone);
         }
       }
       for (std::size_t n = 0; n < nulls.size(); ++n) {
@@ -224,6 +229,102 @@ TEST(PlanPicture, ChromiumShowsTheRigAfterTheRun) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), look), seen.end())
         << "no clear sample of " << plan::lookColour(look);
   expectColours(render(dir, svg, layout), list);
+}
+
+// The colours of the chains by shape stay apart from one another and from the neutral grey,
+// the nulls' red and the views' ground: CIE76 distances in CIELAB (D65).
+TEST(PlanPicture, ChainColoursStayApart) {
+  const auto lab = [](const char *hex) {
+    const std::array<int, 3> rgb = rgbOf(hex);
+    double c[3];
+    for (int k = 0; k < 3; ++k) {
+      const double v = rgb[k] / 255.0;
+      c[k] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    }
+    const double x = (0.4124 * c[0] + 0.3576 * c[1] + 0.1805 * c[2]) / 0.95047;
+    const double y = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+    const double z = (0.0193 * c[0] + 0.1192 * c[1] + 0.9505 * c[2]) / 1.08883;
+    const auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+    return std::array<double, 3>{116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+  };
+  const auto apart = [&](const char *a, const char *b) {
+    const auto p = lab(a), q = lab(b);
+    return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+  };
+  const auto palette = plan::chainPalette();
+  ASSERT_GE(palette.size(), 8u);
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    for (std::size_t j = i + 1; j < palette.size(); ++j)
+      EXPECT_GE(apart(palette[i], palette[j]), 25.0) << palette[i] << " " << palette[j];
+    for (const char *other : {plan::namedColour(), plan::nullColour(), "#f7f7f7"})
+      EXPECT_GE(apart(palette[i], other), 30.0) << palette[i] << " " << other;
+  }
+}
+
+// By shape: each chain in its own colour, a bone its flag keeps as named in the neutral one,
+// in the plan's picture and in the run's, as the browser draws them.
+TEST(PlanPicture, ChromiumShowsEachChainByShapeInItsOwnColour) {
+  standin::Scene scene = standin::loadSceneFile(testkit::sceneFixturePath("figure_skelegons.json"));
+  standin::Item &figure = scene.items[static_cast<std::size_t>(scene.objects.front())];
+  for (standin::Polygon &polygon : figure.mesh->polygons)
+    if (polygon.tags[standin::kPartTag] == "lHand")
+      polygon.tags[standin::kPartTag] = "lHand_N";
+  const plan::Picture planned =
+      plan::pictureOfPlan(plan::makePlanByShape(testkit::sharedModule(), scene, plan::Options{}));
+  ASSERT_TRUE(planned.byChain);
+  std::map<std::string, std::set<std::string>> colours; // of each chain's bones
+  for (const plan::PictureBone &bone : planned.objects.at(0).bones)
+    if (bone.look != BoneLook::GoalBone)
+      colours[bone.chain >= 0 ? planned.objects[0].chains.at(static_cast<std::size_t>(bone.chain))
+                              : "left as named"]
+          .insert(plan::boneColour(planned, bone));
+  EXPECT_EQ(colours.at("left as named"), std::set<std::string>{plan::namedColour()});
+  std::set<std::string> used;
+  for (const auto &[chain, set] : colours) {
+    EXPECT_EQ(set.size(), 1u) << chain;
+    used.insert(set.begin(), set.end());
+  }
+  EXPECT_EQ(colours.size(), 9u); // eight chains and the one bone left as named
+  EXPECT_EQ(used.size(), colours.size());
+
+  testkit::TempDir dir;
+  const std::string svg = plan::pictureSvg(planned);
+  EXPECT_NE(svg.find("each chain by shape in its own colour"), std::string::npos);
+  EXPECT_NE(svg.find("left as named"), std::string::npos);
+  std::vector<BoneLook> seen;
+  expectColours(render(dir, svg, plan::PictureLayout(planned)),
+                samples(planned, plan::PictureLayout(planned), seen));
+
+  // The run on the chains' names, every bone's own name given back, drawn so too.
+  standin::Scene named = scene;
+  const chains::RunNames names =
+      chains::nameChainsForRun(named, {named.objects.front()}, true, true);
+  standin::Host host(std::move(named));
+  const standin::RunResult &run = testkit::runRig(host, testkit::sharedModule());
+  chains::giveNamesBack(host.scene(), names, run);
+  const plan::Picture after =
+      plan::pictureOfScene(host.scene(), {host.scene().objects.front()}, run, &names);
+  const std::string input = dir.file("figure.json");
+  standin::saveSceneFile(scene, input);
+  const testkit::Result tool =
+      testkit::tool("run " + testkit::quoted(input) + " --chains shape --svg " +
+                    testkit::quoted(dir.file("run.svg")));
+  ASSERT_EQ(tool.status, 0) << tool.err;
+  const std::string drawn = plan::pictureSvg(after);
+  EXPECT_EQ(testkit::readFile(dir.file("run.svg")), drawn);
+  std::size_t ownNames = 0;
+  for (const plan::PictureBone &bone : after.objects.at(0).bones) {
+    ownNames += bone.name == "lShldr" || bone.name == "lHand" ? 1 : 0;
+    if (bone.name == "lHand") { // its flag taken off by the run
+      EXPECT_EQ(bone.chain, -1);
+    } else if (bone.name == "lShldr") {
+      EXPECT_EQ(after.objects[0].chains.at(static_cast<std::size_t>(bone.chain)), "lCollar");
+    }
+  }
+  EXPECT_EQ(ownNames, 2u);
+  seen.clear();
+  expectColours(render(dir, drawn, plan::PictureLayout(after)),
+                samples(after, plan::PictureLayout(after), seen));
 }
 
 bool overlaps(const plan::PixelBox &a, const plan::PixelBox &b) {

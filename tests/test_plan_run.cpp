@@ -24,6 +24,7 @@
 #include "run_checks/random_scene.h"
 #include "tests/shipped_inputs.h"
 #include "tests/support/rig_run.h"
+#include "tools/chains/run_names.h"
 #include "tools/plan/plan.h"
 #include "tools/plan/rig_picture.h"
 
@@ -214,9 +215,10 @@ private:
 // Plans, runs, and compares; the scene's name goes into every failure. Plan and run load the
 // module of the host's profile, as the tool does.
 void expectPlanIsRun(const standin::Scene &scene, const plan::Options &options,
-                     const std::string &what, const plan::HostSetup &host = {}) {
+                     const std::string &what, const plan::HostSetup &host = {},
+                     const plan::Plan *given = nullptr) {
   const standin::Module &module = testkit::sharedModuleFor(host.profile);
-  const plan::Plan p = plan::makePlan(module, scene, options, {}, host);
+  const plan::Plan p = given != nullptr ? *given : plan::makePlan(module, scene, options, {}, host);
   std::vector<Handle> objects;
   for (const plan::ObjectPlan &object : p.objects)
     objects.push_back(object.object);
@@ -363,6 +365,56 @@ TEST(PlanIsRun, ExamplesAndFixtures) {
   }
   EXPECT_EQ(refused, testkit::refusedInputs().size());
   EXPECT_GT(planned, 40u);
+}
+
+// By shape: the plan is the run on the chains' names, as run --chains shape gives them, under
+// every host setting and in a later Layout's host, with each conversion; beside it the goals
+// of the names alone are the plan's without chains, and each bone's own name is its own.
+TEST(PlanIsRun, ByShapeIsTheRunOnTheChainsNames) {
+  auto hosts = hostKinds();
+  hosts.emplace_back(" --host-profile 2025", plan::HostSetup{.profile = "2025"});
+  plan::Options hostConversion, bonesAlone;
+  hostConversion.convertSkelegonsInPlugin = false;
+  bonesAlone.processSkelegons = false;
+  for (const char *file :
+       {"examples/figure.lwo", "examples/figure.lws", "tests/fixtures/scenes/figure_skelegons.json",
+        "examples/character.json"}) {
+    const standin::Scene scene = testkit::loadInput(testkit::sourceDir() + "/" + file);
+    std::vector<Handle> objects;
+    for (const Handle h : scene.selection)
+      if (scene.items[static_cast<std::size_t>(h)].type == standin::ItemType::Object)
+        objects.push_back(h);
+    for (const plan::Options &options : {plan::Options{}, hostConversion, bonesAlone}) {
+      for (const auto &[name, host] : hosts) {
+        const std::string what =
+            std::string(file) + " --chains shape" + optionsText(options) + name;
+        const standin::Module &module = testkit::sharedModuleFor(host.profile);
+        const plan::Plan p = plan::makePlanByShape(module, scene, options, {}, host);
+        ASSERT_TRUE(p.byShape) << what;
+        standin::Scene named = scene;
+        chains::nameChainsForRun(named, objects, options.processSkelegons,
+                                 options.convertSkelegonsInPlugin);
+        expectPlanIsRun(named, options, what, host, &p);
+        const plan::Plan byNames = plan::makePlan(module, scene, options, {}, host);
+        ASSERT_EQ(p.objects.size(), byNames.objects.size()) << what;
+        for (std::size_t k = 0; k < p.objects.size(); ++k) {
+          const plan::ObjectPlan &object = p.objects[k];
+          EXPECT_EQ(object.goalsByNames, byNames.objects[k].goalNulls) << what;
+          ASSERT_TRUE(object.shape) << what;
+          // Its own name: a bone's of the scene, or its skelegon's "PART" as the conversion
+          // names it from the scene as it was.
+          for (const plan::Bone &bone : object.bones) {
+            ASSERT_GE(bone.member, 0) << what << ": " << bone.name;
+            const std::string own =
+                bone.skelegon < 0
+                    ? scene.items[static_cast<std::size_t>(bone.handle)].name
+                    : byNames.objects[k].skelegons.at(static_cast<std::size_t>(bone.skelegon)).name;
+            EXPECT_EQ(bone.ownName, own) << what << ": " << bone.name;
+          }
+        }
+      }
+    }
+  }
 }
 
 // The record the plan reads, kept without the call log: an effect per command, what each made

@@ -1,5 +1,7 @@
 // pellion2 plan on the command line: exit statuses as linters give them, the text and the
 // JSON shape, input it refuses, and run --svg.
+#include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using testkit::quoted;
 
 std::string example(const std::string &name) {
@@ -246,13 +249,242 @@ TEST(PlanTool, PlanAndRunWriteThePage) {
   EXPECT_EQ(testkit::readFile(dir.file("run.html")), page);
 }
 
-// The picture docs/plan.md shows is the tool's picture of the example as it stands.
+// The plan says each object file's format and where it was found, as the reader recorded it,
+// and that an LWOB or LWLO object holds no skelegons; a file not found or not readable is a
+// warning with its code (exit 1), beside the reader's one line on standard error.
+TEST(PlanTool, SaysWhereEachObjectFileWasFoundAndWarnsOfThoseLeftOut) {
+  const testkit::TempDir dir;
+  const std::string root = dir.file("moved/stage_v3");
+  fs::create_directories(root);
+  fs::copy(testkit::sourceDir() + "/tests/fixtures/projects/stage_v3", root,
+           fs::copy_options::recursive);
+  const std::string scene = root + "/Scenes/stage.lws";
+  const auto in = [&](const std::string &file) { return root + "/Objects/" + file; };
+  const std::string noSkelegons =
+      " has faces alone (skelegons are polygons of type BONE, which LWO2 and LWO3 hold)";
+  const std::string lwob = "; it holds no skelegons: LWOB, the object format of LightWave 5 and "
+                           "before," +
+                           noSkelegons;
+  struct File {
+    const char *object, *path, *format;
+    std::size_t line;
+    bool skelegons;
+  };
+  const File files[] = {{"Character", "character.lwo", "LWO2", 13, true},
+                        {"crate", "crate.lwo", "LWOB", 74, false},
+                        {"ConcavePolygon_LWOB", "ConcavePolygon_LWOB.lwo", "LWOB", 135, false},
+                        {"Lamp", "lamp.lwo", "LWLO", 196, false}};
+  {
+    SCOPED_TRACE("every file read");
+    const testkit::Result text = testkit::tool("plan " + quoted(scene));
+    EXPECT_EQ(text.status, 0) << text.out << text.err;
+    EXPECT_NE(text.out.find("\ncontent directory: " + root +
+                            " (found above the scene)\nobject files: 4 (4 loaded, 0 left out):\n"),
+              std::string::npos)
+        << text.out;
+    for (const File &f : files) {
+      const std::string shown =
+          std::string("  \"") + f.object + "\", line " + std::to_string(f.line) + ": \"Objects/" +
+          f.path + "\" layer 1: " + f.format + ", found in the content directory: " + in(f.path) +
+          (f.skelegons                       ? ""
+           : std::string(f.format) == "LWOB" ? lwob
+                                             : "; it holds no skelegons: LWLO, the object format "
+                                               "of LightWave 5 with layers," +
+                                                   noSkelegons) +
+          "\n";
+      EXPECT_NE(text.out.find(shown), std::string::npos) << shown << "\nin:\n" << text.out;
+    }
+    const testkit::Result json = testkit::tool("plan " + quoted(scene) + " --json");
+    EXPECT_EQ(json.status, 0) << json.err;
+    const nlohmann::json doc = nlohmann::json::parse(json.out);
+    EXPECT_EQ(doc.at("contentDirectory"), (nlohmann::json{{"path", root}, {"from", "above"}}));
+    ASSERT_EQ(doc.at("objectFiles").size(), std::size(files));
+    for (std::size_t k = 0; k < std::size(files); ++k) {
+      const nlohmann::json &record = doc.at("objectFiles").at(k);
+      EXPECT_EQ(record.at("object"), files[k].object);
+      EXPECT_EQ(record.at("line"), files[k].line);
+      EXPECT_EQ(record.at("path"), std::string("Objects/") + files[k].path);
+      EXPECT_EQ(record.at("outcome"), "loaded");
+      EXPECT_EQ(record.at("format"), files[k].format);
+      EXPECT_EQ(record.at("formatHoldsSkelegons"), files[k].skelegons);
+      EXPECT_EQ(record.at("place"), "content");
+      EXPECT_EQ(record.at("foundAt"), in(files[k].path));
+      EXPECT_EQ(record.at("problem"), nullptr);
+    }
+    EXPECT_EQ(doc.at("objects").at(0).at("objectFile"), 0);
+  }
+
+  // The crate cut short, the lamp gone.
+  const std::string bytes = testkit::readFile(in("crate.lwo"));
+  dir.write("moved/stage_v3/Objects/crate.lwo", bytes.substr(0, 40));
+  fs::remove(in("lamp.lwo"));
+  const std::string unreadable =
+      "found in the content directory but not readable: " + in("crate.lwo") +
+      ": cut short: the FORM at byte 0 claims " + std::to_string(bytes.size() - 8) +
+      " bytes but the file holds only 32";
+  const std::string notFound =
+      "not found (looked for Objects/lamp.lwo in " + root + " and " + root + "/Scenes)";
+  const testkit::Result run = testkit::tool("run " + quoted(scene));
+  const testkit::Result text = testkit::tool("plan " + quoted(scene));
+  EXPECT_EQ(text.status, 1) << text.err;
+  EXPECT_EQ(text.err, run.err); // the reader's one line each, as for the run
+  const std::string keptOut = "; it is kept without a mesh, so none of its skelegons is rigged, "
+                              "and a run exits 3; ";
+  for (const std::string &line :
+       {"  \"crate\", line 74: \"Objects/crate.lwo\" layer 1: " + unreadable +
+            " [object-unreadable]\n",
+        "  \"lamp\", line 196: \"Objects/lamp.lwo\" layer 1: " + notFound + " [object-not-found]\n",
+        "  object \"crate\": its file \"Objects/crate.lwo\" (line 74) is " + unreadable + keptOut +
+            "mend the file, or save it again from the modeller [object-unreadable]\n",
+        "  object \"lamp\": its file \"Objects/lamp.lwo\" (line 196) is " + notFound + keptOut +
+            "put the file where the scene's path leads, or give --content the folder that "
+            "holds it [object-not-found]\n",
+        std::string("totals: 1 object, 29 bones, 7 goals, 12 renames, 2 deletions, 544 commands, "
+                    "2 warnings\n")})
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << "\nin:\n" << text.out;
+  const testkit::Result json = testkit::tool("plan " + quoted(scene) + " --json");
+  EXPECT_EQ(json.status, 1) << json.err;
+  const nlohmann::json doc = nlohmann::json::parse(json.out);
+  const nlohmann::json &crate = doc.at("objectFiles").at(1), &lamp = doc.at("objectFiles").at(3);
+  EXPECT_EQ(crate.at("outcome"), "unreadable");
+  EXPECT_EQ(crate.at("format"), nullptr); // not read as far as its FORM type
+  EXPECT_EQ(crate.at("problem"), unreadable.substr(unreadable.find(in("crate.lwo"))));
+  EXPECT_EQ(lamp.at("outcome"), "not-found");
+  EXPECT_EQ(lamp.at("foundAt"), nullptr);
+  EXPECT_EQ(lamp.at("lookedFor"), nlohmann::json::array({"Objects/lamp.lwo"}));
+  EXPECT_EQ(lamp.at("lookedIn"), nlohmann::json::array({root, root + "/Scenes"}));
+  std::vector<std::pair<std::string, std::string>> warnings;
+  for (const nlohmann::json &w : doc.at("warnings"))
+    warnings.emplace_back(w.at("code"), w.at("subject"));
+  EXPECT_EQ(warnings, (std::vector<std::pair<std::string, std::string>>{
+                          {"object-unreadable", "crate"}, {"object-not-found", "lamp"}}));
+  EXPECT_EQ(doc.at("totals").at("warnings"), 2);
+  // The page lists them too.
+  const testkit::Result page = testkit::tool("plan " + quoted(scene) + " --html -");
+  for (const char *part :
+       {"<ul id=\"object-files\">", "data-outcome=\"unreadable\"", "data-outcome=\"not-found\"",
+        "data-format=\"LWOB\"", "data-code=\"object-not-found\""})
+    EXPECT_NE(page.out.find(part), std::string::npos) << part;
+}
+
+// The pictures docs/plan.md shows are the tool's pictures of the examples as they stand.
 TEST(PlanTool, ReadmePictureIsCurrent) {
+  const struct {
+    const char *arguments, *picture;
+  } pictures[] = {{"examples/character.json", "docs/character_plan.svg"},
+                  {"examples/figure.lwo --chains shape", "docs/figure_chains_plan.svg"}};
+  for (const auto &p : pictures) {
+    testkit::TempDir dir;
+    testkit::shell("cd " + quoted(testkit::sourceDir()) + " && " + quoted(testkit::toolPath()) +
+                   " plan " + p.arguments + " --svg " + quoted(dir.file("now.svg")));
+    EXPECT_EQ(testkit::readFile(dir.file("now.svg")),
+              testkit::readFile(testkit::sourceDir() + "/" + p.picture))
+        << "make it again: pellion2 plan " << p.arguments << " --svg " << p.picture;
+  }
+}
+
+// --chains shape: the chains found, the goals that follow and what the names alone give, in
+// the text and the JSON; the goals are those of run --chains shape, and each bone's own name
+// the one the run gives back.
+TEST(PlanTool, ChainsByShapeBesideWhatTheNamesAloneGive) {
+  const testkit::Result text = testkit::tool("plan " + example("figure.lwo") + " --chains shape");
+  EXPECT_EQ(text.status, 0) << text.out << text.err; // by shape, no bone warns of its name
+  for (const char *line :
+       {"\"Figure\": 25 bones, skelegons converted by the plug-in\n"
+        "  chains by shape: 8 chains (17 bones renamed for the run, their names given back after "
+        "it); names alone: 25 goals; by shape: 8\n"
+        "    \"Hips\": 1 bone, keeps its name (a chain of one bone), goal \"HipsGoal\"\n"
+        "    \"Abdomen\" to \"Chest\": 3 bones, named \"Abdomen\", goal \"AbdomenGoal\"\n",
+        "    \"Tail1\" to \"Tail3\": 3 bones, named \"Tail1\", goal \"Tail1Goal\"\n",
+        "                \"lCollar (3)\" [\"lCollar\"] (own name \"lForeArm\") no goal: its chain "
+        "goes on into \"lCollar (4)\"\n",
+        "\nchains by shape: 8 chains; names alone: 25 goals; by shape: 8\n"})
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << "\nin:\n" << text.out;
+
+  const auto json = [](const std::string &arguments) {
+    const testkit::Result r = testkit::tool("plan " + arguments + " --json");
+    EXPECT_LE(r.status, 1) << arguments << "\n" << r.err;
+    return nlohmann::json::parse(r.out);
+  };
+  const nlohmann::json byShape = json(example("figure.lwo") + " --chains shape");
+  const nlohmann::json byNames = json(example("figure.lwo"));
+  EXPECT_EQ(byShape.at("chains"), "shape");
+  EXPECT_EQ(byShape.at("totals").at("goalsByNames"), byNames.at("totals").at("goals"));
+  const nlohmann::json &object = byShape.at("objects").at(0);
+  EXPECT_EQ(object.at("goalsByNames"), 25);
+  ASSERT_EQ(object.at("chains").size(), 8u);
+  const nlohmann::json &arm = object.at("chains").at(3);
+  EXPECT_EQ(arm.at("first"), "lCollar");
+  EXPECT_EQ(arm.at("last"), "lHand");
+  EXPECT_EQ(arm.at("length"), 4);
+  EXPECT_EQ(arm.at("name"), "lCollar");
+  EXPECT_EQ(arm.at("byShape"), "chain-named");
+  ASSERT_EQ(arm.at("bones").size(), 4u);
+  ASSERT_EQ(arm.at("goals").size(), 1u);
+  const nlohmann::json &hand = object.at("bones").at(arm.at("bones").at(3).get<std::size_t>());
+  EXPECT_EQ(hand.at("name"), "lCollar (4)");
+  EXPECT_EQ(hand.at("ownName"), "lHand");
+  EXPECT_EQ(hand.at("chain"), 3);
+  EXPECT_EQ(object.at("goals").at(arm.at("goals").at(0).get<std::size_t>()).at("goalNull"),
+            "lCollarGoal");
+  EXPECT_EQ(object.at("chains").at(0).at("byShape"), "lone-bone");
+
+  // The goals the run by shape makes, and the names it gives back.
   testkit::TempDir dir;
-  testkit::tool("plan " + example("character.json") + " --svg " + quoted(dir.file("now.svg")));
-  EXPECT_EQ(testkit::readFile(dir.file("now.svg")),
-            testkit::readFile(testkit::sourceDir() + "/docs/character_plan.svg"))
-      << "make it again: pellion2 plan examples/character.json --svg docs/character_plan.svg";
+  const testkit::Result run = testkit::tool(
+      "run " + example("figure.lwo") + " --chains shape --out " + quoted(dir.file("rig.json")));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const standin::Scene rigged = standin::loadSceneFile(dir.file("rig.json"));
+  std::multiset<std::string> made, planned, own, given;
+  for (std::size_t o = 1; o < rigged.objects.size(); ++o)
+    made.insert(rigged.items[static_cast<std::size_t>(rigged.objects[o])].name);
+  for (const nlohmann::json &goal : object.at("goals"))
+    planned.insert(goal.at("goalNull").get<std::string>());
+  EXPECT_EQ(planned, made);
+  for (const nlohmann::json &bone : object.at("bones"))
+    own.insert(bone.at("ownName").get<std::string>());
+  for (const standin::Handle b :
+       rigged.items[static_cast<std::size_t>(rigged.objects.front())].bones)
+    if (!rigged.items[static_cast<std::size_t>(b)].name.ends_with("GoalBone"))
+      given.insert(rigged.items[static_cast<std::size_t>(b)].name);
+  EXPECT_EQ(own, given);
+
+  // A skeleton named in chains plans as without the option, the chains said beside.
+  for (const char *input :
+       {"examples/character.json", "examples/character.lws", "examples/character_skelegons.json",
+        "tests/fixtures/scenes/rig_goals_chain.json",
+        "tests/fixtures/scenes/rig_names_bytes.json"}) {
+    const std::string path = quoted(testkit::sourceDir() + "/" + input);
+    nlohmann::json shaped = json(path + " --chains shape");
+    const nlohmann::json plain = json(path);
+    shaped.erase("chains");
+    shaped.at("totals").erase("goalsByNames");
+    for (nlohmann::json &o : shaped.at("objects")) {
+      EXPECT_EQ(o.at("goalsByNames"), o.at("totals").at("goals")) << input;
+      o.erase("chains");
+      o.erase("goalsByNames");
+      for (nlohmann::json &bone : o.at("bones")) {
+        EXPECT_EQ(bone.at("ownName"), bone.at("name")) << input;
+        for (const char *key : {"ownName", "chain", "byShape"})
+          bone.erase(key);
+      }
+    }
+    EXPECT_EQ(shaped, plain) << input;
+  }
+
+  // The page of run --chains shape is the plan's by shape; several scenes take the option.
+  const testkit::Result page =
+      testkit::tool("plan " + example("figure.lwo") + " --chains shape --html -");
+  EXPECT_NE(page.out.find("<ul id=\"chains\">"), std::string::npos);
+  const testkit::Result runPage = testkit::tool(
+      "run " + example("figure.lwo") + " --chains shape --html " + quoted(dir.file("run.html")));
+  EXPECT_EQ(runPage.status, 0) << runPage.err;
+  EXPECT_EQ(testkit::readFile(dir.file("run.html")), page.out);
+  const testkit::Result batch = testkit::tool("plan " + example("figure.lws") + " " +
+                                              example("character.lws") + " --chains shape --json");
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  const nlohmann::json summary = nlohmann::json::parse(batch.out);
+  EXPECT_EQ(summary.at("scenes").at(0).at("goals"), 8) << batch.out;
 }
 
 } // namespace

@@ -24,6 +24,8 @@ struct ObjectLayer {
 // layers, tags or skelegons) and LWLO (LWOB with layers).
 enum class ObjectFormat : std::uint8_t { Lwo2, Lwo3, Lwob, Lwlo };
 std::string_view objectFormatName(ObjectFormat format); // "LWO2", ...
+// Whether the format can hold skelegons (BONE polygons): LWOB and LWLO give polygons no type.
+bool objectFormatHoldsSkelegons(ObjectFormat format);
 
 struct ObjectFile {
   ObjectFormat format = ObjectFormat::Lwo2;

@@ -322,6 +322,10 @@ std::string_view objectFormatName(ObjectFormat format) {
   return "LWO2";
 }
 
+bool objectFormatHoldsSkelegons(ObjectFormat format) {
+  return format == ObjectFormat::Lwo2 || format == ObjectFormat::Lwo3;
+}
+
 ObjectFile readObject(const std::string &path) {
   return ObjectReader(path, readInputFile(path, "object file")).read();
 }

@@ -175,6 +175,34 @@ std::string objectFileText(const ObjectFileRecord &record) {
   return "";
 }
 
+std::string contentDirectoryText(const ContentDirectory &content) {
+  switch (content.from) {
+  case ContentFrom::None:
+    return "none (no folder at or above the scene holds its relative object paths)";
+  case ContentFrom::Given:
+    return content.path + " (given)";
+  case ContentFrom::SceneFolder:
+    return content.path + " (the scene's folder)";
+  case ContentFrom::Above:
+    return content.path + " (found above the scene)";
+  }
+  return "";
+}
+
+std::string objectFilesCount(const std::vector<ObjectFileRecord> &records) {
+  const auto loaded = static_cast<std::size_t>(
+      std::count_if(records.begin(), records.end(), [](const ObjectFileRecord &record) {
+        return record.outcome == ObjectOutcome::Loaded;
+      }));
+  return std::to_string(records.size()) + " (" + std::to_string(loaded) + " loaded, " +
+         std::to_string(records.size() - loaded) + " left out)";
+}
+
+std::string objectFileLine(const ObjectFileRecord &record) {
+  return "line " + std::to_string(record.line + 1) + ": \"" + record.path + "\" layer " +
+         std::to_string(record.layer + 1) + ": " + objectFileText(record);
+}
+
 void locateObjectFile(ObjectFileRecord &record, const std::string &sceneFolder,
                       const ContentDirectory &content) {
   const std::string portable = slashes(record.path);

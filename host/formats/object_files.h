@@ -87,6 +87,14 @@ struct ObjectFileRecord {
 // "not found (looked for ...)", "not readable: ...".
 std::string objectFileText(const ObjectFileRecord &record);
 
+// The words of the run's summary and of the plan: the content directory and where it came
+// from ("/c/x (the scene's folder)"); how many files were loaded and left out ("3 (2 loaded,
+// 1 left out)"); a record after its line, path and layer ("line 13: "x.lwo" layer 1: LWO2,
+// found ..."). Bytes as read: the caller escapes them.
+std::string contentDirectoryText(const ContentDirectory &content);
+std::string objectFilesCount(const std::vector<ObjectFileRecord> &records);
+std::string objectFileLine(const ObjectFileRecord &record);
+
 // Where the file the path names is, looked for in the order above: the record's foundAt and
 // place when it is found, else its lookedFor and lookedIn.
 void locateObjectFile(ObjectFileRecord &record, const std::string &sceneFolder,

@@ -2,12 +2,15 @@
 // nothing outside itself; choosing a bone in the tree or in a view marks that bone (and only
 // it) in the tree and in every view and says its fate; choosing a warning marks every bone
 // it names; labels keep off one another and off bones as the browser draws them; names come
-// out decoded and escaped.
+// out decoded and escaped. By shape, each chain is drawn in a colour of its own and its tree
+// entries show it, the bones left as named in the neutral one, and a chain chosen marks its
+// bones; a Layout scene's object files are listed with their formats, where each was found or
+// why it was left out.
 //
 //   node page_test.mjs TOOL CHROMIUM MODULES WORK SOURCE
 // MODULES is where tests/browser/install.sh put puppeteer-core.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -23,12 +26,14 @@ function check(ok, what) {
 }
 
 // The tool writes the page; its exit status is the plan's (1: warnings).
-function pageOf(input, name) {
+function pageOf(input, name, more = []) {
   const file = path.join(work, name);
   try {
-    execFileSync(tool, ['plan', input, '--html', file], { stdio: ['ignore', 'ignore', 'inherit'] });
+    // Standard error holds the scene's warnings (object files left out), said in the page too.
+    execFileSync(tool, ['plan', input, '--html', file, ...more],
+      { stdio: ['ignore', 'ignore', 'pipe'] });
   } catch (e) {
-    if (e.status !== 1) throw e;
+    if (e.status !== 1) throw new Error(`plan ${input}: exit ${e.status}: ${e.stderr}`);
   }
   return file;
 }
@@ -190,6 +195,80 @@ try {
   check(labels.includes('背骨') && labels.includes('<Arm & "Hand">'),
     `the picture's labels are decoded too (${labels})`);
   await names.page.close();
+
+  // By shape: each bone's swatch in the tree is the colour its chain is drawn in, in every
+  // view; a bone its flag keeps as named is neutral, as the legend says; a chain chosen marks
+  // its bones, and a bone chosen says its own name.
+  const figure = JSON.parse(readFileSync(path.join(source, 'tests/fixtures/scenes/figure_skelegons.json')));
+  for (const polygon of figure.objects[0].mesh.polygons)
+    if (polygon.tags && polygon.tags.PART === 'lHand') polygon.tags.PART = 'lHand_N';
+  writeFileSync(path.join(work, 'figure.json'), JSON.stringify(figure));
+  const shape = await open(browser, pageOf(path.join(work, 'figure.json'), 'shape.html',
+    ['--chains', 'shape']));
+  check(shape.errors.length === 0, `the page by shape loads with no error (${shape.errors})`);
+  const drawn = await shape.page.evaluate(() => {
+    const rgb = (e) => getComputedStyle(e).backgroundColor;
+    return [...document.querySelectorAll('#tree button.bone')].map((e) => {
+      const fills = [...document.querySelectorAll(
+        `svg g.bone:not(.goal-bone)[data-o="${e.dataset.o}"][data-b="${e.dataset.b}"] :is(polygon, circle)`)]
+        .map((p) => getComputedStyle(p).fill);
+      return { name: e.dataset.name, chain: e.dataset.chain, own: e.dataset.own,
+        swatch: rgb(e.querySelector('.swatch')), fills };
+    });
+  });
+  const neutral = await shape.page.$eval('p.legend .swatch', (e) => getComputedStyle(e).backgroundColor);
+  check(drawn.length === 25 && drawn.every((b) => b.fills.length === 3 &&
+    b.fills.every((f) => f === b.swatch)), 'each bone is drawn in its swatch\'s colour in every view');
+  const byChain = new Map();
+  for (const b of drawn) if (b.chain !== '') byChain.set(b.chain, b.swatch);
+  check(byChain.size === 8 && new Set(byChain.values()).size === 8 &&
+    drawn.every((b) => b.chain === '' || byChain.get(b.chain) === b.swatch),
+    `eight chains, each in a colour of its own (${[...byChain.values()]})`);
+  const hand = drawn.find((b) => b.name === 'lHand_N');
+  check(hand && hand.chain === '' && hand.swatch === neutral && !byChain.has(neutral) &&
+    [...byChain.values()].every((c) => c !== neutral), 'the bone left as named is neutral');
+  const legend = await shape.page.$eval('svg', (e) => e.textContent);
+  check(legend.includes('each chain by shape in its own colour') && legend.includes('left as named'),
+    'the legend says so');
+  check((await shape.page.$eval('#chains', (e) => e.textContent)).includes('names alone: 24 goals; by shape: 8'),
+    'the chains say what the names alone give');
+  const collar = await shape.page.$('#chains button.chain[data-chain="3"]');
+  const members = (await collar.evaluate((e) => e.dataset.items)).split(' ');
+  check(members.length === 3, `the chain "lCollar" names its three bones (${members})`);
+  await collar.click();
+  for (const item of members) {
+    const c = await counts(shape.page, item);
+    check(c.tree === 1 && c.bones === 3, `choosing the chain marks ${item} in the tree and every view`);
+  }
+  check((await markedItems(shape.page)).every((m) => members.includes(m)), 'and nothing else');
+  await shape.page.click('#tree button[data-name="lCollar (2)"]');
+  const said = await shape.page.$eval('#detail', (e) => e.textContent);
+  check(said.includes('own name') && said.includes('lShldr') && said.includes('"lCollar" to "lForeArm"'),
+    `a bone chosen says its own name and its chain (${said})`);
+  await shape.page.close();
+
+  // A Layout scene's object files: each with its format and where it was found, or why it
+  // was left out, with the warning's code.
+  const project = path.join(work, 'stage_v3');
+  cpSync(path.join(source, 'tests/fixtures/projects/stage_v3'), project, { recursive: true });
+  rmSync(path.join(project, 'Objects/lamp.lwo'));
+  writeFileSync(path.join(project, 'Objects/crate.lwo'), 'not an object file');
+  const stage = await open(browser, pageOf(path.join(project, 'Scenes/stage.lws'), 'stage.html'));
+  check(stage.errors.length === 0, `the page of a Layout scene loads with no error (${stage.errors})`);
+  const files = await stage.page.$$eval('#object-files li.object-file', (l) => l.map((e) => ({
+    outcome: e.dataset.outcome, format: e.dataset.format, text: e.textContent,
+    shown: e.getBoundingClientRect().height > 0 })));
+  check(JSON.stringify(files.map((f) => [f.outcome, f.format])) === JSON.stringify(
+    [['loaded', 'LWO2'], ['unreadable', ''], ['loaded', 'LWOB'], ['not-found', '']]),
+    `the object files with their outcomes and formats (${files.map((f) => f.outcome)})`);
+  check(files.every((f) => f.shown) && files[0].text.includes('found in the content directory') &&
+    files[2].text.includes('holds no skelegons') && files[1].text.includes('[object-unreadable]') &&
+    files[3].text.includes('not found (looked for Objects/lamp.lwo') &&
+    files[3].text.includes('[object-not-found]'), 'each says where it was found, or why not');
+  const codes = await stage.page.$$eval('#warnings button.warning', (l) => l.map((e) => e.dataset.code));
+  check(codes.includes('object-unreadable') && codes.includes('object-not-found'),
+    `the files left out are warnings (${codes})`);
+  await stage.page.close();
 } finally {
   await browser.close();
 }

@@ -1,5 +1,6 @@
 // Chains by shape: which bones keep their names, the chains the others make, and the names
 // those chains take.
+#include <algorithm>
 #include <array>
 #include <map>
 #include <set>
@@ -8,6 +9,10 @@
 #include <vector>
 
 #include "host/runtime/skelegons_to_bones.h"
+#include "host_access/command_channel.h"
+#include "rig_rules/bone_names.h"
+#include "rig_rules/commands.h"
+#include "rig_rules/skelegon_rules.h"
 #include "tools/chains/chains.h"
 
 namespace chains {
@@ -15,21 +20,11 @@ namespace {
 
 // The "BONE" tag, where later modellers keep a skelegon's name too, has the code of the type.
 constexpr std::uint32_t kBoneTag = standin::kBoneType;
-// The longest text the command channel carries.
-constexpr std::size_t kCommandLimit = 255;
-// The commands a chain name goes out in, around the name: its bones' "AddBone NAME (n)"
-// (from skelegons), and the goal of its last bone.
-constexpr std::string_view kLongestAround[] = {"AddChildBone GoalBone", "AddNull Goal"};
 
-bool isControlByte(unsigned char c) {
-  return c < 0x20 || c == 0x7F;
-}
-
+// The command channel carries every byte of the name.
 bool sendable(std::string_view name) {
-  for (const char c : name)
-    if (isControlByte(static_cast<unsigned char>(c)))
-      return false;
-  return true;
+  return std::none_of(name.begin(), name.end(),
+                      [](char c) { return isControlByte(static_cast<unsigned char>(c)); });
 }
 
 // The text up to its first zero byte, as the host hands names out.
@@ -37,22 +32,37 @@ std::string hostText(std::string_view bytes) {
   return std::string(bytes.substr(0, bytes.find('\0')));
 }
 
+// A name as the plug-in reads it: its base name, and whether it ends in a flag.
+struct NameReading {
+  std::string baseName;
+  bool flagged = false;
+};
+NameReading readName(std::string_view name) {
+  const rules::NameReading read = rules::readName(name.data(), name.size());
+  return {std::string(name.substr(0, read.baseLength)), read.flag != rules::kPlainBone};
+}
+
 std::string numbered(const std::string &name, std::size_t position) {
   return position == 0 ? name : name + " (" + std::to_string(position + 1) + ")";
 }
 
+// Whether the plug-in's formatter makes the command of the row with that text.
+bool carried(Command command, const std::string &text) {
+  char formatted[kCommandBufferSize];
+  return formatCommand(formatted, sizeof formatted, rowOf(command).text, text.c_str());
+}
+
 // A name that the plug-in reads as a chain's base name in every numbered form, and that every
-// command of the run carries.
+// command of the run carries: its bones' "AddBone NAME (n)" (from skelegons), and the goal of
+// its last bone.
 bool fitsAsChainName(const std::string &name, std::size_t length) {
   if (name.empty() || !sendable(name))
     return false;
   const NameReading reading = readName(name);
   if (reading.flagged || reading.baseName != name)
     return false;
-  std::size_t longest = std::string_view("AddBone ").size() + numbered(name, length - 1).size();
-  for (const std::string_view around : kLongestAround)
-    longest = std::max(longest, around.size() + name.size());
-  return longest <= kCommandLimit;
+  return carried(Command::AddBone, numbered(name, length - 1)) &&
+         carried(Command::AddGoalBone, name) && carried(Command::AddGoalNull, name);
 }
 
 const std::string *polygonTag(const standin::Polygon &polygon, std::uint32_t type) {
@@ -66,12 +76,10 @@ std::string skelegonName(const standin::Polygon &polygon, Conversion conversion)
   if (conversion == Conversion::Host)
     return part != nullptr ? *part : std::string();
   // The plug-in reads the tags as the host hands them out, up to a zero byte.
-  if (part != nullptr && !hostText(*part).empty())
-    return hostText(*part);
   const std::string *bone = polygonTag(polygon, kBoneTag);
-  if (bone != nullptr && !hostText(*bone).empty())
-    return hostText(*bone);
-  return "Bone";
+  const std::string partText = part != nullptr ? hostText(*part) : std::string();
+  const std::string boneText = bone != nullptr ? hostText(*bone) : std::string();
+  return rules::skelegonName(partText.c_str(), boneText.c_str());
 }
 
 void addSkelegons(Skeleton &skeleton, const standin::Mesh &mesh, Conversion conversion) {
@@ -105,28 +113,6 @@ void addSkelegons(Skeleton &skeleton, const standin::Mesh &mesh, Conversion conv
 
 } // namespace
 
-NameReading readName(std::string_view name) {
-  NameReading reading;
-  std::string &base = reading.baseName = std::string(name);
-  // " (digits)" at the end, its "(" never at position 0.
-  if (!base.empty() && base.back() == ')') {
-    for (std::size_t i = base.size() - 1; i-- > 1;) {
-      if (base[i] == '(' && base[i - 1] == ' ') {
-        base.resize(i - 1);
-        break;
-      }
-      if (base[i] < '0' || base[i] > '9')
-        break;
-    }
-  }
-  if (base.size() >= 2 && base[base.size() - 2] == '_' &&
-      std::string_view("FGNI").find(base.back()) != std::string_view::npos) {
-    reading.flagged = true;
-    base.resize(base.size() - 2);
-  }
-  return reading;
-}
-
 Conversion conversionOf(const standin::Item &object, bool processSkelegons, bool convertInPlugin) {
   if (!processSkelegons)
     return Conversion::None;
@@ -154,6 +140,13 @@ const char *fateText(Fate fate) {
     return "no name of its chain fits the commands as a chain name";
   }
   return "";
+}
+
+const char *fateCode(Fate fate) {
+  static const char *const codes[] = {"chain-named", "lone-bone",   "shares-base-name",
+                                      "flagged",     "no-part-tag", "unsendable-name",
+                                      "no-name-fits"};
+  return codes[static_cast<int>(fate)];
 }
 
 std::size_t Skeleton::renamed() const {

@@ -22,17 +22,10 @@
 
 namespace chains {
 
-// A name as the plug-in reads it: one duplicate number " (n)" cut, then one flag.
-struct NameReading {
-  std::string baseName;
-  bool flagged = false; // it ended in "_F", "_G", "_N" or "_I"
-};
-NameReading readName(std::string_view name);
-
 // Which skeleton of an object the rig is made from, by the options of the run.
 enum class Conversion : std::uint8_t {
   None,   // the bones (skelegons left alone, or a null the plug-in's conversion skips)
-  Plugin, // the plug-in's own: the skelegons, named by "PART", else "BONE", else "Bone"
+  Plugin, // the plug-in's own: the skelegons, named as rules::skelegonName names them
   Host,   // SkelegonsToBones: the bones, and beside them the skelegons named by "PART"
 };
 Conversion conversionOf(const standin::Item &object, bool processSkelegons, bool convertInPlugin);
@@ -48,6 +41,7 @@ enum class Fate : std::uint8_t {
   NoNameFits,     // no name of its chain's bones can name the chain in every command
 };
 const char *fateText(Fate fate); // for the report, after a name: "has a flag", ...
+const char *fateCode(Fate fate); // for scripts: "chain-named", "lone-bone", ...
 
 struct Member {
   standin::Handle bone = standin::kNoItem; // a bone of the object, or

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/model/scene.h"
@@ -17,7 +18,7 @@
 namespace chains {
 
 struct RunNames {
-  std::vector<Skeleton> skeletons; // the objects worked on, in selection order
+  std::vector<Skeleton> skeletons; // of the objects worked on, in selection order
   // What the scene held before: renamed bones' names, renamed skelegons' tag texts.
   std::vector<std::pair<standin::Handle, std::string>> bones;
   struct Tag {
@@ -40,6 +41,18 @@ RunNames nameChainsForRun(standin::Scene &scene, const std::vector<standin::Hand
 // Every bone the names reach gets its own name back, and every skelegon its tags; goal bones
 // and goal nulls keep the chain names they were made with.
 void giveNamesBack(standin::Scene &scene, const RunNames &names, const standin::RunResult &run);
+
+// A member of RunNames::skeletons, as a bone of the scene the run left.
+struct MemberOf {
+  std::size_t skeleton = 0;
+  int member = -1;
+};
+// The bones of the scene after the run that members became: the bones that were there by
+// their handles, the bones the run made from skelegons by the command that made each and the
+// name it was made with, where that name is one member's alone in its skeleton (as every
+// renamed member's is). Reads the run's command effects.
+std::unordered_map<standin::Handle, MemberOf>
+membersOfRun(const standin::Scene &scene, const RunNames &names, const standin::RunResult &run);
 
 } // namespace chains
 

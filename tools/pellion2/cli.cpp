@@ -126,6 +126,9 @@ void passOn(std::vector<std::string> &arguments, const std::string &option,
     arguments.push_back(option + "=" + value);
 }
 
+// How run and plan find chains (--chains).
+const std::vector<std::string> kChainModes = {"names", "shape"};
+
 int mainOf(int argc, char **argv) {
   useBinaryStdout();
   useLargePages();
@@ -186,7 +189,7 @@ int mainOf(int argc, char **argv) {
                        "How the plug-in finds chains: names (as the bones are named, the "
                        "default) or shape (each chain by the skeleton's shape takes one "
                        "numbered name for the run; every bone gets its own name back)")
-          ->check(CLI::IsMember({"names", "shape"}));
+          ->check(CLI::IsMember(kChainModes));
   std::vector<std::string> runHosts;
   runApp->add_option("--host", runHosts, hostSettingsHelp());
   std::string runProfile;
@@ -243,6 +246,14 @@ int mainOf(int argc, char **argv) {
   planApp->add_option("--host", planHosts, hostSettingsHelp());
   std::string planProfile;
   planApp->add_option("--host-profile", planProfile, hostProfilesHelp());
+  std::string planChains = "names";
+  CLI::Option *planChainsOption =
+      planApp
+          ->add_option("--chains", planChains,
+                       "How the run finds chains: names (the default) or shape (plan the run "
+                       "on the chains by the skeleton's shape, and say them beside what the "
+                       "names alone give)")
+          ->check(CLI::IsMember(kChainModes));
   planApp->add_flag("--json", plan.json, "Print the plan as JSON (the shape is in docs/plan.md)");
   CLI::Option *planSvgOption =
       planApp->add_option("--svg", planSvg, "Draw the planned rig as an SVG picture in FILE");
@@ -368,8 +379,11 @@ int mainOf(int argc, char **argv) {
       passOn(planBatch.passOn, "--select", plan.select);
       if (!plan.content.empty())
         planBatch.passOn.push_back("--content=" + plan.content);
+      if (*planChainsOption)
+        planBatch.passOn.push_back("--chains=" + planChains);
       return batchCommand(planBatch);
     }
+    plan.byShape = planChains == "shape";
     plan.input = planInputs.front();
     plan.options = parseOptionRequests(planSettings);
     plan.host = parseHostSettings(planHosts, planProfile, true);

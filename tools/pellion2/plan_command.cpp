@@ -16,21 +16,30 @@ namespace {
 
 plan::Plan planOf(const standin::Module &module, const std::string &input,
                   const standin::Scene &scene, const OptionRequests &requests,
-                  const HostSettings &host) {
+                  const HostSettings &host, const standin::LwsDocument *document, bool byShape) {
   plan::Options options;
   for (std::size_t i = 0; i < kOptionCount; ++i)
     if (requests[i])
       plan::setOption(options, optionNames()[i], *requests[i] != 0);
-  return plan::makePlan(module, scene, options, plan::knownWeightMaps(input, scene), host);
+  const std::vector<plan::KnownWeightMaps> maps = plan::knownWeightMaps(input, scene);
+  plan::Plan planned = byShape ? plan::makePlanByShape(module, scene, options, maps, host)
+                               : plan::makePlan(module, scene, options, maps, host);
+  // What the scene's reader recorded of its object files, read once.
+  if (document != nullptr)
+    plan::addObjectFiles(planned, scene, {document->content, document->objectFiles, {}});
+  return planned;
 }
 
 } // namespace
 
 std::string planPageOf(const standin::Module &module, const std::string &input,
                        const standin::Scene &scene, const OptionRequests &options,
-                       const HostSettings &host, std::vector<PlanWarningText> *warnings) {
-  const plan::Plan planned = planOf(module, input, scene, options, host);
+                       const HostSettings &host, const standin::LwsDocument *document, bool byShape,
+                       std::vector<PlanWarningText> *warnings) {
+  const plan::Plan planned = planOf(module, input, scene, options, host, document, byShape);
   if (warnings != nullptr) {
+    for (const plan::Warning &w : planned.objectFileWarnings)
+      warnings->push_back({w.code, w.subject, w.text});
     for (const plan::Warning &w : planned.warnings)
       warnings->push_back({w.code, w.subject, w.text});
     for (const plan::ObjectPlan &object : planned.objects)
@@ -41,11 +50,12 @@ std::string planPageOf(const standin::Module &module, const std::string &input,
 }
 
 int planCommand(const PlanArgs &args) {
-  const standin::Scene &scene =
-      keptToExit<standin::Scene>(loadInput(args.input, args.content, args.select).scene);
+  const Input &input = keptToExit<Input>(loadInput(args.input, args.content, args.select));
+  const standin::Scene &scene = input.scene;
   const std::unique_ptr<standin::Module> module = standin::Module::load(args.module);
   const plan::Plan &result =
-      keptToExit<plan::Plan>(planOf(*module, args.input, scene, args.options, args.host));
+      keptToExit<plan::Plan>(planOf(*module, args.input, scene, args.options, args.host,
+                                    input.document ? &*input.document : nullptr, args.byShape));
   if (args.svg)
     writeOutput(*args.svg, plan::pictureSvg(plan::pictureOfPlan(result)));
   if (args.html)

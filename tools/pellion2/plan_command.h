@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/formats/lws.h"
 #include "host/runtime/module.h"
 #include "tools/pellion2/batch.h"
 #include "tools/pellion2/host_settings.h"
@@ -24,14 +25,17 @@ struct PlanArgs {
   std::optional<std::string> svg;  // a picture of the rig the plan predicts
   std::optional<std::string> html; // the plan as one page: picture, bone tree, warnings
   HostSettings host;
+  bool byShape = false; // --chains shape: the run on the chains' names, and the chains found
 };
 // Exit status as linters give it: 0 nothing to warn about, 1 warnings.
 int planCommand(const PlanArgs &args);
-// The page of the plan of a scene with the options asked for (plan --html, run --html), and
-// the plan's warnings where asked for.
+// The page of the plan of a scene with the options asked for (plan --html, run --html), with
+// the object files its Layout scene's document records, by shape the chains, and the plan's
+// warnings where asked for.
 std::string planPageOf(const standin::Module &module, const std::string &input,
                        const standin::Scene &scene, const OptionRequests &options,
-                       const HostSettings &host, std::vector<PlanWarningText> *warnings = nullptr);
+                       const HostSettings &host, const standin::LwsDocument *document, bool byShape,
+                       std::vector<PlanWarningText> *warnings = nullptr);
 
 } // namespace tool
 

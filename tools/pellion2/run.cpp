@@ -96,34 +96,11 @@ std::string summary(const standin::Scene &scene, const std::vector<standin::Hand
 
 // The summary's verbose part: where the object files of a Layout scene were found.
 std::string objectFilesText(const standin::LwsDocument &document) {
-  using standin::ContentFrom;
-  const standin::ContentDirectory &content = document.content;
-  std::string text = "content directory: ";
-  switch (content.from) {
-  case ContentFrom::None:
-    text += "none (no folder at or above the scene holds its relative object paths)";
-    break;
-  case ContentFrom::Given:
-    text += printable(content.path) + " (given)";
-    break;
-  case ContentFrom::SceneFolder:
-    text += printable(content.path) + " (the scene's folder)";
-    break;
-  case ContentFrom::Above:
-    text += printable(content.path) + " (found above the scene)";
-    break;
-  }
-  const std::vector<standin::ObjectFileRecord> &files = document.objectFiles;
-  const auto loaded = std::count_if(files.begin(), files.end(), [](const auto &record) {
-    return record.outcome == standin::ObjectOutcome::Loaded;
-  });
-  text += "\nobject files: " + std::to_string(files.size()) + " (" + std::to_string(loaded) +
-          " loaded, " + std::to_string(files.size() - static_cast<std::size_t>(loaded)) +
-          " left out)\n";
-  for (const standin::ObjectFileRecord &record : files)
-    text += "  line " + std::to_string(record.line + 1) + ": \"" + printable(record.path) +
-            "\" layer " + std::to_string(record.layer + 1) + ": " +
-            printable(standin::objectFileText(record)) + "\n";
+  std::string text =
+      "content directory: " + printable(standin::contentDirectoryText(document.content)) +
+      "\nobject files: " + standin::objectFilesCount(document.objectFiles) + "\n";
+  for (const standin::ObjectFileRecord &record : document.objectFiles)
+    text += "  " + printable(standin::objectFileLine(record)) + "\n";
   return text;
 }
 
@@ -198,16 +175,16 @@ int runCommand(const RunArgs &args) {
       selectedObjects.push_back(h);
   const std::size_t objectsBefore = scene.objects.size();
 
-  // The names the run reads: the plug-in runs unchanged on the chains' names.
-  const chains::RunNames chainNames = args.chains == "shape" && !args.cancel
-                                          ? nameChainsForRun(scene, selectedObjects, args.options)
-                                          : chains::RunNames{};
-  // The page is the plan of the scene given (on the chains' names), made after the run: a dry run
-  // first would leave the module's options as it set them, and the run's panel script starts from a
-  // fresh load.
+  // The page is the plan of the scene given (by shape, on the chains' names), made after the
+  // run: a dry run first would leave the module's options as it set them, and the run's panel
+  // script starts from a fresh load.
+  const bool byShape = args.chains == "shape" && !args.cancel;
   std::optional<standin::Scene> planned;
   if (args.html)
     planned = scene;
+  // The names the run reads: the plug-in runs unchanged on the chains' names.
+  const chains::RunNames chainNames =
+      byShape ? nameChainsForRun(scene, selectedObjects, args.options) : chains::RunNames{};
   standin::RunSetup setup;
   plan::applyHostSetup(args.host, setup, scene);
   SceneRecord record;
@@ -247,11 +224,12 @@ int runCommand(const RunArgs &args) {
   if (args.tree)
     writeStdout(treeText(host.scene(), selectedObjects));
   if (args.svg)
-    writeOutput(*args.svg, plan::pictureSvg(plan::pictureOfScene(host.scene(), worked, run)));
+    writeOutput(*args.svg, plan::pictureSvg(plan::pictureOfScene(host.scene(), worked, run,
+                                                                 byShape ? &chainNames : nullptr)));
 
   if (planned)
     writeOutput(*args.html, planPageOf(*module, args.input, *planned, args.options, args.host,
-                                       &record.warnings));
+                                       document ? &*document : nullptr, byShape, &record.warnings));
 
   if (args.batchRecord) {
     record.objects = selectedObjects.size();

@@ -20,6 +20,7 @@
 #include "host/runtime/skelegons_to_bones.h"
 #include "host_access/command_channel.h"
 #include "rig_rules/skelegon_rules.h"
+#include "tools/chains/run_names.h"
 
 namespace plan {
 
@@ -709,7 +710,7 @@ std::string whyNotCarried(const char *commandTemplate, std::string_view text,
                           const HostSetup &host) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
+    if (isControlByte(byte)) {
       static const char hex[] = "0123456789ABCDEF";
       return std::string("it holds the control byte \\x") + hex[byte >> 4] + hex[byte & 0xF];
     }
@@ -728,7 +729,7 @@ std::string hostText(std::string_view bytes) {
 }
 
 std::size_t Plan::warningCount() const {
-  std::size_t count = warnings.size();
+  std::size_t count = warnings.size() + objectFileWarnings.size();
   for (const ObjectPlan &object : objects)
     count += object.warnings.size();
   return count;
@@ -760,6 +761,54 @@ Plan makePlan(const standin::Module &module, const standin::Scene &scene, const 
     throw std::runtime_error(module.path() + ": the dry run did not run (activation result " +
                              std::to_string(run.result) + ")");
   return planOfRun(scene, run, dry.scene(), options, host, weightMaps);
+}
+
+Plan makePlanByShape(const standin::Module &module, const standin::Scene &scene,
+                     const Options &options, const std::vector<KnownWeightMaps> &weightMaps,
+                     const HostSetup &host) {
+  const Plan byNames = makePlan(module, scene, options, weightMaps, host);
+  standin::Scene named = scene;
+  std::vector<Handle> objects;
+  for (const Handle h : scene.selection)
+    if (scene.items[static_cast<std::size_t>(h)].type == ItemType::Object)
+      objects.push_back(h);
+  chains::RunNames names = chains::nameChainsForRun(named, objects, options.processSkelegons,
+                                                    options.convertSkelegonsInPlugin);
+  Plan plan = makePlan(module, named, options, weightMaps, host);
+  plan.byShape = true;
+  for (ObjectPlan &object : plan.objects) {
+    for (const ObjectPlan &asNamed : byNames.objects)
+      if (asNamed.object == object.object)
+        object.goalsByNames = asNamed.goalNulls;
+    for (chains::Skeleton &skeleton : names.skeletons)
+      if (skeleton.object == object.object)
+        object.shape = std::move(skeleton);
+    if (!object.shape)
+      continue;
+    // Each bone's member: a bone that was there by its handle, one made from a skelegon by
+    // the skelegon's polygon (as a negative key, apart from the handles).
+    const std::vector<chains::Member> &members = object.shape->members;
+    std::unordered_map<long long, int> memberOf;
+    for (std::size_t m = 0; m < members.size(); ++m)
+      memberOf[members[m].bone != kNoItem ? members[m].bone : -1LL - members[m].polygon] =
+          static_cast<int>(m);
+    for (Bone &bone : object.bones) {
+      const long long key =
+          bone.skelegon >= 0
+              ? -1LL - static_cast<long long>(
+                           object.skelegons[static_cast<std::size_t>(bone.skelegon)].polygon)
+              : bone.handle;
+      const auto found = memberOf.find(key);
+      if (found == memberOf.end())
+        continue;
+      const chains::Member &member = members[static_cast<std::size_t>(found->second)];
+      bone.member = found->second;
+      bone.ownName = member.name;
+      if (member.fate == chains::Fate::ChainNamed || member.fate == chains::Fate::LoneBone)
+        bone.chain = member.chain;
+    }
+  }
+  return plan;
 }
 
 Plan planOfRun(const standin::Scene &before, const standin::RunResult &run,

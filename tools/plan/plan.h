@@ -15,12 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "host/formats/object_files.h"
 #include "host/model/scene.h"
 #include "host/runtime/module.h"
 #include "host/runtime/run_record.h"
 #include "options/option_list.h"
 #include "rig_rules/bone_names.h"
 #include "rig_rules/goal_rules.h"
+#include "tools/chains/chains.h"
 
 namespace plan {
 
@@ -140,6 +142,12 @@ struct Bone {
   bool activeAfter = true;
   bool fullTimeIKAfter = false;
   std::string finalName;
+  // By shape: the member of ObjectPlan::shape it is (-1 for none), its own name (given back
+  // after the run), and the chain whose name it carries (-1 for a bone left as named, or one
+  // whose chain no name fits).
+  int member = -1;
+  std::string ownName;
+  int chain = -1;
 };
 
 // Why a goal null hangs where it does.
@@ -226,6 +234,19 @@ struct ObjectPlan {
   std::size_t renames = 0, deletions = 0, deactivations = 0, goalBones = 0, goalNulls = 0;
   std::size_t commands = 0;
   std::vector<Warning> warnings;
+  int objectFile = -1; // its file among Plan::objectFiles, -1 for none
+  // By shape: the chains of its skeleton (members by their own names), and the goals of a dry
+  // run on the names as they are.
+  std::optional<chains::Skeleton> shape;
+  std::size_t goalsByNames = 0;
+};
+
+// The object files of a Layout scene as its reader found and read them (the plan reads no
+// file again): the content directory, and one record a file, in file order.
+struct ObjectFiles {
+  standin::ContentDirectory content;
+  std::vector<standin::ObjectFileRecord> records;
+  std::vector<std::string> objectNames; // each record's object, as the scene names it
 };
 
 // Facts the scene does not hold: the weight maps of an object's mesh, where the input
@@ -244,6 +265,10 @@ struct Plan {
   bool parentInPlaceSwitched = false;
   std::size_t commands = 0;
   std::vector<Warning> warnings; // about the run as a whole (options)
+  // A Layout scene's object files, and a warning for each left out (subject: its object).
+  std::optional<ObjectFiles> objectFiles;
+  std::vector<Warning> objectFileWarnings;
+  bool byShape = false; // planned with chains by the skeleton's shape
   std::size_t warningCount() const;
 };
 
@@ -258,11 +283,28 @@ standin::RunSetup dryRunSetup(const Options &options, const HostSetup &host, sta
 Plan makePlan(const standin::Module &module, const standin::Scene &scene, const Options &options,
               const std::vector<KnownWeightMaps> &weightMaps = {}, const HostSetup &host = {});
 
+// The plan of a run with chains by the skeleton's shape (run --chains shape): the dry run on
+// a copy of the scene whose chains carry their numbered names, each object with its chains
+// and the goals that a dry run on the names as they are gives.
+Plan makePlanByShape(const standin::Module &module, const standin::Scene &scene,
+                     const Options &options, const std::vector<KnownWeightMaps> &weightMaps = {},
+                     const HostSetup &host = {});
+
 // The plan read from a recorded run (with its command effects kept) of the scene `before`,
 // which left `after`.
 Plan planOfRun(const standin::Scene &before, const standin::RunResult &run,
                const standin::Scene &after, const Options &options, const HostSetup &host,
                const std::vector<KnownWeightMaps> &weightMaps = {});
+
+// The object files of the scene planned, as its reader recorded them: each planned object
+// given its file, and a warning for each file not found ("object-not-found") or not readable
+// ("object-unreadable").
+void addObjectFiles(Plan &plan, const standin::Scene &scene, ObjectFiles files);
+// An outcome as the JSON and the page name it: "loaded", "not-found", "unreadable".
+const char *objectOutcomeCode(standin::ObjectOutcome outcome);
+// The warning code of a file left out ("object-not-found", "object-unreadable"); "" for one
+// loaded.
+const char *objectFileWarningCode(standin::ObjectOutcome outcome);
 
 // The warnings (called by planOfRun; apart so that each reads on its own).
 void addWarnings(const standin::Scene &scene, Plan &plan,
@@ -285,10 +327,25 @@ std::string hostText(std::string_view bytes);
 const char *goalReasonText(GoalReason reason);
 std::string conversionText(const ObjectPlan &object);
 
+// An object file's record in words, as the text says it: where it was found, or the places
+// looked in, or why it cannot be read; for a format without skelegons, that and why (bytes as
+// read).
+std::string objectFileWords(const standin::ObjectFileRecord &record);
+
 // A bone's fate and a goal in words, as the text says them; `quote` writes each name.
 using NameQuote = std::string (*)(std::string_view name);
 std::string fateText(const ObjectPlan &object, const Bone &bone, NameQuote quote);
 std::string goalText(const ObjectPlan &object, const Goal &goal, NameQuote quote);
+
+// By shape: each chain's bones (indexes into the object's, first to last) and the goals they
+// get (indexes into its goals, in build order); a chain in words ("\"Abdomen\" to \"Chest\":
+// 3 bones, named \"Abdomen\", goal \"AbdomenGoal\"").
+struct ChainParts {
+  std::vector<int> bones, goals;
+};
+std::vector<ChainParts> chainParts(const ObjectPlan &object);
+std::string chainText(const ObjectPlan &object, int chain, const ChainParts &parts,
+                      NameQuote quote);
 
 // The plan as text for the animator, and as JSON for scripts (its shape is in docs/plan.md).
 std::string planText(const Plan &plan);

@@ -1,5 +1,6 @@
 // The plan as text for the animator and as JSON for scripts.
 #include <algorithm>
+#include <map>
 #include <string_view>
 #include <unordered_set>
 
@@ -88,6 +89,59 @@ std::string fateText(const ObjectPlan &object, const Bone &bone, NameQuote quote
     text += "; keeps its name (the new name cannot be sent)";
   if (bone.is(Fate::RenameSkipped))
     text += "; keeps its name (its base name is empty)";
+  return text;
+}
+
+std::string objectFileWords(const standin::ObjectFileRecord &record) {
+  std::string words = standin::objectFileLine(record);
+  if (record.outcome == standin::ObjectOutcome::Loaded && record.format &&
+      !standin::objectFormatHoldsSkelegons(*record.format))
+    words += std::string("; it holds no skelegons: ") +
+             (*record.format == standin::ObjectFormat::Lwob
+                  ? "LWOB, the object format of LightWave 5 and before,"
+                  : "LWLO, the object format of LightWave 5 with layers,") +
+             " has faces alone (skelegons are polygons of type BONE, which LWO2 and LWO3 hold)";
+  return words;
+}
+
+std::vector<ChainParts> chainParts(const ObjectPlan &object) {
+  std::vector<ChainParts> parts(object.shape ? object.shape->chains.size() : 0);
+  if (!object.shape)
+    return parts;
+  const std::vector<chains::Member> &members = object.shape->members;
+  std::vector<int> boneOf(members.size(), -1);
+  for (std::size_t b = 0; b < object.bones.size(); ++b)
+    if (object.bones[b].member >= 0)
+      boneOf[static_cast<std::size_t>(object.bones[b].member)] = static_cast<int>(b);
+  for (std::size_t c = 0; c < parts.size(); ++c)
+    for (const int m : object.shape->chains[c].members)
+      if (boneOf[static_cast<std::size_t>(m)] >= 0)
+        parts[c].bones.push_back(boneOf[static_cast<std::size_t>(m)]);
+  for (std::size_t g = 0; g < object.goals.size(); ++g) {
+    const Bone &bone = object.bones[static_cast<std::size_t>(object.goals[g].bone)];
+    const int chain = bone.member >= 0 ? members[static_cast<std::size_t>(bone.member)].chain : -1;
+    if (chain >= 0 && object.goals[g].nullMade)
+      parts[static_cast<std::size_t>(chain)].goals.push_back(static_cast<int>(g));
+  }
+  return parts;
+}
+
+std::string chainText(const ObjectPlan &object, int chain, const ChainParts &parts,
+                      NameQuote quote) {
+  const chains::Skeleton &shape = *object.shape;
+  const chains::Chain &c = shape.chains[static_cast<std::size_t>(chain)];
+  const auto own = [&](int m) { return quote(shape.members[static_cast<std::size_t>(m)].name); };
+  std::string text = own(c.first()) + (c.length() == 1 ? "" : " to " + own(c.last())) + ": " +
+                     count(c.length(), "bone", "bones");
+  const chains::Fate fate = shape.members[static_cast<std::size_t>(c.first())].fate;
+  text += fate == chains::Fate::ChainNamed ? ", named " + quote(c.name)
+          : fate == chains::Fate::LoneBone
+              ? ", keeps its name (" + std::string(chains::fateText(fate)) + ")"
+              : ", left as named (" + std::string(chains::fateText(fate)) + ")";
+  const std::vector<int> &goals = parts.goals;
+  text += goals.empty() ? ", no goal" : goals.size() == 1 ? ", goal " : ", goals ";
+  for (std::size_t k = 0; k < goals.size(); ++k)
+    text += (k == 0 ? "" : ", ") + quote(object.goals[static_cast<std::size_t>(goals[k])].nullName);
   return text;
 }
 
@@ -220,7 +274,54 @@ nlohmann::json warningsJson(const std::vector<Warning> &warnings, const std::str
   return list;
 }
 
-nlohmann::json objectJson(const ObjectPlan &object) {
+const char *placeCode(standin::ObjectPlace place) {
+  static const char *const codes[] = {"as-written",    "content",         "scene-folder",
+                                      "parent-folder", "content-by-tail", "scene-by-tail",
+                                      "parent-by-tail"};
+  return codes[static_cast<int>(place)];
+}
+
+const char *contentFromCode(standin::ContentFrom from) {
+  static const char *const codes[] = {"none", "given", "scene-folder", "above"};
+  return codes[static_cast<int>(from)];
+}
+
+nlohmann::json textsJson(const std::vector<std::string> &texts) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const std::string &t : texts)
+    list.push_back(bytesAsText(t));
+  return list;
+}
+
+nlohmann::json objectFileJson(const standin::ObjectFileRecord &record, const std::string &object) {
+  using standin::ObjectOutcome;
+  const bool found = record.outcome != ObjectOutcome::NotFound;
+  return {
+      {"object", bytesAsText(object)},
+      {"line", record.line + 1},
+      {"path", bytesAsText(record.path)},
+      {"layer", record.layer + 1},
+      {"outcome", objectOutcomeCode(record.outcome)},
+      {"format", record.format
+                     ? nlohmann::json(std::string(standin::objectFormatName(*record.format)))
+                     : nlohmann::json()},
+      {"formatHoldsSkelegons",
+       record.format ? nlohmann::json(standin::objectFormatHoldsSkelegons(*record.format))
+                     : nlohmann::json()},
+      {"foundAt", found ? nlohmann::json(bytesAsText(record.foundAt)) : nlohmann::json()},
+      {"place", found ? nlohmann::json(placeCode(record.place)) : nlohmann::json()},
+      {"lookedAsWritten", record.triedAsWritten},
+      {"lookedFor", textsJson(record.lookedFor)},
+      {"lookedIn", textsJson(record.lookedIn)},
+      {"everyFolderAbove", record.everyFolderAbove},
+      {"problem", record.outcome == ObjectOutcome::Unreadable
+                      ? nlohmann::json(bytesAsText(record.problem))
+                      : nlohmann::json()},
+      {"text", bytesAsText(objectFileWords(record))},
+  };
+}
+
+nlohmann::json objectJson(const ObjectPlan &object, bool withFiles) {
   // Listed parents first; every index below is into this list.
   std::vector<int> listed(object.bones.size(), -1);
   for (std::size_t k = 0; k < object.treeOrder.size(); ++k)
@@ -254,6 +355,16 @@ nlohmann::json objectJson(const ObjectPlan &object) {
                                              : nlohmann::json()},
         {"finalParent", bone.is(Fate::FloatingDummy) ? nlohmann::json() : at(bone.finalParent)},
     });
+    if (object.shape) {
+      nlohmann::json &entry = bones.back();
+      const chains::Member *member =
+          bone.member >= 0 ? &object.shape->members[static_cast<std::size_t>(bone.member)]
+                           : nullptr;
+      entry["ownName"] = bytesAsText(member != nullptr ? member->name : bone.itemName);
+      entry["chain"] = bone.chain >= 0 ? nlohmann::json(bone.chain) : nlohmann::json();
+      entry["byShape"] =
+          member != nullptr ? nlohmann::json(chains::fateCode(member->fate)) : nlohmann::json();
+    }
   }
   nlohmann::json goals = nlohmann::json::array();
   for (const Goal &goal : object.goals) {
@@ -287,6 +398,32 @@ nlohmann::json objectJson(const ObjectPlan &object) {
         {"commands", object.commands}}},
       {"warnings", warningsJson(object.warnings, &object.name)},
   };
+  if (object.shape) {
+    const chains::Skeleton &shape = *object.shape;
+    nlohmann::json list = nlohmann::json::array();
+    const std::vector<ChainParts> parts = chainParts(object);
+    for (std::size_t c = 0; c < shape.chains.size(); ++c) {
+      const chains::Chain &chain = shape.chains[c];
+      const chains::Fate fate = shape.members[static_cast<std::size_t>(chain.first())].fate;
+      nlohmann::json members = nlohmann::json::array();
+      for (const int b : parts[c].bones)
+        members.push_back(at(b));
+      list.push_back({
+          {"first", bytesAsText(shape.members[static_cast<std::size_t>(chain.first())].name)},
+          {"last", bytesAsText(shape.members[static_cast<std::size_t>(chain.last())].name)},
+          {"length", chain.length()},
+          {"name", chain.name.empty() ? nlohmann::json() : nlohmann::json(bytesAsText(chain.name))},
+          {"byShape", chains::fateCode(fate)},
+          {"bones", members},
+          {"goals", parts[c].goals},
+      });
+    }
+    result["chains"] = std::move(list);
+    result["goalsByNames"] = object.goalsByNames;
+  }
+  if (withFiles)
+    result["objectFile"] =
+        object.objectFile < 0 ? nlohmann::json() : nlohmann::json(object.objectFile);
   // Only where the scene parents items of its own to the object's bones.
   if (!object.hanging.empty()) {
     nlohmann::json hanging = nlohmann::json::array();
@@ -310,6 +447,19 @@ std::string planText(const Plan &plan) {
     line("Parent In Place is off: the run switches it on before its first command and off "
          "again after its last (\"ParentInPlace\"), so everything it parents stays where it "
          "is placed");
+  if (plan.objectFiles) {
+    const ObjectFiles &files = *plan.objectFiles;
+    line("");
+    line("content directory: " + shown(standin::contentDirectoryText(files.content)));
+    line("object files: " + standin::objectFilesCount(files.records) +
+         (files.records.empty() ? "" : ":"));
+    for (std::size_t k = 0; k < files.records.size(); ++k) {
+      const standin::ObjectFileRecord &record = files.records[k];
+      const std::string code = objectFileWarningCode(record.outcome);
+      line("  " + quote(files.objectNames[k]) + ", " + shown(objectFileWords(record)) +
+           (code.empty() ? "" : " [" + code + "]"));
+    }
+  }
   std::size_t bones = 0, goals = 0, renames = 0, deletions = 0;
   for (const ObjectPlan &object : plan.objects) {
     line("");
@@ -318,6 +468,23 @@ std::string planText(const Plan &plan) {
     if (!object.clearedBones.empty())
       line("  " + count(object.clearedBones.size(), "old bone is", "old bones are") +
            " deleted first (\"ClearAllBones\")");
+    if (object.shape) {
+      const chains::Skeleton &shape = *object.shape;
+      line("  chains by shape: " + count(shape.chains.size(), "chain", "chains") + " (" +
+           count(shape.renamed(), "bone", "bones") +
+           " renamed for the run, their names given back after it); names alone: " +
+           count(object.goalsByNames, "goal", "goals") +
+           "; by shape: " + std::to_string(object.goalNulls));
+      const std::vector<ChainParts> parts = chainParts(object);
+      for (std::size_t c = 0; c < shape.chains.size(); ++c)
+        line("    " + chainText(object, static_cast<int>(c), parts[c], quote));
+      std::map<chains::Fate, std::string> kept;
+      for (const chains::Member &m : shape.members)
+        if (m.chain < 0)
+          kept[m.fate] += (kept[m.fate].empty() ? "" : ", ") + quote(m.name);
+      for (const auto &[fate, names] : kept)
+        line("    kept as named, " + std::string(chains::fateText(fate)) + ": " + names);
+    }
     if (!object.bones.empty())
       line("  bones (name, base name and flag, fate):");
     for (const int b : object.treeOrder) {
@@ -329,7 +496,9 @@ std::string planText(const Plan &plan) {
       std::string flag = bone.reading.flag == rules::kPlainBone
                              ? std::string()
                              : std::string(" ") + rules::flagSuffix(bone.reading.flag);
+      const bool ownName = bone.member >= 0 && bone.ownName != bone.itemName;
       line(head + quote(bone.name) + " [" + quote(bone.reading.baseName) + flag + "] " +
+           (ownName ? "(own name " + quote(bone.ownName) + ") " : std::string()) +
            fateText(object, bone, quote));
     }
     if (!object.goals.empty())
@@ -361,6 +530,11 @@ std::string planText(const Plan &plan) {
   if (warnings > 0) {
     line("");
     line("warnings:");
+    for (const WarningGroup &g : groupWarnings(plan.objectFileWarnings))
+      line("  " +
+           (g.subjects.size() > 1 ? count(g.subjects.size(), "object", "objects") + ": "
+                                  : std::string()) +
+           shown(g.text) + " [" + g.code + "]");
     for (const ObjectPlan &object : plan.objects) {
       for (const WarningGroup &g : groupWarnings(object.warnings)) {
         const std::string &subject = g.subjects.front();
@@ -373,6 +547,16 @@ std::string planText(const Plan &plan) {
     }
     for (const Warning &w : plan.warnings)
       line("  " + shown(w.text) + " [" + w.code + "]");
+  }
+  if (plan.byShape) {
+    std::size_t chainsFound = 0, byNames = 0;
+    for (const ObjectPlan &object : plan.objects) {
+      chainsFound += object.shape ? object.shape->chains.size() : 0;
+      byNames += object.goalsByNames;
+    }
+    line("");
+    line("chains by shape: " + count(chainsFound, "chain", "chains") + "; names alone: " +
+         count(byNames, "goal", "goals") + "; by shape: " + std::to_string(goals));
   }
   line("");
   line("totals: " + count(plan.objects.size(), "object", "objects") + ", " +
@@ -390,17 +574,21 @@ std::string planJson(const Plan &plan) {
   nlohmann::json objects = nlohmann::json::array();
   std::size_t bones = 0, goals = 0, renames = 0, deletions = 0;
   for (const ObjectPlan &object : plan.objects) {
-    objects.push_back(objectJson(object));
+    objects.push_back(objectJson(object, plan.objectFiles.has_value()));
     bones += object.bones.size();
     goals += object.goalNulls;
     renames += object.renames;
     deletions += object.deletions + object.clearedBones.size();
   }
-  const nlohmann::json doc = {
+  nlohmann::json warnings = warningsJson(plan.warnings, nullptr);
+  const std::string theScene; // the subject of a group of warnings about several objects
+  for (nlohmann::json &entry : warningsJson(plan.objectFileWarnings, &theScene))
+    warnings.push_back(std::move(entry));
+  nlohmann::json doc = {
       {"options", options},
       {"parentInPlaceSwitched", plan.parentInPlaceSwitched},
       {"objects", objects},
-      {"warnings", warningsJson(plan.warnings, nullptr)},
+      {"warnings", warnings},
       {"totals",
        {{"objects", plan.objects.size()},
         {"bones", bones},
@@ -410,6 +598,24 @@ std::string planJson(const Plan &plan) {
         {"commands", plan.commands},
         {"warnings", plan.warningCount()}}},
   };
+  if (plan.byShape) {
+    std::size_t byNames = 0;
+    for (const ObjectPlan &object : plan.objects)
+      byNames += object.goalsByNames;
+    doc["chains"] = "shape";
+    doc["totals"]["goalsByNames"] = byNames;
+  }
+  if (plan.objectFiles) {
+    const ObjectFiles &files = *plan.objectFiles;
+    doc["contentDirectory"] = {{"path", files.content.from == standin::ContentFrom::None
+                                            ? nlohmann::json()
+                                            : nlohmann::json(bytesAsText(files.content.path))},
+                               {"from", contentFromCode(files.content.from)}};
+    nlohmann::json list = nlohmann::json::array();
+    for (std::size_t k = 0; k < files.records.size(); ++k)
+      list.push_back(objectFileJson(files.records[k], files.objectNames[k]));
+    doc["objectFiles"] = std::move(list);
+  }
   return doc.dump(2) + "\n";
 }
 

@@ -22,6 +22,11 @@ std::string quoted(std::string_view name) {
   return "\"" + decodeName(name) + "\"";
 }
 
+// For a text that is decoded and escaped as a whole afterwards: names as stored.
+std::string rawQuote(std::string_view name) {
+  return "\"" + std::string(name) + "\"";
+}
+
 std::string attribute(const char *name, const std::string &escaped) {
   return std::string(" ") + name + "=\"" + escaped + "\"";
 }
@@ -77,7 +82,9 @@ button { font: inherit; text-align: left; border: 1px solid transparent; border-
   background: none; padding: 1px 4px; cursor: pointer; color: inherit; }
 button:hover { border-color: #b0b0b0; }
 #tree .fate { color: #707070; font-size: 11px; }
-#warnings li { margin-bottom: 6px; }
+#warnings li, #object-files li { margin-bottom: 6px; }
+#object-files, #content { margin-bottom: 12px; overflow-wrap: anywhere; }
+#object-files code { color: #8a4b00; }
 #warnings button { display: block; width: 100%; white-space: normal; }
 #warnings code { color: #8a4b00; }
 .marked { background: #ffe14d; }
@@ -87,6 +94,11 @@ svg g.bone.marked polygon, svg g.bone.marked circle { stroke: #d0006f; stroke-wi
 svg g.null.marked path { stroke: #d0006f; stroke-width: 4; }
 svg text.label.marked { fill: #d0006f; font-weight: bold; }
 svg g.bone, svg text.label, svg g.null { cursor: pointer; }
+.swatch { display: inline-block; width: 10px; height: 10px; margin-right: 4px;
+  border: 1px solid #202020; vertical-align: -1px; }
+#chains li { margin-bottom: 4px; }
+#chains button { display: block; width: 100%; white-space: normal; }
+p.legend { color: #505050; font-size: 11px; }
 #detail { border: 1px solid #d0d0d0; border-radius: 4px; padding: 6px 8px; margin-bottom: 12px; }
 #detail dt { font-weight: bold; margin-top: 4px; }
 #detail dd { margin: 0 0 0 8px; }
@@ -130,6 +142,12 @@ const char *kScript = R"(
     line('parent', entry.dataset.parent);
     line('fate', entry.dataset.fate);
     if (entry.dataset.goal) line('goal', entry.dataset.goal);
+    if (entry.dataset.own !== undefined) {
+      line('own name', entry.dataset.own);
+      var chain = document.querySelector('#chains button[data-o="' + o + '"][data-chain="' +
+        entry.dataset.chain + '"]');
+      line('chain by shape', chain ? chain.textContent : 'left as named');
+    }
     detail.dataset.bone = o + ':' + b;
   }
   function chooseWarning(button) {
@@ -142,11 +160,22 @@ const char *kScript = R"(
       (items.length === 1 ? ' item' : ' items'));
     delete detail.dataset.bone;
   }
+  function chooseChain(button) {
+    clear();
+    button.classList.add('chosen');
+    var items = button.dataset.items ? button.dataset.items.split(' ') : [];
+    items.forEach(mark);
+    detail.textContent = '';
+    line('chain by shape', button.textContent);
+    delete detail.dataset.bone;
+  }
   document.addEventListener('click', function (event) {
     var target = event.target;
     if (!(target instanceof Element)) return;
     var warning = target.closest('button.warning');
     if (warning) { chooseWarning(warning); return; }
+    var chain = target.closest('button.chain');
+    if (chain) { chooseChain(chain); return; }
     var bone = target.closest('[data-b]');
     if (bone) chooseBone(bone.dataset.o, bone.dataset.b);
   });
@@ -204,16 +233,24 @@ std::string planPage(const Plan &plan, const std::string &source) {
           bone.goalIndex >= 0
               ? goalText(object, object.goals[static_cast<std::size_t>(bone.goalIndex)], quoted)
               : std::string();
-      line("<li style=\"--depth: " + std::to_string(depth) + "\"><button class=\"bone\"" +
-           attribute("data-o", std::to_string(o)) + attribute("data-b", std::to_string(b)) +
-           attribute("data-name", html(bone.name)) +
-           attribute("data-reading", xmlEscaped(reading)) +
-           attribute("data-parent", xmlEscaped(parent)) +
-           attribute("data-fate", xmlEscaped(fateText(object, bone, quoted))) +
-           (goal.empty() ? std::string() : attribute("data-goal", xmlEscaped(goal))) + ">" +
-           (bone.depth > kShownDepth ? "[depth " + std::to_string(bone.depth) + "] " : "") +
-           html(bone.name) + " <span class=\"fate\">" + goalReasonText(bone.goal) +
-           "</span></button></li>");
+      // By shape: its chain's colour, as the picture draws it, and its own name.
+      std::string shape, swatch;
+      if (object.shape) {
+        shape = attribute("data-chain", bone.chain >= 0 ? std::to_string(bone.chain) : "") +
+                attribute("data-own", html(bone.ownName));
+        swatch = std::string("<span class=\"swatch\" style=\"background: ") +
+                 (bone.chain >= 0 ? chainColour(bone.chain) : namedColour()) + "\"></span>";
+      }
+      line(
+          "<li style=\"--depth: " + std::to_string(depth) + "\"><button class=\"bone\"" +
+          attribute("data-o", std::to_string(o)) + attribute("data-b", std::to_string(b)) +
+          attribute("data-name", html(bone.name)) + attribute("data-reading", xmlEscaped(reading)) +
+          attribute("data-parent", xmlEscaped(parent)) +
+          attribute("data-fate", xmlEscaped(fateText(object, bone, quoted))) +
+          (goal.empty() ? std::string() : attribute("data-goal", xmlEscaped(goal))) + shape + ">" +
+          swatch + (bone.depth > kShownDepth ? "[depth " + std::to_string(bone.depth) + "] " : "") +
+          html(bone.name) + " <span class=\"fate\">" + goalReasonText(bone.goal) +
+          "</span></button></li>");
     }
     line("</ul>");
   }
@@ -226,9 +263,73 @@ std::string planPage(const Plan &plan, const std::string &source) {
   line("<aside id=\"side\">");
   line("<h2>Chosen</h2>");
   line("<dl id=\"detail\"><dd>Nothing chosen yet.</dd></dl>");
+  if (plan.byShape) {
+    line("<h2>Chains by shape</h2>");
+    line("<ul id=\"chains\">");
+    for (std::size_t o = 0; o < plan.objects.size(); ++o) {
+      const ObjectPlan &object = plan.objects[o];
+      if (!object.shape)
+        continue;
+      line("<li class=\"shape\" data-o=\"" + std::to_string(o) + "\"><strong>" + html(object.name) +
+           "</strong>: names alone: " + count(object.goalsByNames, "goal", "goals") +
+           "; by shape: " + std::to_string(object.goalNulls) + "</li>");
+      const std::vector<ChainParts> parts = chainParts(object);
+      for (std::size_t c = 0; c < parts.size(); ++c) {
+        std::string items;
+        bool coloured = false;
+        for (const int b : parts[c].bones) {
+          items += (items.empty() ? "" : " ") + boneRef(o, b);
+          coloured = coloured || object.bones[static_cast<std::size_t>(b)].chain >= 0;
+        }
+        line("<li><button class=\"chain\"" + attribute("data-o", std::to_string(o)) +
+             attribute("data-chain", std::to_string(c)) + attribute("data-items", items) +
+             "><span class=\"swatch\" style=\"background: " +
+             (coloured ? chainColour(static_cast<int>(c)) : namedColour()) + "\"></span>" +
+             html(chainText(object, static_cast<int>(c), parts[c], rawQuote)) + "</button></li>");
+      }
+    }
+    line("</ul>");
+    line("<p class=\"legend\"><span class=\"swatch\" style=\"background: " +
+         std::string(namedColour()) +
+         "\"></span>left as named (a flag, a base name shared with the parent or a child, a "
+         "skelegon without a \"PART\" name, a chain no name fits)</p>");
+  }
+  if (plan.objectFiles) {
+    const ObjectFiles &files = *plan.objectFiles;
+    line("<h2>Object files</h2>");
+    line("<p id=\"content\">Content directory: " +
+         html(standin::contentDirectoryText(files.content)) + "</p>");
+    line("<ul id=\"object-files\">");
+    for (std::size_t k = 0; k < files.records.size(); ++k) {
+      const standin::ObjectFileRecord &record = files.records[k];
+      const std::string format =
+          record.format ? std::string(standin::objectFormatName(*record.format)) : "";
+      const std::string code = objectFileWarningCode(record.outcome);
+      line("<li class=\"object-file\"" +
+           attribute("data-outcome", objectOutcomeCode(record.outcome)) +
+           attribute("data-format", format) + "><strong>" + html(files.objectNames[k]) +
+           "</strong>: " + html(objectFileWords(record)) +
+           (code.empty() ? std::string() : " <code>[" + code + "]</code>") + "</li>");
+    }
+    line("</ul>");
+  }
   line("<h2>Warnings</h2>");
   line("<ol id=\"warnings\">");
   std::size_t shown = 0;
+  for (const WarningGroup &g : groupWarnings(plan.objectFileWarnings)) {
+    // The objects the plan works on are marked; the others are in no view.
+    std::string items;
+    for (std::size_t o = 0; o < plan.objects.size(); ++o)
+      if (std::find(g.subjects.begin(), g.subjects.end(), plan.objects[o].name) != g.subjects.end())
+        items += (items.empty() ? "" : " ") + std::to_string(o);
+    const std::string head =
+        g.subjects.size() > 1
+            ? "<strong>" + count(g.subjects.size(), "object", "objects") + "</strong>: "
+            : std::string();
+    line("<li><button class=\"warning\"" + attribute("data-w", std::to_string(shown++)) +
+         attribute("data-code", g.code) + attribute("data-items", items) + ">" + head +
+         html(g.text) + " <code>[" + g.code + "]</code></button></li>");
+  }
   for (std::size_t o = 0; o < plan.objects.size(); ++o) {
     const ObjectPlan &object = plan.objects[o];
     for (const WarningGroup &g : groupWarnings(object.warnings)) {

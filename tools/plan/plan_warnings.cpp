@@ -500,6 +500,42 @@ std::size_t sharedEnd(const std::vector<const Warning *> &members) {
 
 } // namespace
 
+const char *objectOutcomeCode(standin::ObjectOutcome outcome) {
+  static const char *const codes[] = {"loaded", "not-found", "unreadable"};
+  return codes[static_cast<int>(outcome)];
+}
+
+const char *objectFileWarningCode(standin::ObjectOutcome outcome) {
+  static const char *const codes[] = {"", "object-not-found", "object-unreadable"};
+  return codes[static_cast<int>(outcome)];
+}
+
+void addObjectFiles(Plan &plan, const standin::Scene &scene, ObjectFiles files) {
+  using standin::ObjectOutcome;
+  files.objectNames.clear();
+  for (std::size_t k = 0; k < files.records.size(); ++k) {
+    const standin::ObjectFileRecord &record = files.records[k];
+    files.objectNames.push_back(scene.items[static_cast<std::size_t>(record.object)].name);
+    for (ObjectPlan &object : plan.objects)
+      if (object.object == record.object)
+        object.objectFile = static_cast<int>(k);
+    if (record.outcome == ObjectOutcome::Loaded)
+      continue;
+    const std::string &name = files.objectNames.back();
+    const bool found = record.outcome == ObjectOutcome::Unreadable;
+    plan.objectFileWarnings.push_back(
+        {objectFileWarningCode(record.outcome), name,
+         "object " + quote(name) + ": its file \"" + record.path + "\" (line " +
+             std::to_string(record.line + 1) + ") is " + standin::objectFileText(record) +
+             "; it is kept without a mesh, so none of its skelegons is rigged, and a run exits "
+             "3; " +
+             (found ? "mend the file, or save it again from the modeller"
+                    : "put the file where the scene's path leads, or give --content the folder "
+                      "that holds it")});
+  }
+  plan.objectFiles = std::move(files);
+}
+
 std::vector<WarningGroup> groupWarnings(const std::vector<Warning> &warnings) {
   std::vector<WarningGroup> groups;
   std::vector<std::vector<const Warning *>> members;

@@ -299,12 +299,24 @@ std::size_t servedBone(const PictureObject &object, std::size_t k) {
   return holder >= 0 ? static_cast<std::size_t>(holder) : k;
 }
 
-void drawBone(Writer &w, const PictureBone &bone, PixelPoint b, PixelPoint t,
-              const std::string &attributes) {
+// What a bone's tooltip says after its name: its fate, and by chain its chain.
+std::string boneNote(const PictureObject &object, const PictureBone &bone, bool byChain) {
+  std::string note = lookName(bone.look);
+  if (byChain)
+    note +=
+        bone.chain >= 0
+            ? "; chain \"" + decodeName(object.chains[static_cast<std::size_t>(bone.chain)]) + "\""
+            : "; left as named";
+  return note;
+}
+
+void drawBone(Writer &w, const Picture &picture, const PictureObject &object,
+              const PictureBone &bone, PixelPoint b, PixelPoint t, const std::string &attributes) {
   const double dx = t.x - b.x, dy = t.y - b.y;
   const double length = std::sqrt(dx * dx + dy * dy);
-  const std::string title = "<title>" + text(bone.name) + " (" + lookName(bone.look) + ")</title>";
-  const std::string fill = lookColour(bone.look);
+  const std::string title = "<title>" + text(bone.name) + " (" +
+                            xmlEscaped(boneNote(object, bone, picture.byChain)) + ")</title>";
+  const std::string fill = boneColour(picture, bone);
   if (length < 2.0) {
     w.line("<g" + attributes + ">" + title + "<circle cx=\"" + num(b.x) + "\" cy=\"" + num(b.y) +
            "\" r=\"5\" fill=\"" + fill + "\" stroke=\"#202020\" stroke-width=\"0.6\"/></g>");
@@ -327,26 +339,66 @@ void drawNull(Writer &w, const PictureNull &null, PixelPoint p, const std::strin
          "\" stroke-width=\"2.5\" fill=\"none\"/></g>");
 }
 
-double legendWidth() {
+// By chain, the legend's entries after the palette's: what each stands for.
+constexpr const char *kChainLegend = "each chain by shape in its own colour";
+constexpr const char *kNamedLegend = "left as named";
+constexpr const char *kDummyLegend = "dashed: floating dummy (deleted)";
+constexpr const char *kGoalBoneLegend = "goal bone";
+constexpr std::size_t kPaletteShown = 5; // swatches of the palette in the legend
+
+double textRoom(const char *words) {
+  return 7.0 * static_cast<double>(std::string_view(words).size());
+}
+
+double legendWidth(bool byChain) {
   double x = kMargin;
+  if (byChain)
+    return x + 12.0 * kPaletteShown + 6 + textRoom(kChainLegend) + 18 + 34 +
+           textRoom(kNamedLegend) + 18 + 34 + textRoom(kDummyLegend) + 18 + 16 +
+           textRoom(kGoalBoneLegend) + 18 + 18 + 7.0 * 9 + kMargin;
   for (std::size_t k = 0; k < kBoneLooks; ++k)
-    x += 34 +
-         7.0 * static_cast<double>(std::string_view(lookName(static_cast<BoneLook>(k))).size()) +
-         18;
+    x += 34 + textRoom(lookName(static_cast<BoneLook>(k))) + 18;
   return x + 18 + 7.0 * 9 + kMargin;
 }
 
-void drawLegend(Writer &w, double top) {
+void drawSwatch(Writer &w, double x, double y, const char *fill, bool dashed) {
+  w.line("<polygon points=\"" + num(x) + "," + num(y) + " " + num(x + 7) + "," + num(y - 6) + " " +
+         num(x + 28) + "," + num(y) + " " + num(x + 7) + "," + num(y + 6) + "\" fill=\"" + fill +
+         "\" stroke=\"#202020\" stroke-width=\"0.6\"" +
+         (dashed ? " stroke-dasharray=\"2,1.5\"" : "") + "/>");
+}
+
+void drawLegendText(Writer &w, double x, double y, const char *words) {
+  w.line("<text x=\"" + num(x) + "\" y=\"" + num(y + 4) + "\">" + words + "</text>");
+}
+
+void drawLegend(Writer &w, double top, bool byChain) {
   double x = kMargin;
   const double y = top + kLegend / 2;
-  for (std::size_t k = 0; k < kBoneLooks; ++k) {
+  if (byChain) {
+    for (std::size_t k = 0; k < kPaletteShown; ++k)
+      w.line("<rect x=\"" + num(x + 12.0 * static_cast<double>(k)) + "\" y=\"" + num(y - 6) +
+             "\" width=\"10\" height=\"12\" fill=\"" + chainColour(static_cast<int>(k)) +
+             "\" stroke=\"#202020\" stroke-width=\"0.6\"/>");
+    x += 12.0 * kPaletteShown + 6;
+    drawLegendText(w, x, y, kChainLegend);
+    x += textRoom(kChainLegend) + 18;
+    drawSwatch(w, x, y, namedColour(), false);
+    drawLegendText(w, x + 34, y, kNamedLegend);
+    x += 34 + textRoom(kNamedLegend) + 18;
+    drawSwatch(w, x, y, namedColour(), true);
+    drawLegendText(w, x + 34, y, kDummyLegend);
+    x += 34 + textRoom(kDummyLegend) + 18;
+    w.line("<circle cx=\"" + num(x + 5) + "\" cy=\"" + num(y) + "\" r=\"5\" fill=\"" +
+           namedColour() + "\" stroke=\"#202020\" stroke-width=\"0.6\"/>");
+    drawLegendText(w, x + 16, y, kGoalBoneLegend);
+    x += 16 + textRoom(kGoalBoneLegend) + 18;
+  }
+  for (std::size_t k = 0; k < (byChain ? 0 : kBoneLooks); ++k) {
     const auto look = static_cast<BoneLook>(k);
-    w.line("<polygon points=\"" + num(x) + "," + num(y) + " " + num(x + 7) + "," + num(y - 6) +
-           " " + num(x + 28) + "," + num(y) + " " + num(x + 7) + "," + num(y + 6) + "\" fill=\"" +
-           lookColour(look) + "\" stroke=\"#202020\" stroke-width=\"0.6\"/>");
-    w.line("<text x=\"" + num(x + 34) + "\" y=\"" + num(y + 4) + "\">" + lookName(look) +
-           "</text>");
-    x += 34 + 7.0 * static_cast<double>(std::string_view(lookName(look)).size()) + 18;
+    drawSwatch(w, x, y, lookColour(look), false);
+    drawLegendText(w, x + 34, y, lookName(look));
+    x += 34 + textRoom(lookName(look)) + 18;
   }
   w.line("<path d=\"M" + num(x) + "," + num(y) + "H" + num(x + 12) + "M" + num(x + 6) + "," +
          num(y - 6) + "V" + num(y + 6) + "\" stroke=\"" + nullColour() +
@@ -368,6 +420,29 @@ const char *lookColour(BoneLook look) {
 
 const char *nullColour() {
   return "#e0282e";
+}
+
+std::span<const char *const> chainPalette() {
+  // Apart from one another, from the neutral grey, the nulls' red and the views' ground, in
+  // the eyes of most who see colours otherwise too; a dark outline keeps the light ones clear.
+  static constexpr const char *kPalette[] = {"#0072b2", "#e69f00", "#009e73", "#cc79a7", "#56b4e9",
+                                             "#d55e00", "#f0e442", "#882255", "#999933", "#332288"};
+  return kPalette;
+}
+
+const char *chainColour(int chain) {
+  const std::span<const char *const> palette = chainPalette();
+  return palette[static_cast<std::size_t>(chain) % palette.size()];
+}
+
+const char *namedColour() {
+  return "#c4c4c4";
+}
+
+const char *boneColour(const Picture &picture, const PictureBone &bone) {
+  if (!picture.byChain)
+    return lookColour(bone.look);
+  return bone.chain >= 0 ? chainColour(bone.chain) : namedColour();
 }
 
 const char *viewName(View view) {
@@ -403,7 +478,7 @@ double labelWidth(const std::string &bytes) {
 
 PictureLayout::PictureLayout(const Picture &picture) {
   double top = kTitle;
-  double widest = legendWidth();
+  double widest = legendWidth(picture.byChain);
   for (std::size_t o = 0; o < picture.objects.size(); ++o) {
     const PictureObject &object = picture.objects[o];
     Row row;
@@ -635,7 +710,8 @@ std::string pictureSvg(const Picture &picture, bool marked) {
           if ((bone.look == BoneLook::GoalBone) != (pass == 1))
             continue;
           if (finite(bone.base) && finite(bone.tip))
-            drawBone(w, bone, layout.project(o, view, bone.base), layout.project(o, view, bone.tip),
+            drawBone(w, picture, object, bone, layout.project(o, view, bone.base),
+                     layout.project(o, view, bone.tip),
                      marks(bone.look == BoneLook::GoalBone ? "bone goal-bone" : "bone", o,
                            servedBone(object, k), marked));
         }
@@ -665,7 +741,7 @@ std::string pictureSvg(const Picture &picture, bool marked) {
       w.line("</g>");
     }
   }
-  drawLegend(w, layout.legendTop());
+  drawLegend(w, layout.legendTop(), picture.byChain);
   w.line("</svg>");
   return w.out;
 }
@@ -673,12 +749,17 @@ std::string pictureSvg(const Picture &picture, bool marked) {
 Picture pictureOfPlan(const Plan &plan) {
   Picture picture;
   picture.title = "Rig plan";
+  picture.byChain = plan.byShape;
   for (const ObjectPlan &object : plan.objects) {
     PictureObject out;
     out.name = object.name;
+    if (object.shape)
+      for (const chains::Chain &chain : object.shape->chains)
+        out.chains.push_back(chain.name);
     for (const Bone &bone : object.bones) {
       PictureBone b;
       b.name = bone.name;
+      b.chain = bone.chain;
       b.base = bone.world.pos;
       b.tip = std::isfinite(bone.restLength)
                   ? standin::transformPoint(bone.world, Vec3{0, 0, bone.restLength})
@@ -696,7 +777,8 @@ Picture pictureOfPlan(const Plan &plan) {
           holder = static_cast<int>(out.bones.size());
         // Where the run found the goal bone when it placed the null, if it held the goal.
         const Vec3 at = goal.holderIsGoalBone ? goal.position : goal.goalBonePosition;
-        out.bones.push_back({goal.goalBoneName, at, at, BoneLook::GoalBone, goal.bone});
+        out.bones.push_back({goal.goalBoneName, at, at, BoneLook::GoalBone, goal.bone,
+                             object.bones[static_cast<std::size_t>(goal.bone)].chain});
       }
       // A null the goal was not set to is no one's goal.
       if (goal.nullMade)
@@ -708,9 +790,25 @@ Picture pictureOfPlan(const Plan &plan) {
 }
 
 Picture pictureOfScene(const standin::Scene &scene, const std::vector<standin::Handle> &objects,
-                       const standin::RunResult &run) {
+                       const standin::RunResult &run, const chains::RunNames *byShape) {
   Picture picture;
   picture.title = "Rig after the run";
+  // By shape: the chain each bone's name came from, as a member of the run's names.
+  std::unordered_map<standin::Handle, chains::MemberOf> members;
+  if (byShape != nullptr) {
+    picture.byChain = true;
+    members = chains::membersOfRun(scene, *byShape, run);
+  }
+  const auto chainOf = [&](standin::Handle bone) {
+    const auto of = members.find(bone);
+    if (of == members.end())
+      return -1;
+    const chains::Member &member = byShape->skeletons[of->second.skeleton]
+                                       .members[static_cast<std::size_t>(of->second.member)];
+    return member.fate == chains::Fate::ChainNamed || member.fate == chains::Fate::LoneBone
+               ? member.chain
+               : -1;
+  };
   std::set<standin::Handle> goalBones, nulls;
   for (std::size_t i = 0; i < run.effects.size() && i < run.transcript.size(); ++i) {
     const std::string &command = run.transcript[i];
@@ -725,6 +823,11 @@ Picture pictureOfScene(const standin::Scene &scene, const std::vector<standin::H
     const standin::Item &object = scene.items[static_cast<std::size_t>(o)];
     PictureObject out;
     out.name = object.name;
+    if (byShape != nullptr)
+      for (const chains::Skeleton &skeleton : byShape->skeletons)
+        if (skeleton.object == o)
+          for (const chains::Chain &chain : skeleton.chains)
+            out.chains.push_back(chain.name);
     // World frames parents first, each built once.
     std::vector<standin::Handle> bones;
     for (const standin::Handle h : object.bones)
@@ -781,6 +884,8 @@ Picture pictureOfScene(const standin::Scene &scene, const std::vector<standin::H
                : holdsGoal[k]                 ? BoneLook::GoalHolder
                : !bone.active                 ? BoneLook::Inactive
                                               : BoneLook::Plain;
+      // A goal bone takes the colour of the bone it was added to.
+      b.chain = chainOf(b.look == BoneLook::GoalBone ? bone.parent : bones[k]);
       out.bones.push_back(std::move(b));
     }
     picture.objects.push_back(std::move(out));

@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "host/model/scene.h"
 #include "host/runtime/run_record.h"
+#include "tools/chains/run_names.h"
 #include "tools/plan/plan.h"
 
 namespace plan {
@@ -22,6 +24,9 @@ struct PictureBone {
   standin::Vec3 base, tip;
   BoneLook look = BoneLook::Plain;
   int holder = -1; // a goal bone: the bone whose goal it carries
+  // Chains by shape: the chain whose colour it takes (its holder's, for a goal bone), an index
+  // into PictureObject::chains; -1 for a bone left as named.
+  int chain = -1;
 };
 
 struct PictureNull {
@@ -34,20 +39,25 @@ struct PictureObject {
   std::string name;
   std::vector<PictureBone> bones;
   std::vector<PictureNull> nulls;
+  std::vector<std::string> chains; // chains by shape: the base name each chain's bones carry
 };
 
 struct Picture {
   std::string title;
   std::vector<PictureObject> objects;
+  // Chains by shape: each chain drawn in its own colour, the bones left as named in a neutral
+  // one, rather than each bone in its fate's.
+  bool byChain = false;
 };
 
 // The rig the plan predicts: every bone the rig phases find, the dummies still in place,
 // the goal bones and goal nulls where the run puts them.
 Picture pictureOfPlan(const Plan &plan);
 // The rig as a run built it: the objects' bones after the run, the goal bones and goal nulls
-// its commands made (read from the run's record of what each command made).
+// its commands made (read from the run's record of what each command made); with the chain
+// names of a run by shape, each chain in its own colour.
 Picture pictureOfScene(const standin::Scene &scene, const std::vector<standin::Handle> &objects,
-                       const standin::RunResult &run);
+                       const standin::RunResult &run, const chains::RunNames *byShape = nullptr);
 
 enum class View { Front, Side, Top };
 constexpr std::size_t kViews = 3;
@@ -110,6 +120,13 @@ double labelWidth(const std::string &bytes);
 // The colour each look and the nulls are drawn in, "#rrggbb".
 const char *lookColour(BoneLook look);
 const char *nullColour();
+// By chain: the colours the chains take in turn (the k-th chain of an object the k-th, round
+// again past the last), and the neutral one of the bones left as named.
+std::span<const char *const> chainPalette();
+const char *chainColour(int chain);
+const char *namedColour();
+// The colour a bone is filled with in the picture.
+const char *boneColour(const Picture &picture, const PictureBone &bone);
 const char *viewName(View view); // "front (x, y)" ...
 
 // Marked: for a page that scripts it, each bone, label and null says its object and index
